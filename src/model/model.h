@@ -1,0 +1,97 @@
+// The list model: saved state, lists, ranks, entries and winner records, the
+// built-in default lists and the small text operations shared by the panels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+enum class ListMode : std::uint8_t {
+  Wheel = 0,    // 轉盤
+  Machine = 2,  // 抽獎機
+};
+
+struct Prize {
+  std::string name;   // as typed; may be blank (then the rank title is shown)
+  std::string prize;  // what is won; may be empty
+  std::uint32_t id = 0;
+  std::uint32_t places = 1;  // 1..9999
+};
+
+struct Entry {
+  std::string name;
+  std::uint32_t weight = 1;  // tickets
+};
+
+struct DrawList {
+  std::uint32_t id = 0;
+  std::string name;
+  bool no_repeat = false;
+  std::uint32_t per_press = 1;  // 1..50
+  ListMode mode = ListMode::Wheel;
+  std::size_t cursor = 0;  // current rank
+  std::vector<Prize> prizes;
+  std::string text;  // one entry per line, LF-separated
+  bool last_first = false;
+  bool whole_prize = false;
+  bool use_numbers = false;
+  std::uint32_t range_from = 1;
+  std::uint32_t range_to = 100;
+  bool zero_pad = true;
+  std::string excluded;
+};
+
+struct DrawRecord {
+  std::string time;  // "YYYY-MM-DD hh:mm:ss"
+  std::uint32_t list_id = 0;
+  bool voided = false;
+  bool in_round = true;
+  std::string list_name;
+  std::string prize_name;
+  std::string winner;
+  std::uint32_t prize_id = 0;
+  std::string prize;
+};
+
+struct SaveData {
+  std::vector<DrawList> lists;
+  std::vector<DrawRecord> records;
+  std::uint64_t current = 0;
+  float volume = 0.7f;
+  float spin_seconds = 6.0f;
+  bool muted = false;
+  bool big_text = false;
+};
+
+SaveData default_save_data();
+DrawList new_number_list(std::uint32_t id, const std::string& name);
+
+std::string rank_title(std::uint64_t n);
+std::string prize_display_name(const std::vector<Prize>& prizes, std::size_t index);
+
+// White space is the Unicode White_Space set, U+3000 included.
+bool is_white_space(char32_t c);
+std::string trimmed_copy(std::string_view text);
+bool is_blank(std::string_view text);
+
+std::string csv_field(std::string_view text);
+
+bool prizes_equal(const std::vector<Prize>& a, const std::vector<Prize>& b);
+bool draw_lists_equal(const DrawList& a, const DrawList& b);
+bool save_data_equal(const SaveData& a, const SaveData& b);
+DrawList clone_draw_list(const DrawList& list);
+
+// Identity rules: the id a new or copied list gets, and the id of a new rank.
+std::uint32_t next_list_id(const SaveData& data);
+std::uint32_t next_prize_id(const SaveData& data, const DrawList& list);
+
+// Whether a record counts for `list` (its list and in the current round), and
+// whether it fills a place of `prizes[index]`.
+bool record_counts_for_list(const DrawRecord& r, const DrawList& list);
+bool record_fills_rank(const DrawRecord& r, const DrawList& list, std::size_t index);
+
+}  // namespace kv

@@ -1,0 +1,181 @@
+#include "platform/fake/fake_platform.h"
+
+#include <cstring>
+
+namespace kv {
+
+namespace {
+Platform& real() { return native_platform(); }
+
+Error injected(const char* name) { return Error{std::string("模擬失敗：") + name, 5}; }
+
+void fill_pattern(void* out, std::size_t n, const std::string& pattern) {
+  auto* p = static_cast<unsigned char*>(out);
+  for (std::size_t i = 0; i < n; ++i)
+    p[i] = pattern.empty() ? 0 : static_cast<unsigned char>(pattern[i % pattern.size()]);
+}
+}  // namespace
+
+bool FakePlatform::fails(const char* name) {
+  ++calls[name];
+  return failing.count(name) > 0;
+}
+
+bool FakePlatform::system_random(void* out, std::size_t n) {
+  if (fails("system_random")) return false;
+  if (random_pattern) {
+    fill_pattern(out, n, *random_pattern);
+    return true;
+  }
+  return real().system_random(out, n);
+}
+
+bool FakePlatform::second_random(void* out, std::size_t n) {
+  if (fails("second_random")) return false;
+  if (second_random_pattern) {
+    fill_pattern(out, n, *second_random_pattern);
+    return true;
+  }
+  return real().second_random(out, n);
+}
+
+FileRead FakePlatform::read_file(const std::string& path, std::uint64_t limit) {
+  if (fails("read_file")) {
+    FileRead r;
+    r.failure = FileError{FileErrorKind::Other, injected("read_file")};
+    return r;
+  }
+  return real().read_file(path, limit);
+}
+
+Status FakePlatform::write_file_flushed(const std::string& path, std::string_view bytes) {
+  if (fails("write_file_flushed")) return injected("write_file_flushed");
+  return real().write_file_flushed(path, bytes);
+}
+
+Status FakePlatform::write_new_file(const std::string& path, std::string_view bytes) {
+  if (fails("write_new_file")) return injected("write_new_file");
+  return real().write_new_file(path, bytes);
+}
+
+Status FakePlatform::replace_file(const std::string& from, const std::string& to) {
+  if (fails("replace_file")) return injected("replace_file");
+  return real().replace_file(from, to);
+}
+
+Status FakePlatform::move_file(const std::string& from, const std::string& to) {
+  if (fails("move_file")) return injected("move_file");
+  return real().move_file(from, to);
+}
+
+bool FakePlatform::path_exists(const std::string& path) {
+  ++calls["path_exists"];
+  return real().path_exists(path);
+}
+
+bool FakePlatform::is_directory(const std::string& path) {
+  ++calls["is_directory"];
+  return real().is_directory(path);
+}
+
+Status FakePlatform::remove_file(const std::string& path) {
+  if (fails("remove_file")) return injected("remove_file");
+  return real().remove_file(path);
+}
+
+Status FakePlatform::create_directory(const std::string& path) {
+  if (fails("create_directory")) return injected("create_directory");
+  return real().create_directory(path);
+}
+
+LocalTime FakePlatform::local_time() {
+  ++calls["local_time"];
+  return time ? *time : real().local_time();
+}
+
+std::optional<LocalTime> FakePlatform::file_local_mtime(const std::string& path) {
+  if (fails("file_local_mtime")) return std::nullopt;
+  return real().file_local_mtime(path);
+}
+
+std::uint32_t FakePlatform::process_id() {
+  ++calls["process_id"];
+  return pid ? *pid : real().process_id();
+}
+
+std::string FakePlatform::executable_path() {
+  ++calls["executable_path"];
+  return exe_path ? *exe_path : real().executable_path();
+}
+
+std::optional<std::string> FakePlatform::env(const std::string& name) {
+  ++calls["env"];
+  if (auto it = env_values.find(name); it != env_values.end()) return it->second;
+  return real().env(name);
+}
+
+std::string FakePlatform::app_data_folder() {
+  ++calls["app_data_folder"];
+  return app_data ? *app_data : real().app_data_folder();
+}
+
+std::string FakePlatform::temp_folder() { return real().temp_folder(); }
+
+std::vector<std::string> FakePlatform::cjk_font_files(bool bold) {
+  if (fails("cjk_font_files")) return {};
+  return real().cjk_font_files(bold);
+}
+
+std::string FakePlatform::cp950_to_utf8(std::string_view bytes) {
+  ++calls["cp950_to_utf8"];
+  return real().cp950_to_utf8(bytes);
+}
+
+Result<std::string> FakePlatform::clipboard_text(std::size_t max_utf16_units) {
+  if (fails("clipboard_text")) return injected("clipboard_text");
+  if (clipboard) return *clipboard;
+  return real().clipboard_text(max_utf16_units);
+}
+
+LockResult FakePlatform::acquire_lock(const std::string& path) {
+  if (fails("acquire_lock")) {
+    LockResult r;
+    r.error = injected("acquire_lock");
+    return r;
+  }
+  return real().acquire_lock(path);
+}
+
+void FakePlatform::message_box(const std::string& title, const std::string& text) {
+  ++calls["message_box"];
+  message_boxes.push_back(title + "\n" + text);
+}
+
+bool FakePlatform::confirm_box(const std::string& title, const std::string& text) {
+  ++calls["confirm_box"];
+  message_boxes.push_back(title + "\n" + text);
+  return confirm_answer;
+}
+
+std::optional<std::string> FakePlatform::open_file_dialog(const std::string&,
+                                                          const std::vector<FileFilter>&) {
+  ++calls["open_file_dialog"];
+  return dialog_answer;
+}
+
+std::optional<std::string> FakePlatform::save_file_dialog(const std::string&, const std::string&,
+                                                          const std::vector<FileFilter>&) {
+  ++calls["save_file_dialog"];
+  return dialog_answer;
+}
+
+void FakePlatform::set_title_bar_colors(void*, bool, std::uint32_t, std::uint32_t) {
+  ++calls["set_title_bar_colors"];
+}
+
+std::unique_ptr<AudioOutput> FakePlatform::open_audio_output(int sample_rate, int channels) {
+  if (fails("open_audio_output")) return nullptr;
+  return real().open_audio_output(sample_rate, channels);
+}
+
+}  // namespace kv

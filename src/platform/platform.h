@@ -1,0 +1,175 @@
+// Every operating-system service the program uses, behind one interface.
+//
+// Sections: random bytes, files, time, process and folders, text conversion,
+// clipboard, single-instance lock, dialogs and message boxes, window dressing,
+// audio output.
+//
+// All paths and texts are UTF-8. Exactly one implementation is compiled into
+// kv_platform (posix/ here, win32/ for Windows); `platform()` returns it unless a
+// test has installed another one (see fake/fake_platform.h) with `set_platform`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace kv {
+
+struct LocalTime {
+  int year = 1970;
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+};
+
+enum class FileErrorKind {
+  NotFound,    // nothing at that path
+  NotRegular,  // a folder, device, pipe or other non-file
+  TooLarge,    // more bytes than the caller's limit
+  Other,       // any other failure (permission, sharing, I/O)
+};
+
+struct FileError {
+  FileErrorKind kind = FileErrorKind::Other;
+  Error error;
+};
+
+// What reading a file gives: its bytes or why not.
+struct FileRead {
+  bool ok = false;
+  std::string bytes;
+  FileError failure;
+};
+
+enum class LockState {
+  Held,         // we hold the single-instance lock
+  AlreadyHeld,  // another running copy holds it
+  Failed,       // it could not be opened for another reason; run without it
+};
+
+// An opaque lock handle; closing it releases the lock and removes the file.
+class LockHandle {
+ public:
+  virtual ~LockHandle() = default;
+};
+
+struct LockResult {
+  LockState state = LockState::Failed;
+  std::unique_ptr<LockHandle> handle;  // set only when state is Held
+  Error error;                         // set when state is Failed
+};
+
+struct FileFilter {
+  std::string name;                     // e.g. "名單檔"
+  std::vector<std::string> extensions;  // without dots, e.g. {"xlsx", "csv"}
+};
+
+// The waveform output: a device that plays queued buffers of interleaved 16-bit
+// PCM in order. Buffers are identified by the caller's index (0..n-1).
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  // Queue one buffer; the bytes must stay valid until `is_queued` says false.
+  virtual bool queue(int index, const std::int16_t* samples, std::size_t frames) = 0;
+  // Whether a buffer queued under `index` has not finished playing yet.
+  virtual bool is_queued(int index) = 0;
+  // Stop playing and drop every queued buffer.
+  virtual void reset() = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // ---- Random bytes ----
+  // The system's cryptographic generator (SystemFunction036 / getrandom).
+  virtual bool system_random(void* out, std::size_t n) = 0;
+  // A second, independent system source, used to key the fallback generator when
+  // the first one fails (BCryptGenRandom / /dev/urandom).
+  virtual bool second_random(void* out, std::size_t n) = 0;
+
+  // ---- Files ----
+  // Reads a regular file whole, but never more than limit + 1 bytes; a file with
+  // more bytes than `limit` fails with TooLarge.
+  virtual FileRead read_file(const std::string& path, std::uint64_t limit) = 0;
+  // Creates or truncates `path`, writes the bytes, flushes them to the disk and
+  // closes it.
+  virtual Status write_file_flushed(const std::string& path, std::string_view bytes) = 0;
+  // Writes a new file; fails when anything already stands at `path`.
+  virtual Status write_new_file(const std::string& path, std::string_view bytes) = 0;
+  // Renames `from` over `to`, replacing it, and makes the rename durable.
+  virtual Status replace_file(const std::string& from, const std::string& to) = 0;
+  // Renames `from` to `to`; fails when `to` exists.
+  virtual Status move_file(const std::string& from, const std::string& to) = 0;
+  // Whether anything (file, folder, link) stands at `path`.
+  virtual bool path_exists(const std::string& path) = 0;
+  virtual bool is_directory(const std::string& path) = 0;
+  virtual Status remove_file(const std::string& path) = 0;
+  virtual Status create_directory(const std::string& path) = 0;
+
+  // ---- Time ----
+  virtual LocalTime local_time() = 0;
+  // The local modification time of a file.
+  virtual std::optional<LocalTime> file_local_mtime(const std::string& path) = 0;
+
+  // ---- Process and folders ----
+  virtual std::uint32_t process_id() = 0;
+  virtual std::string executable_path() = 0;
+  virtual std::optional<std::string> env(const std::string& name) = 0;
+  // APPDATA when set, else the system's per-user application-data folder.
+  virtual std::string app_data_folder() = 0;
+  virtual std::string temp_folder() = 0;
+  // Candidate CJK font files, best first: regular faces, then bold faces.
+  virtual std::vector<std::string> cjk_font_files(bool bold) = 0;
+
+  // ---- Text conversion ----
+  // Code page 950 (Big5) bytes to UTF-8. A byte sequence that forms no
+  // character is handled as the Windows converter handles it.
+  virtual std::string cp950_to_utf8(std::string_view bytes) = 0;
+
+  // ---- Clipboard ----
+  // The clipboard's text, at most `max_utf16_units` UTF-16 units, cut at the
+  // first zero unit. Nothing (not an error) when it holds no text.
+  virtual Result<std::string> clipboard_text(std::size_t max_utf16_units) = 0;
+
+  // ---- Single-instance lock ----
+  virtual LockResult acquire_lock(const std::string& path) = 0;
+
+  // ---- Dialogs and message boxes (they block until closed) ----
+  virtual void message_box(const std::string& title, const std::string& text) = 0;
+  virtual bool confirm_box(const std::string& title, const std::string& text) = 0;
+  virtual std::optional<std::string> open_file_dialog(const std::string& title,
+                                                      const std::vector<FileFilter>& filters) = 0;
+  virtual std::optional<std::string> save_file_dialog(const std::string& title,
+                                                      const std::string& default_name,
+                                                      const std::vector<FileFilter>& filters) = 0;
+
+  // ---- Window dressing ----
+  // Colours the native title bar (dark flag, caption and text colours as
+  // 0xRRGGBB); does nothing where the system has no such service.
+  virtual void set_title_bar_colors(void* native_window, bool dark, std::uint32_t caption,
+                                    std::uint32_t text) = 0;
+
+  // ---- Audio output ----
+  // Opens the default waveform output: 16-bit interleaved PCM; nullptr when no
+  // device can be opened.
+  virtual std::unique_ptr<AudioOutput> open_audio_output(int sample_rate, int channels) = 0;
+};
+
+// The platform in use: the real one unless a test installed another.
+Platform& platform();
+// Installs `p` (not owned) in place of the real platform; nullptr restores it.
+void set_platform(Platform* p);
+// The real implementation compiled into this build.
+Platform& native_platform();
+
+}  // namespace kv

@@ -1,0 +1,168 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/posix/posix_platform.h"
+
+namespace kv {
+
+namespace {
+
+std::string parent_folder(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+Status write_all(int fd, std::string_view bytes, const std::string& path) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno_error("寫入 " + path + " 失敗", errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Status write_and_close(int fd, std::string_view bytes, const std::string& path, bool sync) {
+  Status s = write_all(fd, bytes, path);
+  if (s.ok() && sync && ::fsync(fd) != 0) s = errno_error("寫入磁碟失敗 " + path, errno);
+  if (::close(fd) != 0 && s.ok()) s = errno_error("關閉 " + path + " 失敗", errno);
+  return s;
+}
+
+}  // namespace
+
+FileRead PosixPlatform::read_file(const std::string& path, std::uint64_t limit) {
+  FileRead r;
+  // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    int e = errno;
+    r.failure.kind = (e == ENOENT || e == ENOTDIR) ? FileErrorKind::NotFound
+                     : (e == EISDIR)               ? FileErrorKind::NotRegular
+                                                   : FileErrorKind::Other;
+    r.failure.error = errno_error("打不開 " + path, e);
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r.failure.error = errno_error("讀不到 " + path, errno);
+    ::close(fd);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.failure.kind = FileErrorKind::NotRegular;
+    r.failure.error = Error{"不是一般檔案：" + path, 0};
+    ::close(fd);
+    return r;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    r.failure.kind = FileErrorKind::TooLarge;
+    r.failure.error = Error{"檔案太大：" + path, 0};
+    ::close(fd);
+    return r;
+  }
+  // The size may change while we read: never take more than limit + 1 bytes.
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    std::uint64_t room = limit + 1 - out.size();
+    std::size_t want = room < sizeof buf ? static_cast<std::size_t>(room) : sizeof buf;
+    if (want == 0) break;
+    ssize_t n = ::read(fd, buf, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      r.failure.error = errno_error("讀不到 " + path, errno);
+      ::close(fd);
+      return r;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (out.size() > limit) {
+    r.failure.kind = FileErrorKind::TooLarge;
+    r.failure.error = Error{"檔案太大：" + path, 0};
+    return r;
+  }
+  r.ok = true;
+  r.bytes = std::move(out);
+  return r;
+}
+
+Status PosixPlatform::write_file_flushed(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return errno_error("無法建立 " + path, errno);
+  return write_and_close(fd, bytes, path, true);
+}
+
+Status PosixPlatform::write_new_file(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno_error("無法建立 " + path, errno);
+  return write_and_close(fd, bytes, path, true);
+}
+
+Status PosixPlatform::replace_file(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno_error("無法取代 " + to, errno);
+  // The rename itself must reach the disk: sync the folder that holds it.
+  int dfd = ::open(parent_folder(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+Status PosixPlatform::move_file(const std::string& from, const std::string& to) {
+  // link + unlink never replaces an existing target.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    int e = errno;
+    if (e == EEXIST) return errno_error("已有檔案 " + to, e);
+    // Filesystems without hard links: fall back to a checked rename.
+    if (path_exists(to)) return errno_error("已有檔案 " + to, EEXIST);
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno_error("無法搬移 " + from, errno);
+    return {};
+  }
+  if (::unlink(from.c_str()) != 0) {
+    int e = errno;
+    ::unlink(to.c_str());
+    return errno_error("無法搬移 " + from, e);
+  }
+  return {};
+}
+
+bool PosixPlatform::path_exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool PosixPlatform::is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Status PosixPlatform::remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return errno_error("無法刪除 " + path, errno);
+  return {};
+}
+
+Status PosixPlatform::create_directory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+    return errno_error("無法建立資料夾 " + path, errno);
+  if (!is_directory(path)) return Error{"不是資料夾：" + path, ENOTDIR};
+  return {};
+}
+
+}  // namespace kv

@@ -1,0 +1,16 @@
+#include "platform/posix/posix_platform.h"
+
+#include <cstring>
+
+namespace kv {
+
+Platform& native_platform() {
+  static PosixPlatform p;
+  return p;
+}
+
+Error errno_error(const std::string& what, int err) {
+  return Error{what + "：" + std::strerror(err), err};
+}
+
+}  // namespace kv

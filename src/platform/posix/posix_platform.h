@@ -1,0 +1,57 @@
+// The POSIX (Linux) implementation of the platform services. Each group of
+// services lives in its own file beside this one.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace kv {
+
+class PosixPlatform final : public Platform {
+ public:
+  bool system_random(void* out, std::size_t n) override;
+  bool second_random(void* out, std::size_t n) override;
+
+  FileRead read_file(const std::string& path, std::uint64_t limit) override;
+  Status write_file_flushed(const std::string& path, std::string_view bytes) override;
+  Status write_new_file(const std::string& path, std::string_view bytes) override;
+  Status replace_file(const std::string& from, const std::string& to) override;
+  Status move_file(const std::string& from, const std::string& to) override;
+  bool path_exists(const std::string& path) override;
+  bool is_directory(const std::string& path) override;
+  Status remove_file(const std::string& path) override;
+  Status create_directory(const std::string& path) override;
+
+  LocalTime local_time() override;
+  std::optional<LocalTime> file_local_mtime(const std::string& path) override;
+
+  std::uint32_t process_id() override;
+  std::string executable_path() override;
+  std::optional<std::string> env(const std::string& name) override;
+  std::string app_data_folder() override;
+  std::string temp_folder() override;
+  std::vector<std::string> cjk_font_files(bool bold) override;
+
+  std::string cp950_to_utf8(std::string_view bytes) override;
+
+  Result<std::string> clipboard_text(std::size_t max_utf16_units) override;
+
+  LockResult acquire_lock(const std::string& path) override;
+
+  void message_box(const std::string& title, const std::string& text) override;
+  bool confirm_box(const std::string& title, const std::string& text) override;
+  std::optional<std::string> open_file_dialog(const std::string& title,
+                                              const std::vector<FileFilter>& filters) override;
+  std::optional<std::string> save_file_dialog(const std::string& title,
+                                              const std::string& default_name,
+                                              const std::vector<FileFilter>& filters) override;
+
+  void set_title_bar_colors(void* native_window, bool dark, std::uint32_t caption,
+                            std::uint32_t text) override;
+
+  std::unique_ptr<AudioOutput> open_audio_output(int sample_rate, int channels) override;
+};
+
+// errno as an Error with the system's message.
+Error errno_error(const std::string& what, int err);
+
+}  // namespace kv

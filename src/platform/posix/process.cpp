@@ -1,0 +1,37 @@
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/posix/posix_platform.h"
+
+namespace kv {
+
+std::uint32_t PosixPlatform::process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::string PosixPlatform::executable_path() {
+  std::string buf(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  buf.resize(static_cast<std::size_t>(n));
+  return buf;
+}
+
+std::optional<std::string> PosixPlatform::env(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::string PosixPlatform::app_data_folder() {
+  if (auto v = env("APPDATA"); v && !v->empty()) return *v;
+  if (auto v = env("XDG_DATA_HOME"); v && !v->empty()) return *v;
+  if (auto v = env("HOME"); v && !v->empty()) return *v + "/.local/share";
+  return temp_folder();
+}
+
+std::string PosixPlatform::temp_folder() {
+  if (auto v = env("TMPDIR"); v && !v->empty()) return *v;
+  return "/tmp";
+}
+
+}  // namespace kv

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("kv-platform-test-" + std::to_string(native_platform().process_id()) + "-" +
+             std::to_string(counter_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
+TEST(PlatformFiles, ReadsRegularFilesWithinTheLimitOnly) {
+  TempDir dir;
+  Platform& p = native_platform();
+  ASSERT_TRUE(p.write_file_flushed(dir.file("a.txt"), "hello").ok());
+
+  FileRead r = p.read_file(dir.file("a.txt"), 5);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.bytes, "hello");
+
+  EXPECT_EQ(p.read_file(dir.file("a.txt"), 4).failure.kind, FileErrorKind::TooLarge);
+  EXPECT_EQ(p.read_file(dir.file("missing"), 10).failure.kind, FileErrorKind::NotFound);
+  EXPECT_EQ(p.read_file(dir.file(""), 10).failure.kind, FileErrorKind::NotRegular);
+}
+
+TEST(PlatformFiles, ReplaceAndExclusiveWritesAndMoves) {
+  TempDir dir;
+  Platform& p = native_platform();
+  ASSERT_TRUE(p.write_file_flushed(dir.file("t.tmp"), "new").ok());
+  ASSERT_TRUE(p.write_file_flushed(dir.file("d.dat"), "old").ok());
+  ASSERT_TRUE(p.replace_file(dir.file("t.tmp"), dir.file("d.dat")).ok());
+  EXPECT_FALSE(p.path_exists(dir.file("t.tmp")));
+  EXPECT_EQ(p.read_file(dir.file("d.dat"), 100).bytes, "new");
+
+  EXPECT_FALSE(p.write_new_file(dir.file("d.dat"), "x").ok());
+  EXPECT_EQ(p.read_file(dir.file("d.dat"), 100).bytes, "new");
+
+  ASSERT_TRUE(p.write_new_file(dir.file("b.dat"), "b").ok());
+  EXPECT_FALSE(p.move_file(dir.file("b.dat"), dir.file("d.dat")).ok());
+  EXPECT_EQ(p.read_file(dir.file("d.dat"), 100).bytes, "new");
+  ASSERT_TRUE(p.move_file(dir.file("b.dat"), dir.file("c.dat")).ok());
+  EXPECT_FALSE(p.path_exists(dir.file("b.dat")));
+  EXPECT_EQ(p.read_file(dir.file("c.dat"), 100).bytes, "b");
+}
+
+TEST(PlatformRandom, BothSourcesGiveBytes) {
+  Platform& p = native_platform();
+  std::uint64_t a = 0, b = 0, c = 0;
+  ASSERT_TRUE(p.system_random(&a, sizeof a));
+  ASSERT_TRUE(p.system_random(&b, sizeof b));
+  ASSERT_TRUE(p.second_random(&c, sizeof c));
+  EXPECT_NE(a, b);
+}
+
+TEST(FakePlatform, FailsOnlyTheNamedServicesAndRestoresTheRealOne) {
+  {
+    ScopedFakePlatform fake;
+    fake->failing = {"write_file_flushed"};
+    EXPECT_EQ(&platform(), &fake.fake);
+    EXPECT_FALSE(platform().write_file_flushed("/nonexistent-dir/x", "x").ok());
+    std::uint64_t v = 0;
+    EXPECT_TRUE(platform().system_random(&v, sizeof v));
+    EXPECT_EQ(fake->calls["write_file_flushed"], 1);
+  }
+  EXPECT_EQ(&platform(), &native_platform());
+}
+
+}  // namespace
+}  // namespace kv
