@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace kv {
 
 enum class ListMode : std::uint8_t {
@@ -68,6 +70,8 @@ struct SaveData {
 };
 
 SaveData default_save_data();
+// The entry text of the built-in list "今天吃什麼".
+std::string default_lunch_text();
 DrawList new_number_list(std::uint32_t id, const std::string& name);
 
 std::string rank_title(std::uint64_t n);
@@ -76,6 +80,8 @@ std::string prize_display_name(const std::vector<Prize>& prizes, std::size_t ind
 // White space is the Unicode White_Space set, U+3000 included.
 bool is_white_space(char32_t c);
 std::string trimmed_copy(std::string_view text);
+// The same trimmed text as a view into `text`.
+std::string_view trimmed_view(std::string_view text);
 bool is_blank(std::string_view text);
 
 std::string csv_field(std::string_view text);
@@ -88,10 +94,16 @@ DrawList clone_draw_list(const DrawList& list);
 // Identity rules: the id a new or copied list gets, and the id of a new rank.
 std::uint32_t next_list_id(const SaveData& data);
 std::uint32_t next_prize_id(const SaveData& data, const DrawList& list);
+// 1 + the largest of `used` (1 when empty); should that overflow, the smallest
+// id of 1 or more that is not in `used`.
+std::uint32_t next_free_id(std::vector<std::uint32_t> used);
 
 // Whether a record counts for `list` (its list and in the current round), and
 // whether it fills a place of `prizes[index]`.
 bool record_counts_for_list(const DrawRecord& r, const DrawList& list);
 bool record_fills_rank(const DrawRecord& r, const DrawList& list, std::size_t index);
+
+// A record's time stamp: "YYYY-MM-DD hh:mm:ss".
+std::string record_time_text(const LocalTime& t);
 
 }  // namespace kv

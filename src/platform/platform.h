@@ -74,13 +74,20 @@ struct FileFilter {
 };
 
 // The waveform output: a device that plays queued buffers of interleaved 16-bit
-// PCM in order. Buffers are identified by the caller's index (0..n-1).
+// PCM in order. The caller registers a fixed ring of buffers once (indices
+// 0..n-1, like prepared waveOut headers) and then queues them by index again
+// and again. Destroying the output stops it, drops what is queued and closes
+// the device.
 class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
-  // Queue one buffer; the bytes must stay valid until `is_queued` says false.
-  virtual bool queue(int index, const std::int16_t* samples, std::size_t frames) = 0;
-  // Whether a buffer queued under `index` has not finished playing yet.
+  // Registers buffer `index` of `frames` frames. Its memory must stay valid and
+  // in place while the output lives; the caller changes its content only while
+  // `is_queued` says false. False when the device refuses it.
+  virtual bool prepare(int index, const std::int16_t* samples, std::size_t frames) = 0;
+  // Queues a prepared buffer, with its current content, behind those queued.
+  virtual bool queue(int index) = 0;
+  // Whether buffer `index` was queued and has not finished playing yet.
   virtual bool is_queued(int index) = 0;
   // Stop playing and drop every queued buffer.
   virtual void reset() = 0;

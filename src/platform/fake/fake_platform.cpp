@@ -9,6 +9,46 @@ Platform& real() { return native_platform(); }
 
 Error injected(const char* name) { return Error{std::string("模擬失敗：") + name, 5}; }
 
+class FakeAudioOutput final : public AudioOutput {
+ public:
+  FakeAudioOutput(std::shared_ptr<FakeAudio> audio, int channels)
+      : audio_(std::move(audio)), channels_(static_cast<std::size_t>(channels)) {}
+  ~FakeAudioOutput() override {
+    std::lock_guard<std::mutex> hold(audio_->mutex);
+    audio_->queued.clear();
+    ++audio_->closed;
+  }
+  bool prepare(int index, const std::int16_t* samples, std::size_t frames) override {
+    std::lock_guard<std::mutex> hold(audio_->mutex);
+    if (index == audio_->fail_prepare_at) return false;
+    buffers_[index] = {samples, frames * channels_};
+    return true;
+  }
+  bool queue(int index) override {
+    std::lock_guard<std::mutex> hold(audio_->mutex);
+    auto it = buffers_.find(index);
+    if (audio_->fail_queue || it == buffers_.end()) return false;
+    const std::int16_t* p = it->second.first;
+    audio_->played.emplace_back(p, p + it->second.second);
+    if (!audio_->play_at_once) audio_->queued.insert(index);
+    return true;
+  }
+  bool is_queued(int index) override {
+    std::lock_guard<std::mutex> hold(audio_->mutex);
+    return audio_->queued.count(index) > 0;
+  }
+  void reset() override {
+    std::lock_guard<std::mutex> hold(audio_->mutex);
+    audio_->queued.clear();
+    ++audio_->resets;
+  }
+
+ private:
+  std::shared_ptr<FakeAudio> audio_;
+  std::size_t channels_;
+  std::map<int, std::pair<const std::int16_t*, std::size_t>> buffers_;
+};
+
 void fill_pattern(void* out, std::size_t n, const std::string& pattern) {
   auto* p = static_cast<unsigned char*>(out);
   for (std::size_t i = 0; i < n; ++i)
@@ -175,6 +215,13 @@ void FakePlatform::set_title_bar_colors(void*, bool, std::uint32_t, std::uint32_
 
 std::unique_ptr<AudioOutput> FakePlatform::open_audio_output(int sample_rate, int channels) {
   if (fails("open_audio_output")) return nullptr;
+  if (audio) {
+    {
+      std::lock_guard<std::mutex> hold(audio->mutex);
+      ++audio->opened;
+    }
+    return std::make_unique<FakeAudioOutput>(audio, channels);
+  }
   return real().open_audio_output(sample_rate, channels);
 }
 

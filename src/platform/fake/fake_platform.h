@@ -4,12 +4,30 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace kv {
+
+// The fake audio outputs: what they do and what they were given. Shared by the
+// test and every output opened while it is set; outputs may live on another
+// thread, so read and change it under `mutex`.
+struct FakeAudio {
+  std::mutex mutex;
+  bool play_at_once = true;  // a queued buffer has already finished when asked
+  int fail_prepare_at = -1;  // the buffer index whose prepare fails
+  bool fail_queue = false;   // every queue fails
+  int opened = 0;
+  int closed = 0;
+  int resets = 0;
+  std::set<int> queued;                           // indices not finished yet
+  std::vector<std::vector<std::int16_t>> played;  // each queued buffer, in order
+};
 
 class FakePlatform : public Platform {
  public:
@@ -33,6 +51,8 @@ class FakePlatform : public Platform {
   // Bytes handed out by system_random / second_random when set (repeated).
   std::optional<std::string> random_pattern;
   std::optional<std::string> second_random_pattern;
+  // When set, open_audio_output opens fake outputs reporting to it.
+  std::shared_ptr<FakeAudio> audio;
 
   bool fails(const char* name);
 

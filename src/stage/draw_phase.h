@@ -1,0 +1,44 @@
+// The state of the draw in progress (the App's `phase`). Exactly one variant is
+// held at a time; assigning a new one drops every field of the old one.
+// This header is included by the model-side wrappers, so it must stay free of
+// any GUI include.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+
+namespace kv {
+
+// No draw is running.
+struct Idle {};
+
+// The show of one already decided draw is running.
+struct Spinning {
+  std::string winner;                // the decided winner's entry name
+  bool machine = false;              // acted out in the ball machine, not on the wheel
+  bool revealed = false;             // the winner's ball has left the machine
+  double from_angle = 0.0;           // wheel rotation at the start of the show (radians)
+  double to_angle = 0.0;             // wheel rotation at its end (radians)
+  std::ptrdiff_t pointer_cell = -1;  // wheel cell under the pointer last frame; -1 none yet
+  double started = 0.0;              // App clock seconds
+  double duration = 0.0;             // seconds
+};
+
+// The pause between two draws of one press.
+struct Waiting {
+  double next_at = 0.0;  // App clock seconds at which the next draw starts
+};
+
+// The press is over; the result overlay shows from `since` on.
+struct ResultsShown {
+  double since = 0.0;  // App clock seconds
+};
+
+// Idle comes first, so a default-constructed phase is Idle.
+using DrawPhase = std::variant<Idle, Spinning, Waiting, ResultsShown>;
+
+// A draw is running exactly when the phase is anything but Idle.
+inline bool draw_running(const DrawPhase& phase) { return !std::holds_alternative<Idle>(phase); }
+
+}  // namespace kv
