@@ -1,0 +1,92 @@
+#include "import/import_preview.h"
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+// Lines of a text, blank ones included.
+std::size_t count_lines(std::string_view text) {
+  std::size_t n = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (!text.empty() && text.back() != '\n') ++n;
+  return n;
+}
+
+}  // namespace
+
+std::size_t choose_import_sheet(const std::vector<Sheet>& sheets) {
+  std::size_t best = 0;
+  bool best_header = false;
+  std::size_t best_lines = 0;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const bool header = find_header_cell(sheets[i].text).has_value();
+    const std::size_t lines = count_lines(sheets[i].text);
+    if (i == 0 || (header && !best_header) || (header == best_header && lines > best_lines)) {
+      best = i;
+      best_header = header;
+      best_lines = lines;
+    }
+  }
+  return best;
+}
+
+ImportPreview make_import_preview(std::string source_name, std::string text,
+                                  std::vector<Sheet> sheets) {
+  ImportPreview p;
+  p.source_name = std::move(source_name);
+  p.text = std::move(text);
+  p.sheets = std::move(sheets);
+  if (!p.sheets.empty()) {
+    p.sheet_index = choose_import_sheet(p.sheets);
+    p.text = p.sheets[p.sheet_index].text;
+  }
+  refresh_import_preview(p);
+  return p;
+}
+
+void refresh_import_preview(ImportPreview& p) {
+  const TableRows rows = parse_table_text(p.text);
+  std::size_t widest = 0;
+  for (const auto& row : rows) widest = std::max(widest, row.size());
+  p.column_count = rows.empty() ? 1 : std::min(widest, kMaxImportColumns);
+
+  const std::optional<HeaderCell> header = find_header_cell(p.text);
+  ImportOptions& o = p.options;
+  o.shape = p.sheets.empty() ? guess_text_shape(p.text) : TextShape::Table;
+  o.second_column.reset();
+  o.column = 0;
+  if (o.shape == TextShape::Table) {
+    if (header) {
+      o.column = header->column;
+    } else if (!rows.empty()) {
+      const auto& first = rows.front();
+      auto it =
+          std::find_if(first.begin(), first.end(), [](const std::string& c) { return !c.empty(); });
+      if (it != first.end()) o.column = static_cast<std::size_t>(it - first.begin());
+    }
+  }
+  o.skip_rows = (header && o.shape != TextShape::Split) ? header->row + 1 : 0;
+
+  const std::size_t title_row = o.skip_rows == 0 ? 0 : o.skip_rows - 1;
+  if (title_row < rows.size())
+    p.column_titles = rows[title_row];
+  else
+    p.column_titles.clear();
+
+  ListExtraction result = parse_list_text(p.text, o);
+  p.entries = std::move(result.entries);
+  p.duplicates = result.duplicates;
+}
+
+std::string imported_list_text(std::string_view base, const std::vector<std::string>& entries) {
+  std::string out(base);
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += entries[i];
+  }
+  return out;
+}
+
+}  // namespace kv

@@ -1,0 +1,418 @@
+// Reader of binary workbooks (xlsb): BIFF12 records inside the same package
+// as xlsx.
+//
+// Sections: record stream, strings, workbook part, styles, shared strings,
+// sheet cells, entry point.
+//
+// Every record header and every field is checked against the record's own
+// length before it is read; a record that is too short is passed over, as a
+// reader that does not know it would.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "import/ooxml.h"
+#include "import/workbook.h"
+
+namespace kv {
+namespace {
+
+constexpr const char* kNotXlsb = "不是 xlsb 檔";
+constexpr const char* kDamaged = "檔案已損壞";
+
+// Record types used here.
+enum : std::uint32_t {
+  kRowHdr = 0,
+  kCellBlank = 1,
+  kCellRk = 2,
+  kCellError = 3,
+  kCellBool = 4,
+  kCellReal = 5,
+  kCellSt = 6,
+  kCellIsst = 7,
+  kFmlaString = 8,
+  kFmlaNum = 9,
+  kFmlaBool = 10,
+  kFmlaError = 11,
+  kSstItem = 19,
+  kFmt = 44,
+  kXf = 47,
+  kCellRString = 62,
+  kBundleSh = 156,
+  kBeginCellXfs = 617,
+  kEndCellXfs = 618,
+};
+
+// --- record stream ---------------------------------------------------------
+
+struct Record {
+  std::uint32_t type = 0;
+  std::string_view data;
+};
+
+class RecordStream {
+ public:
+  explicit RecordStream(std::string_view bytes) : b_(bytes) {}
+
+  // The next record; false at the end or when the stream is damaged.
+  bool next(Record& r) {
+    if (at_ >= b_.size()) return false;
+    std::uint32_t type = 0;
+    for (int i = 0; i < 2; ++i) {
+      if (at_ >= b_.size()) return fail();
+      const auto byte = static_cast<unsigned char>(b_[at_++]);
+      type |= static_cast<std::uint32_t>(byte & 0x7F) << (7 * i);
+      if (!(byte & 0x80)) break;
+      if (i == 1) return fail();
+    }
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (at_ >= b_.size()) return fail();
+      const auto byte = static_cast<unsigned char>(b_[at_++]);
+      size |= static_cast<std::uint32_t>(byte & 0x7F) << (7 * i);
+      if (!(byte & 0x80)) break;
+      if (i == 3) return fail();
+    }
+    if (size > b_.size() - at_) return fail();
+    r.type = type;
+    r.data = b_.substr(at_, size);
+    at_ += size;
+    return true;
+  }
+  bool damaged() const { return damaged_; }
+
+ private:
+  bool fail() {
+    damaged_ = true;
+    return false;
+  }
+  std::string_view b_;
+  std::size_t at_ = 0;
+  bool damaged_ = false;
+};
+
+// Reads fields of one record; any read past its end sets `ok` false.
+class Fields {
+ public:
+  explicit Fields(std::string_view d) : d_(d) {}
+  bool ok = true;
+
+  std::uint32_t u8() { return take(1) ? static_cast<unsigned char>(d_[at_ - 1]) : 0; }
+  std::uint32_t u16() {
+    if (!take(2)) return 0;
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(d_[at_ - 2]) |
+                                      (static_cast<unsigned char>(d_[at_ - 1]) << 8));
+  }
+  std::uint32_t u32() {
+    const std::uint32_t lo = u16();
+    const std::uint32_t hi = u16();
+    return lo | (hi << 16);
+  }
+  double f64() {
+    if (!take(8)) return 0;
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+      bits = (bits << 8) | static_cast<unsigned char>(d_[at_ - 8 + static_cast<std::size_t>(i)]);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+  // XLWideString: a count of UTF-16 units, then the units. A count of all ones
+  // is the null string of XLNullableWideString.
+  std::string wide() {
+    const std::uint32_t n = u32();
+    if (!ok || n == 0xFFFFFFFF) return {};
+    if (n > (d_.size() - at_) / 2) {
+      ok = false;
+      return {};
+    }
+    std::string out;
+    out.reserve(n);
+    const std::size_t from = at_;
+    at_ += static_cast<std::size_t>(n) * 2;
+    auto unit = [&](std::size_t k) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(d_[from + 2 * k]) |
+                                        (static_cast<unsigned char>(d_[from + 2 * k + 1]) << 8));
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint32_t cp = unit(k);
+      if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < n && unit(k + 1) >= 0xDC00 &&
+          unit(k + 1) <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
+        ++k;
+      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        cp = 0xFFFD;
+      }
+      if (cp != 0) append_utf8(out, cp);
+    }
+    return out;
+  }
+
+ private:
+  bool take(std::size_t n) {
+    if (!ok || n > d_.size() - at_) {
+      ok = false;
+      return false;
+    }
+    at_ += n;
+    return true;
+  }
+  std::string_view d_;
+  std::size_t at_ = 0;
+};
+
+double rk_value(std::uint32_t rk) {
+  double v;
+  if (rk & 0x2) {
+    v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&v, &bits, sizeof v);
+  }
+  return (rk & 0x1) ? v / 100 : v;
+}
+
+std::string error_text(std::uint32_t code) {
+  switch (code) {
+    case 0x00:
+      return "#NULL!";
+    case 0x07:
+      return "#DIV/0!";
+    case 0x0F:
+      return "#VALUE!";
+    case 0x17:
+      return "#REF!";
+    case 0x1D:
+      return "#NAME?";
+    case 0x24:
+      return "#NUM!";
+    case 0x2A:
+      return "#N/A";
+    case 0x2B:
+      return "#GETTING_DATA";
+    default:
+      return "#ERROR";
+  }
+}
+
+// --- workbook part ---------------------------------------------------------
+
+struct SheetEntry {
+  std::string name;
+  std::string rel_id;
+};
+
+struct BookInfo {
+  std::vector<SheetEntry> sheets;
+};
+
+Status read_book(std::string_view bytes, BookInfo& out) {
+  RecordStream rs(bytes);
+  Record r;
+  while (rs.next(r)) {
+    Fields f(r.data);
+    // A 1904-based workbook needs nothing here: its date cells are kept as the
+    // serials it stores, which is what the cell shows as a number.
+    if (r.type == kBundleSh) {
+      f.u32();  // visibility: hidden sheets are read too
+      f.u32();  // tab id
+      if (out.sheets.size() >= kMaxSheets) return too_many_sheets();
+      SheetEntry e;
+      e.rel_id = f.wide();
+      e.name = f.wide();
+      if (f.ok) out.sheets.push_back(std::move(e));
+    }
+  }
+  if (rs.damaged()) return Error{kDamaged, 0};
+  return Status::success();
+}
+
+// --- styles ----------------------------------------------------------------
+
+DateStyles read_styles(std::string_view bytes) {
+  DateStyles styles;
+  RecordStream rs(bytes);
+  Record r;
+  bool in_cell_xfs = false;
+  while (rs.next(r)) {
+    Fields f(r.data);
+    if (r.type == kFmt) {
+      const std::uint32_t id = f.u16();
+      const std::string code = f.wide();
+      if (f.ok) styles.add_format(id, code);
+    } else if (r.type == kBeginCellXfs) {
+      in_cell_xfs = true;
+    } else if (r.type == kEndCellXfs) {
+      in_cell_xfs = false;
+    } else if (r.type == kXf && in_cell_xfs) {
+      f.u16();  // parent
+      const std::uint32_t fmt = f.u16();
+      styles.add_style(f.ok ? fmt : 0);
+    }
+  }
+  return styles;
+}
+
+// --- shared strings --------------------------------------------------------
+
+Status read_strings(std::string_view bytes, CellBudget& budget, std::vector<std::string>& out) {
+  RecordStream rs(bytes);
+  Record r;
+  while (rs.next(r)) {
+    if (r.type != kSstItem) continue;
+    // Each string counts as a cell: a list of empty strings is as much a bomb.
+    if (!budget.take()) return too_many_cells();
+    Fields f(r.data);
+    f.u8();  // rich text and phonetic flags: only the plain text is wanted
+    std::string s = f.wide();
+    out.push_back(f.ok ? std::move(s) : std::string());
+  }
+  if (rs.damaged()) return Error{kDamaged, 0};
+  return Status::success();
+}
+
+// --- sheet cells -----------------------------------------------------------
+
+Status read_cells(std::string_view bytes, const std::vector<std::string>& strings,
+                  const DateStyles& styles, CellBudget& budget, std::vector<Cell>& out) {
+  // Room for as many cells as the smallest cell record (11 bytes) allows, so
+  // that they are not copied over and over as the vector grows; bounded, so
+  // that a huge part does not claim memory before it proves to hold cells.
+  out.reserve(static_cast<std::size_t>(std::min(
+      {static_cast<std::uint64_t>(bytes.size() / 11), budget.left, std::uint64_t{2'000'000}})));
+  RecordStream rs(bytes);
+  Record r;
+  std::uint32_t row = 0;
+  while (rs.next(r)) {
+    if (r.type == kRowHdr) {
+      Fields f(r.data);
+      const std::uint32_t rw = f.u32();
+      if (f.ok) row = rw;
+      continue;
+    }
+    if (r.type > kFmlaError && r.type != kCellRString) continue;
+    if (r.type == kCellBlank) continue;
+    Fields f(r.data);
+    Cell c;
+    c.row = row;
+    c.col = f.u32();
+    const std::uint32_t style = f.u32() & 0xFFFFFF;
+    switch (r.type) {
+      case kCellRk:
+        c.number = rk_value(f.u32());
+        c.kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
+        break;
+      case kCellReal:
+      case kFmlaNum:
+        c.number = f.f64();
+        c.kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
+        break;
+      case kCellError:
+      case kFmlaError:
+        c.kind = CellKind::Error;
+        c.text = error_text(f.u8());
+        break;
+      case kCellBool:
+      case kFmlaBool:
+        c.kind = CellKind::Boolean;
+        c.boolean = f.u8() != 0;
+        break;
+      case kCellSt:
+      case kFmlaString:
+        c.kind = CellKind::Text;
+        c.text = f.wide();
+        break;
+      case kCellRString:
+        f.u8();
+        c.kind = CellKind::Text;
+        c.text = f.wide();
+        break;
+      case kCellIsst: {
+        const std::uint32_t idx = f.u32();
+        if (!f.ok || idx >= strings.size()) continue;
+        c.kind = CellKind::Text;
+        c.text = strings[idx];
+        break;
+      }
+      default:
+        continue;
+    }
+    if (!f.ok || c.row >= kMaxRows || c.col >= kMaxCols) continue;
+    if ((c.kind == CellKind::Number || c.kind == CellKind::Date) && !std::isfinite(c.number))
+      continue;
+    if (!budget.take()) return too_many_cells();
+    out.push_back(std::move(c));
+  }
+  if (rs.damaged()) return Error{kDamaged, 0};
+  return Status::success();
+}
+
+}  // namespace
+
+// --- entry point -----------------------------------------------------------
+
+Result<Workbook> read_xlsb_workbook(std::string_view bytes) {
+  auto opened = OoxmlPackage::open(bytes, kNotXlsb);
+  if (!opened) return opened.error();
+  OoxmlPackage& pkg = *opened;
+
+  const std::string wb_part = pkg.main_part("xl/workbook.bin");
+  if (!pkg.has(wb_part) || !wb_part.ends_with(".bin")) return Error{kNotXlsb, 0};
+  auto rels = pkg.relationships(wb_part);
+  if (!rels) return is_fatal_read_error(rels.error()) ? rels.error() : Error{kDamaged, 0};
+
+  BookInfo book;
+  {
+    auto bin = pkg.read(wb_part);
+    if (!bin) return is_fatal_read_error(bin.error()) ? bin.error() : Error{kDamaged, 0};
+    if (auto st = read_book(*bin, book); !st) return st.error();
+  }
+
+  DateStyles styles;
+  {
+    std::string part = find_relationship(*rels, "styles");
+    if (part.empty()) part = "xl/styles.bin";
+    if (pkg.has(part)) {
+      auto bin = pkg.read(part);
+      if (!bin && is_fatal_read_error(bin.error())) return bin.error();
+      if (bin) styles = read_styles(*bin);
+    }
+  }
+
+  CellBudget budget;
+  std::vector<std::string> strings;
+  {
+    std::string part = find_relationship(*rels, "sharedStrings");
+    if (part.empty()) part = "xl/sharedStrings.bin";
+    if (pkg.has(part)) {
+      auto bin = pkg.read(part);
+      if (!bin) return is_fatal_read_error(bin.error()) ? bin.error() : Error{kDamaged, 0};
+      if (auto st = read_strings(*bin, budget, strings); !st) return st.error();
+    }
+  }
+
+  Workbook out;
+  for (const auto& entry : book.sheets) {
+    WorkbookSheet sheet;
+    sheet.name = entry.name;
+    const auto it = rels->find(entry.rel_id);
+    if (it == rels->end() || it->second.target.empty() || !pkg.has(it->second.target)) {
+      sheet.readable = false;
+      out.sheets.push_back(std::move(sheet));
+      continue;
+    }
+    auto bin = pkg.read(it->second.target);
+    if (!bin) {
+      if (is_fatal_read_error(bin.error())) return bin.error();
+      sheet.readable = false;
+    } else if (auto st = read_cells(*bin, strings, styles, budget, sheet.cells); !st) {
+      if (is_fatal_read_error(st.error())) return st.error();
+      sheet.readable = false;
+      sheet.cells.clear();
+    }
+    out.sheets.push_back(std::move(sheet));
+  }
+  return out;
+}
+
+}  // namespace kv

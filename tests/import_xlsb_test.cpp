@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "import/sheet_text.h"
+#include "import/workbook.h"
+#include "ooxml_builder.h"
+
+namespace kv {
+namespace {
+
+using namespace kv::testing;
+
+std::string one_sheet(std::string_view bytes) {
+  auto book = read_xlsb_workbook(bytes);
+  if (!book) return "error: " + book.error().message;
+  if (book->sheets.size() != 1) return "sheets: " + std::to_string(book->sheets.size());
+  if (!book->sheets[0].readable) return "unreadable";
+  return describe(book->sheets[0]);
+}
+
+// RK numbers: 30 bits of either an integer or the top of a double, optionally / 100.
+std::uint32_t rk_int(std::int32_t v, bool x100 = false) {
+  return (static_cast<std::uint32_t>(v) << 2) | 0x2u | (x100 ? 1u : 0u);
+}
+std::uint32_t rk_double(double d, bool x100 = false) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return (static_cast<std::uint32_t>(bits >> 32) & ~0x3u) | (x100 ? 1u : 0u);
+}
+
+XlsbParts sample() {
+  XlsbParts p;
+  p.shared_strings = {"姓名", "王小明", "😀 emoji"};
+  p.formats = {{164, "yyyy\"年\"m\"月\"d\"日\""}, {165, "0.0\"d\""}};
+  p.xf_formats = {0, 14, 164, 165};
+  Biff12 rows;
+  rows.rec(xlsb::RowHdr, row_header(0))
+      .rec(xlsb::CellIsst, cell(0) + le32(0))
+      .rec(xlsb::CellSt, cell(1) + wide("inline 文字"))
+      .rec(xlsb::CellBlank, cell(2, 1))
+      .rec(xlsb::CellRk, cell(3) + le32(rk_int(-42)))
+      .rec(xlsb::CellRk, cell(4) + le32(rk_int(314, true)))
+      .rec(xlsb::CellRk, cell(5) + le32(rk_double(0.5)))
+      .rec(xlsb::CellRk, cell(6) + le32(rk_double(1234.5, true)));
+  rows.rec(xlsb::RowHdr, row_header(1))
+      .rec(xlsb::CellIsst, cell(0) + le32(1))
+      .rec(xlsb::CellReal, cell(1) + f64(12345678901.25))
+      .rec(xlsb::CellReal, cell(2, 1) + f64(45306))
+      .rec(xlsb::CellRk, cell(3, 2) + le32(rk_int(45307)))
+      .rec(xlsb::CellReal, cell(4, 3) + f64(2.5))
+      .rec(xlsb::CellBool, cell(5) + std::string(1, '\1'))
+      .rec(xlsb::CellError, cell(6) + std::string(1, '\x2A'));
+  const std::string formula_tail = le16(0) + le32(0);  // flags and an empty formula
+  rows.rec(xlsb::RowHdr, row_header(4))
+      .rec(xlsb::FmlaString, cell(1) + wide("算出來") + formula_tail)
+      .rec(xlsb::FmlaNum, cell(2, 1) + f64(0.25) + formula_tail)
+      .rec(xlsb::FmlaBool, cell(3) + std::string(1, '\0') + formula_tail)
+      .rec(xlsb::FmlaError, cell(4) + std::string(1, '\x07') + formula_tail)
+      .rec(xlsb::CellRString, cell(5) + std::string(1, '\1') + wide("rich") + le32(0))
+      .rec(xlsb::CellIsst, cell(6) + le32(2));
+  p.sheets.push_back({"名單", rows.bytes()});
+  return p;
+}
+
+TEST(XlsbReader, ReadsEveryCellRecord) {
+  EXPECT_EQ(
+      one_sheet(make_xlsb(sample())),
+      "A1 T 姓名; B1 T inline 文字; D1 N -42; E1 N 3.14; F1 N 0.5; G1 N 12.345; "
+      "A2 T 王小明; B2 N 12345678901.25; C2 D 45306; D2 D 45307; E2 N 2.5; F2 B true; G2 E #N/A; "
+      "B5 T 算出來; C5 D 0.25; D5 B false; E5 E #DIV/0!; F5 T rich; G5 T 😀 emoji");
+}
+
+TEST(XlsbReader, SheetsInOrderAndTheirText) {
+  XlsbParts p = sample();
+  Biff12 second;
+  second.rec(xlsb::RowHdr, row_header(2)).rec(xlsb::CellSt, cell(2) + wide("趙六, 主任"));
+  p.sheets.push_back({"空白", ""});
+  p.sheets.push_back({"隱藏", second.bytes()});
+  p.date1904 = true;  // serials are kept as stored
+  auto book = read_xlsb_workbook(make_xlsb(p));
+  ASSERT_TRUE(book) << book.error().message;
+  ASSERT_EQ(book->sheets.size(), 3u);
+  EXPECT_EQ(book->sheets[0].name, "名單");
+  EXPECT_EQ(book->sheets[1].name, "空白");
+  EXPECT_EQ(book->sheets[2].name, "隱藏");
+  auto sheets = workbook_sheets(*book);
+  ASSERT_TRUE(sheets);
+  ASSERT_EQ(sheets->size(), 2u);
+  EXPECT_EQ((*sheets)[0].text,
+            "姓名\tinline 文字\t\t-42\t3.14\t0.5\t12.345\n"
+            "王小明\t12345678901.25\t45306\t45307\t2.5\ttrue\t\n"
+            "\t算出來\t0.25\tfalse\t\trich\t😀 emoji\n");
+  EXPECT_EQ((*sheets)[1].name, "隱藏");
+  EXPECT_EQ((*sheets)[1].text, "\"趙六, 主任\"\n");
+}
+
+TEST(XlsbReader, ShortAndOddRecordsArePassedOver) {
+  Biff12 rows;
+  rows.rec(xlsb::RowHdr, row_header(0))
+      .rec(xlsb::CellReal, cell(0) + std::string(3, '\0'))         // value cut short
+      .rec(xlsb::CellSt, cell(1) + le32(1000) + "ab")              // count beyond the record
+      .rec(xlsb::CellIsst, cell(2) + le32(99))                     // no such shared string
+      .rec(xlsb::CellRk, le32(16384) + le32(0) + le32(rk_int(1)))  // column off the grid
+      .rec(xlsb::CellReal, cell(3) + f64(std::numeric_limits<double>::infinity()))
+      .rec(0x1234, std::string(10, 'x'))        // a record we do not know
+      .rec(xlsb::RowHdr, std::string(2, '\0'))  // row header cut short
+      .rec(xlsb::CellRk, cell(4) + le32(rk_int(7)))
+      .rec(xlsb::RowHdr, le32(2000000) + std::string(13, '\0'))  // row off the grid
+      .rec(xlsb::CellRk, cell(0) + le32(rk_int(8)));
+  XlsbParts p;
+  p.sheets.push_back({"S", rows.bytes()});
+  EXPECT_EQ(one_sheet(make_xlsb(p)), "E1 N 7");
+}
+
+TEST(XlsbReader, RefusesWhatIsNoBinaryWorkbook) {
+  XlsxParts xml;
+  xml.sheets.push_back({"S", "<sheetData/>", ""});
+  const std::string ole =
+      std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(2000, '\0');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"empty file", "", "不是 xlsb 檔"},
+      {"an xlsx", make_xlsx(xml), "不是 xlsb 檔"},
+      {"encrypted", ole, "檔案已加密"},
+      {"workbook record cut short", make_zip({{"xl/workbook.bin", std::string("\x9C\x01\x50", 3)}}),
+       "檔案已損壞"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = read_xlsb_workbook(c.bytes);
+    ASSERT_FALSE(book);
+    EXPECT_EQ(book.error().message, c.message);
+  }
+}
+
+TEST(XlsbReader, SurvivesTruncationAndBitFlips) {
+  const std::string bytes = make_xlsb(sample());
+  ASSERT_TRUE(read_xlsb_workbook(bytes));
+  for (std::size_t n = 0; n < bytes.size(); n += 3)
+    (void)read_xlsb_workbook(std::string_view(bytes).substr(0, n));
+  // Damage the records themselves, past the zip's checks.
+  XlsbParts p = sample();
+  const std::string records = p.sheets[0].records;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    p.sheets[0].records = records.substr(0, i);
+    (void)read_xlsb_workbook(make_xlsb(p));
+    for (unsigned char mask : {0x80, 0x7F}) {
+      p.sheets[0].records = records;
+      p.sheets[0].records[i] = static_cast<char>(p.sheets[0].records[i] ^ mask);
+      auto book = read_xlsb_workbook(make_xlsb(p));
+      if (book) (void)workbook_sheets(*book);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv
