@@ -158,7 +158,7 @@ SaveData default_save_data() {
 
   std::string numbers;
   for (int i = 1; i <= 100; ++i) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%03d", i);
     if (i > 1) numbers.push_back('\n');
     numbers += buf;

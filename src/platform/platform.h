@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,14 @@ class Platform {
   virtual bool is_directory(const std::string& path) = 0;
   virtual Status remove_file(const std::string& path) = 0;
   virtual Status create_directory(const std::string& path) = 0;
+  // Creates a folder that must not exist yet: fails when anything (a folder or
+  // a link included) already stands at `path`.
+  virtual Status create_new_directory(const std::string& path) = 0;
+  // The names in a folder, "." and ".." left out, in no particular order. A
+  // symbolic link at `path` is not followed: listing it fails.
+  virtual Result<std::vector<std::string>> list_directory(const std::string& path) = 0;
+  // Removes an empty folder; a link is never followed.
+  virtual Status remove_directory(const std::string& path) = 0;
 
   // ---- Time ----
   virtual LocalTime local_time() = 0;
@@ -178,5 +187,16 @@ Platform& platform();
 void set_platform(Platform* p);
 // The real implementation compiled into this build.
 Platform& native_platform();
+
+// The command-line arguments after the program path, as UTF-8. On Windows they
+// come from the wide command line (argv holds the ANSI code page), and a window
+// program started from a console borrows that console's output.
+std::vector<std::string> process_arguments(int argc, char** argv);
+
+// std::filesystem paths from and to UTF-8 text. On Windows a path made from a
+// plain std::string reads it in the ANSI code page, not as UTF-8, so UTF-8
+// names must go through these.
+std::filesystem::path path_from_utf8(std::string_view utf8);
+std::string path_to_utf8(const std::filesystem::path& path);
 
 }  // namespace kv

@@ -128,6 +128,21 @@ Status FakePlatform::create_directory(const std::string& path) {
   return real().create_directory(path);
 }
 
+Status FakePlatform::create_new_directory(const std::string& path) {
+  if (fails("create_new_directory")) return injected("create_new_directory");
+  return real().create_new_directory(path);
+}
+
+Result<std::vector<std::string>> FakePlatform::list_directory(const std::string& path) {
+  if (fails("list_directory")) return injected("list_directory");
+  return real().list_directory(path);
+}
+
+Status FakePlatform::remove_directory(const std::string& path) {
+  if (fails("remove_directory")) return injected("remove_directory");
+  return real().remove_directory(path);
+}
+
 LocalTime FakePlatform::local_time() {
   ++calls["local_time"];
   return time ? *time : real().local_time();

@@ -33,7 +33,8 @@ class FakePlatform : public Platform {
  public:
   // Method names that fail: "system_random", "second_random", "read_file",
   // "write_file_flushed", "write_new_file", "replace_file", "move_file",
-  // "remove_file", "create_directory", "clipboard_text", "acquire_lock",
+  // "remove_file", "create_directory", "create_new_directory", "list_directory",
+  // "remove_directory", "clipboard_text", "acquire_lock",
   // "open_audio_output", ...
   std::set<std::string> failing;
   // How often each method was called.
@@ -68,6 +69,9 @@ class FakePlatform : public Platform {
   bool is_directory(const std::string& path) override;
   Status remove_file(const std::string& path) override;
   Status create_directory(const std::string& path) override;
+  Status create_new_directory(const std::string& path) override;
+  Result<std::vector<std::string>> list_directory(const std::string& path) override;
+  Status remove_directory(const std::string& path) override;
 
   LocalTime local_time() override;
   std::optional<LocalTime> file_local_mtime(const std::string& path) override;

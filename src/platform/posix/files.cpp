@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +163,40 @@ Status PosixPlatform::create_directory(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
     return errno_error("無法建立資料夾 " + path, errno);
   if (!is_directory(path)) return Error{"不是資料夾：" + path, ENOTDIR};
+  return {};
+}
+
+Status PosixPlatform::create_new_directory(const std::string& path) {
+  // mkdir never follows a link at the last component and fails on anything there.
+  if (::mkdir(path.c_str(), 0700) != 0) return errno_error("無法建立資料夾 " + path, errno);
+  return {};
+}
+
+Result<std::vector<std::string>> PosixPlatform::list_directory(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno_error("無法讀取資料夾 " + path, errno);
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    int e = errno;
+    ::close(fd);
+    return errno_error("無法讀取資料夾 " + path, e);
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (!d) break;
+    std::string_view name = d->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  int e = errno;
+  ::closedir(dir);
+  if (e != 0) return errno_error("無法讀取資料夾 " + path, e);
+  return names;
+}
+
+Status PosixPlatform::remove_directory(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) return errno_error("無法刪除資料夾 " + path, errno);
   return {};
 }
 

@@ -4,10 +4,6 @@
 
 namespace kv {
 
-Result<std::string> PosixPlatform::clipboard_text(std::size_t) {
-  return Error{"剪貼簿無法使用", 0};
-}
-
 std::optional<std::string> PosixPlatform::open_file_dialog(const std::string&,
                                                            const std::vector<FileFilter>&) {
   return std::nullopt;

@@ -20,6 +20,9 @@ class PosixPlatform final : public Platform {
   bool is_directory(const std::string& path) override;
   Status remove_file(const std::string& path) override;
   Status create_directory(const std::string& path) override;
+  Status create_new_directory(const std::string& path) override;
+  Result<std::vector<std::string>> list_directory(const std::string& path) override;
+  Status remove_directory(const std::string& path) override;
 
   LocalTime local_time() override;
   std::optional<LocalTime> file_local_mtime(const std::string& path) override;

@@ -6,6 +6,12 @@
 
 namespace kv {
 
+std::vector<std::string> process_arguments(int argc, char** argv) {
+  std::vector<std::string> out;
+  for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
+  return out;
+}
+
 std::uint32_t PosixPlatform::process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
 std::string PosixPlatform::executable_path() {

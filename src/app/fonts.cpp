@@ -1,0 +1,362 @@
+// UI fonts. Sections: font files; glyph ranges; building an atlas; the
+// process-wide font state with its background rebuild.
+#include "app/fonts.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <set>
+
+#include "platform/platform.h"
+
+namespace kv {
+
+// ---- font files ----
+namespace {
+
+// ImGui 1.86 copies the font file for every size it bakes unless the atlas
+// owns the bytes, and a CJK collection is 20 MB: nine sizes would copy 180 MB
+// on every (re)build. So the atlas is handed our one copy as "owned", and the
+// allocator hook below refuses to free the registered font buffers; they live
+// as long as a FontFile refers to them.
+// Both outlive every static that may still hold a font at exit.
+std::mutex& font_buffers_mutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::set<const void*>& font_buffers() {
+  static auto* s = new std::set<const void*>;
+  return *s;
+}
+
+void* imgui_alloc(std::size_t n, void*) { return std::malloc(n); }
+void imgui_free(void* p, void*) {
+  if (!p) return;
+  {
+    std::lock_guard<std::mutex> lock(font_buffers_mutex());
+    if (font_buffers().count(p)) return;
+  }
+  std::free(p);
+}
+
+std::shared_ptr<const std::string> registered_font_bytes(std::string bytes) {
+  auto* owned = new std::string(std::move(bytes));
+  {
+    std::lock_guard<std::mutex> lock(font_buffers_mutex());
+    font_buffers().insert(owned->data());
+  }
+  return std::shared_ptr<const std::string>(owned, [](const std::string* b) {
+    {
+      std::lock_guard<std::mutex> lock(font_buffers_mutex());
+      font_buffers().erase(b->data());
+    }
+    delete b;
+  });
+}
+
+// The Traditional Chinese face of the Noto CJK collections is the fourth one.
+int face_index_for(const std::string& path) {
+  auto slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  bool noto_collection = name.rfind("NotoSansCJK", 0) == 0 || name.rfind("NotoSerifCJK", 0) == 0;
+  bool ttc = name.size() > 4 && name.substr(name.size() - 4) == ".ttc";
+  return noto_collection && ttc ? 3 : 0;
+}
+
+// Font files are large (20 MB); no sane font is larger than this.
+constexpr std::uint64_t kMaxFontBytes = 256ull << 20;
+
+}  // namespace
+
+bool load_system_font(const std::string& role, FontFile& out) {
+  std::vector<std::string> candidates;
+  if (role == "cjk")
+    candidates = platform().cjk_font_files(false);
+  else if (role == "cjkb")
+    candidates = platform().cjk_font_files(true);
+  for (const auto& path : candidates) {
+    FileRead r = platform().read_file(path, kMaxFontBytes);
+    if (!r.ok) continue;
+    out.bytes = registered_font_bytes(std::move(r.bytes));
+    out.face = face_index_for(path);
+    return true;
+  }
+  return false;
+}
+
+// ---- glyph ranges ----
+namespace {
+
+// Always present: Latin, punctuation, symbols, CJK punctuation, full-width forms.
+constexpr std::pair<char32_t, char32_t> kBasicBlocks[] = {
+    {0x0020, 0x007E}, {0x00A0, 0x00FF}, {0x2010, 0x2027}, {0x2030, 0x203A},
+    {0x3000, 0x3011}, {0xFF01, 0xFF5E},
+};
+// The full Chinese range: the unified ideographs with extension A and the
+// compatibility ideographs.
+constexpr std::pair<char32_t, char32_t> kChineseBlocks[] = {
+    {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}};
+
+constexpr char32_t kMaxWchar = sizeof(ImWchar) == 2 ? 0xFFFF : 0x10FFFF;
+
+}  // namespace
+
+std::vector<std::uint32_t> glyph_ranges(const std::vector<char32_t>& sorted_chars, bool full_range) {
+  std::vector<std::pair<char32_t, char32_t>> spans(std::begin(kBasicBlocks), std::end(kBasicBlocks));
+  if (full_range) spans.insert(spans.end(), std::begin(kChineseBlocks), std::end(kChineseBlocks));
+  for (char32_t c : sorted_chars)
+    if (c >= 0x20 && c <= kMaxWchar) spans.emplace_back(c, c);
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::uint32_t> out;
+  for (const auto& [a, b] : spans) {
+    if (a > kMaxWchar) continue;
+    char32_t hi = std::min(b, kMaxWchar);
+    if (!out.empty() && a <= out.back() + 1) {
+      out.back() = std::max<std::uint32_t>(out.back(), hi);
+    } else {
+      out.push_back(a);
+      out.push_back(hi);
+    }
+  }
+  out.push_back(0);
+  return out;
+}
+
+// ---- building an atlas ----
+namespace {
+
+struct AtlasPlan {
+  FontFile regular, bold;
+  std::vector<char32_t> chars;  // sorted, distinct
+  bool full_range = false;
+  int max_texture_size = 8192;
+};
+
+struct BuiltAtlas {
+  ImFontAtlas* atlas = nullptr;  // allocated with IM_NEW: io.Fonts may own it
+  std::vector<std::vector<ImWchar>> ranges;  // alive as long as the atlas
+  std::vector<ImFont*> regular, bold;
+  FontFile plan_bold;  // the bold face it was built with
+};
+
+std::vector<ImWchar> to_imwchar(const std::vector<std::uint32_t>& r) {
+  return std::vector<ImWchar>(r.begin(), r.end());
+}
+
+BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
+  BuiltAtlas out;
+  out.atlas = IM_NEW(ImFontAtlas)();
+  // ImGui picks the width from the glyph area (4096 at most); only a smaller
+  // GL limit needs saying.
+  if (plan.max_texture_size < 4096) out.atlas->TexDesiredWidth = std::max(512, plan.max_texture_size);
+  out.ranges.push_back(to_imwchar(glyph_ranges(plan.chars, false)));
+  out.ranges.push_back(to_imwchar(glyph_ranges(plan.chars, full_range)));
+  const ImWchar* present = out.ranges[0].data();
+  const ImWchar* body = out.ranges[1].data();
+
+  auto add = [&](const FontFile& file, float size, const ImWchar* ranges) -> ImFont* {
+    if (!file.bytes) {
+      ImFontConfig cfg;
+      cfg.SizePixels = size;
+      return out.atlas->AddFontDefault(&cfg);
+    }
+    ImFontConfig cfg;
+    cfg.FontDataOwnedByAtlas = true;  // see registered_font_bytes
+    cfg.FontNo = file.face;
+    // The default oversampling would overflow the texture limit with CJK.
+    cfg.OversampleH = 1;
+    cfg.OversampleV = 1;
+    cfg.PixelSnapH = true;
+    return out.atlas->AddFontFromMemoryTTF(const_cast<char*>(file.bytes->data()),
+                                           static_cast<int>(file.bytes->size()), size, &cfg, ranges);
+  };
+  // The body size first: it is the default font.
+  out.regular.assign(std::size(kRegularSizes), nullptr);
+  for (std::size_t i = 0; i < std::size(kRegularSizes); ++i)
+    if (kRegularSizes[i] == kBodySize) out.regular[i] = add(plan.regular, kBodySize, body);
+  for (std::size_t i = 0; i < std::size(kRegularSizes); ++i)
+    if (!out.regular[i]) out.regular[i] = add(plan.regular, kRegularSizes[i], present);
+  const FontFile& bold = plan.bold.bytes ? plan.bold : plan.regular;
+  for (float s : kBoldSizes) out.bold.push_back(add(bold, s, present));
+
+  unsigned char* px = nullptr;
+  int w = 0, h = 0;
+  out.atlas->GetTexDataAsRGBA32(&px, &w, &h);
+  out.plan_bold = plan.bold;
+  return out;
+}
+
+void free_atlas(BuiltAtlas& b) {
+  if (b.atlas) IM_DELETE(b.atlas);
+  b.atlas = nullptr;
+}
+
+// A font file that ImGui cannot parse leaves the atlas unbuilt: fall back to
+// ImGui's own font rather than crash on a broken system font.
+BuiltAtlas build_atlas(AtlasPlan plan) {
+  BuiltAtlas b = build_atlas_once(plan, plan.full_range);
+  if (b.atlas->IsBuilt() && b.atlas->TexHeight > plan.max_texture_size && plan.full_range) {
+    free_atlas(b);
+    b = build_atlas_once(plan, false);
+  }
+  if (!b.atlas->IsBuilt() || b.atlas->TexHeight > plan.max_texture_size) {
+    free_atlas(b);
+    plan.regular = {};
+    plan.bold = {};
+    b = build_atlas_once(plan, false);
+  }
+  return b;
+}
+
+// ---- process-wide state (GUI thread, except the worker's own plan copy) ----
+struct FontState {
+  AtlasPlan plan;
+  std::vector<bool> known;  // indexed by code point
+  bool dirty = false;
+  bool background = true;
+  BuiltAtlas current;  // its atlas is io.Fonts
+  std::future<BuiltAtlas> pending;
+  bool initialised = false;
+  bool load_bold_later = false;
+};
+
+FontState& state() {
+  static FontState s;
+  return s;
+}
+
+void add_chars(FontState& s, std::string_view text) {
+  bool added = false;
+  for (std::size_t i = 0; i < text.size();) {
+    auto b = static_cast<unsigned char>(text[i]);
+    std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (i + n > text.size()) break;
+    char32_t c = n == 1 ? b : static_cast<char32_t>(b & (0x7F >> n));
+    bool ok = true;
+    for (std::size_t k = 1; k < n; ++k) {
+      auto cb = static_cast<unsigned char>(text[i + k]);
+      if ((cb & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    i += ok ? n : 1;
+    if (!ok || c < 0x80 || c > 0x10FFFF) continue;
+    if (!s.known[c]) {
+      s.known[c] = true;
+      s.plan.chars.push_back(c);
+      added = true;
+    }
+  }
+  if (added) {
+    std::sort(s.plan.chars.begin(), s.plan.chars.end());
+    s.dirty = true;
+  }
+}
+
+void install(FontState& s, BuiltAtlas built) {
+  ImGuiIO& io = ImGui::GetIO();
+  ImFontAtlas* old = io.Fonts;
+  io.Fonts = built.atlas;
+  io.FontDefault = built.regular.empty() ? nullptr : built.regular[2];
+  if (old && old != built.atlas) IM_DELETE(old);
+  s.current = std::move(built);
+}
+
+void start_background_build(FontState& s) {
+  if (!s.background || s.pending.valid()) return;
+  s.dirty = false;
+  AtlasPlan plan = s.plan;
+  plan.full_range = true;
+  bool load_bold = s.load_bold_later;
+  s.pending = std::async(std::launch::async, [plan = std::move(plan), load_bold]() mutable {
+    if (load_bold) load_system_font("cjkb", plan.bold);
+    return build_atlas(plan);
+  });
+}
+
+}  // namespace
+
+void init_ui_fonts(const std::string& initial_text, const FontOptions& options) {
+  FontState& s = state();
+  shutdown_ui_fonts();
+  s = FontState{};
+  s.known.assign(0x110000, false);
+  ImGui::SetAllocatorFunctions(imgui_alloc, imgui_free, nullptr);
+  load_system_font("cjk", s.plan.regular);
+  // Reading the bold collection costs as much as the regular one: the first
+  // atlas draws bold sizes with the regular face and the worker brings bold.
+  s.load_bold_later = options.full_range_in_background && !options.full_range_now;
+  if (!s.load_bold_later) load_system_font("cjkb", s.plan.bold);
+  s.plan.max_texture_size = options.max_texture_size;
+  s.background = options.full_range_in_background && !options.full_range_now;
+#ifndef KV_IMGUI_OWN_BUILD
+  // The packaged ImGui has one global context pointer: no worker thread.
+  s.background = false;
+#endif
+  add_chars(s, initial_text);
+  s.dirty = false;
+  AtlasPlan plan = s.plan;
+  plan.full_range = options.full_range_now;
+  install(s, build_atlas(plan));
+  s.initialised = true;
+  start_background_build(s);
+}
+
+void note_text(std::string_view text) {
+  FontState& s = state();
+  if (!s.initialised) return;
+  add_chars(s, text);
+}
+
+bool swap_ui_fonts_if_ready() {
+  FontState& s = state();
+  if (!s.initialised) return false;
+  bool swapped = false;
+  if (s.pending.valid() &&
+      s.pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    BuiltAtlas built = s.pending.get();
+    if (s.load_bold_later && built.plan_bold.bytes) {
+      s.plan.bold = built.plan_bold;
+      s.load_bold_later = false;
+    }
+    install(s, std::move(built));
+    swapped = true;
+  }
+  if (s.dirty) {
+    if (s.background) {
+      start_background_build(s);
+    } else {
+      s.dirty = false;
+      AtlasPlan plan = s.plan;
+      install(s, build_atlas(plan));
+      swapped = true;
+    }
+  }
+  return swapped;
+}
+
+void shutdown_ui_fonts() {
+  FontState& s = state();
+  if (s.pending.valid()) {
+    BuiltAtlas b = s.pending.get();
+    free_atlas(b);
+  }
+}
+
+ImFont* ui_font(float size, bool bold) {
+  FontState& s = state();
+  const auto& fonts = bold ? s.current.bold : s.current.regular;
+  const float* sizes = bold ? kBoldSizes : kRegularSizes;
+  if (fonts.empty()) return ImGui::GetFont();
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < fonts.size(); ++i)
+    if (std::fabs(sizes[i] - size) < std::fabs(sizes[best] - size)) best = i;
+  return fonts[best];
+}
+
+bool cjk_fonts_loaded() { return state().plan.regular.bytes != nullptr; }
+
+}  // namespace kv

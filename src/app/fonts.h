@@ -1,0 +1,63 @@
+// The UI fonts: the system's CJK faces baked into ImGui's atlas at the sizes the
+// panels use, regular and bold.
+//
+// Start-up must be quick, and baking the full Chinese range costs about half a
+// second per size, so the first atlas holds only the characters present (the UI
+// strings, the loaded data, the basic Latin and punctuation blocks). A second
+// atlas, with the full Chinese range added to the body size, is built on a
+// worker thread and swapped in between frames; new text that brings new
+// characters (note_text) triggers another such build.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ImFont;
+struct ImFontAtlas;
+
+namespace kv {
+
+// Sizes baked into the atlas; other sizes draw with the nearest one, scaled.
+inline constexpr float kRegularSizes[] = {12.0f, 12.5f, 15.0f, 16.0f, 20.0f};
+inline constexpr float kBoldSizes[] = {16.0f, 17.0f, 20.0f, 24.0f};
+inline constexpr float kBodySize = 15.0f;
+
+struct FontOptions {
+  bool full_range_now = false;         // bake the full range before returning
+  bool full_range_in_background = true;
+  int max_texture_size = 8192;         // the GL texture limit
+};
+
+// The font file used for `role` ("cjk", "cjkb" or the rare-ideograph
+// fallback) as its bytes and face index; false when no candidate could be read.
+struct FontFile {
+  std::shared_ptr<const std::string> bytes;
+  int face = 0;
+};
+bool load_system_font(const std::string& role, FontFile& out);
+
+// Builds the first atlas into the current ImGui context (io.Fonts) and sets
+// the default font. Never fails: without CJK faces ImGui's own font is used.
+void init_ui_fonts(const std::string& initial_text, const FontOptions& options);
+// Adds the characters of `text`; a new one schedules a rebuild.
+void note_text(std::string_view text);
+// Between frames: installs a finished background atlas into io.Fonts. True when
+// it did, and the renderer must upload the new texture.
+bool swap_ui_fonts_if_ready();
+// Waits for a background build (used before the context is destroyed).
+void shutdown_ui_fonts();
+
+// The font for `size` points (nearest baked size; the caller scales it with
+// the size passed to AddText or with PushFont + SetWindowFontScale).
+ImFont* ui_font(float size, bool bold = false);
+// Whether the CJK faces were found.
+bool cjk_fonts_loaded();
+
+// The ranges handed to ImGui for the given characters (pairs, 0-terminated);
+// characters past ImWchar's range are dropped.
+std::vector<std::uint32_t> glyph_ranges(const std::vector<char32_t>& sorted_chars, bool full_range);
+
+}  // namespace kv

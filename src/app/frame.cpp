@@ -1,0 +1,111 @@
+// The frame: clock, notice expiry, debounced save, dropped files, keys, the
+// panels, the import window, the repaint request and the screenshot run.
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "app/app.h"
+#include "app/fonts.h"
+#include "app/import.h"
+#include "app/panels.h"
+#include "app/press.h"
+
+namespace kv {
+
+namespace {
+
+void advance_clock(App& app, const FrameInput& input) {
+  double previous = app.now;
+  if (app.launch.shot) {
+    if (!app.shot_frozen) app.now = app.shot_frame / kShotFps;
+  } else {
+    app.now = input.time;
+  }
+  app.dt = static_cast<float>(std::min(0.1, std::max(0.0, app.now - previous)));
+}
+
+void desktop_keys(App& app, const FrameInput& input) {
+  if (input.f11_presses > 0) {
+    app.fullscreen = !app.fullscreen;
+    app.window.fullscreen = app.fullscreen;
+  }
+  // A text field being edited, or the import dialog, keeps Space and Escape.
+  if (app.import_dialog || ImGui::GetIO().WantTextInput) return;
+  if (input.space_pressed) stage_start_press(app);
+  if (input.escape_pressed) {
+    if (std::holds_alternative<ResultsShown>(app.phase)) {
+      close_results(app);
+    } else if (app.fullscreen) {
+      app.fullscreen = false;
+      app.window.fullscreen = false;
+    }
+  }
+}
+
+void mobile_keys(App& app, const FrameInput& input) {
+  if (!input.back_pressed && !input.escape_pressed) return;
+  // The in-window confirm box is dropped here first once it exists.
+  if (app.import_dialog) {
+    app.import_dialog.reset();
+  } else if (app.settings_page) {
+    app.settings_page = false;
+  } else if (std::holds_alternative<ResultsShown>(app.phase)) {
+    close_results(app);
+  } else if (app.fullscreen) {
+    app.fullscreen = false;
+  }
+}
+
+void ask_repaint(App& app) {
+  if (something_moves(app)) {
+    app.window.request_repaint(0.0);
+    return;
+  }
+  bool unfocused = app.window_focus && !*app.window_focus;
+  app.window.request_repaint(unfocused ? 0.25 : 0.05);
+}
+
+}  // namespace
+
+bool something_moves(const App& app) {
+  return draw_running(app.phase) || celebration_active(app.celebration);
+}
+
+void update(App& app, const FrameInput& input) {
+  app.window_focus = input.focused;
+  advance_clock(app, input);
+
+  if (app.notice && app.now > app.notice_until) app.notice.reset();
+
+  if (app.save_at != app.glyphs_seen_save_at) {
+    if (app.save_at) note_data_text(app.data);
+    app.glyphs_seen_save_at = app.save_at;
+  }
+  if (app.save_at && app.now >= *app.save_at) save_now(app);
+
+  if (!input.dropped.empty() && !input.dropped.front().empty() &&
+      std::holds_alternative<Idle>(app.phase))
+    handle_dropped_file(app, input.dropped.front());
+
+  if (mobile_layout())
+    mobile_keys(app, input);
+  else
+    desktop_keys(app, input);
+
+  layout_panels(app);
+  show_import_dialog(app);
+  // The in-window confirm box (mobile layout) is shown here once it exists.
+  ask_repaint(app);
+  if (app.launch.shot) screenshot_steps(app);
+}
+
+void schedule_repaint(App& app) {
+  bool fast = something_moves(app) || app.launch.shot.has_value();
+  app.window.request_repaint(fast ? 0.016 : 0.25);
+}
+
+void on_exit(App& app) {
+  if (app.save_at) save_now(app);
+}
+
+}  // namespace kv

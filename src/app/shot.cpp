@@ -1,0 +1,64 @@
+// The screenshot run: scripted frames, the capture request and the PNG writer.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/press.h"
+#include "platform/platform.h"
+
+namespace kv {
+
+void screenshot_steps(App& app) {
+  app.window.request_repaint(0.0);
+  if (app.shot_done->load()) {
+    app.window.close = true;
+    return;
+  }
+  ++app.shot_frame;
+  if (app.shot_frame == 3) {
+    if (app.launch.import) handle_dropped_file(app, *app.launch.import);
+    if (app.launch.at) {
+      press_start(app);
+      app.rush = app.launch.rush;
+    }
+  }
+  double at = app.launch.at.value_or(0.0);
+  if (!app.shot_frozen && app.shot_frame >= 8 && app.now >= 0.1 + at) {
+    app.shot_frozen = true;
+    app.window.capture = ScreenshotJob{*app.launch.shot, app.shot_done};
+  }
+}
+
+Result<std::string> encode_png(const CapturedImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)
+    return Error{"影像大小不符", 0};
+  std::string out;
+  auto sink = [](void* ctx, void* data, int size) {
+    static_cast<std::string*>(ctx)->append(static_cast<const char*>(data),
+                                           static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(sink, &out, image.width, image.height, 4, image.rgba.data(),
+                              image.width * 4))
+    return Error{"PNG 編碼失敗", 0};
+  return out;
+}
+
+void save_screenshot_png(const ScreenshotJob& job, const CapturedImage& image) {
+  Result<std::string> png = encode_png(image);
+  Status written = png.ok() ? platform().write_file_flushed(job.path, *png) : Status(png.error());
+  if (!written.ok()) {
+    std::printf("截圖存檔失敗：%s\n", written.error().message.c_str());
+    std::fflush(stdout);
+  }
+  job.done->store(true);
+}
+
+}  // namespace kv

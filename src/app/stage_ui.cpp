@@ -1,0 +1,73 @@
+// The stage of one frame. Painting comes first, in a fixed order (background,
+// rays, lanterns, title, wheel or machine, buttons and status line, the card
+// between draws, the celebration, the result overlay, the notice); the
+// clicks are collected meanwhile and acted on afterwards, except "全部揭曉",
+// which acts at once.
+#include "app/stage_ui.h"
+
+#include <imgui.h>
+
+#include "app/timeline.h"
+#include "model/pot.h"
+#include "stage/celebration.h"
+#include "stage/machine_view.h"
+#include "stage/overlay.h"
+#include "stage/stage_frame.h"
+
+namespace kv {
+
+void stage_ui(App& app, const ViewRect& stage) {
+  // A child window of its own: its clickable areas never scroll the panel.
+  ImGui::SetCursorScreenPos(ImVec2(stage.x0, stage.y0));
+  const ImVec2 size(std::max(stage.width(), 1.0f), std::max(stage.height(), 1.0f));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                 ImGuiWindowFlags_NoBackground;
+  if (!ImGui::BeginChild("##stage_ui", size, false, flags)) {
+    ImGui::EndChild();
+    run_stage_actions(app, StageClicks{}, stage);
+    return;
+  }
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const DrawList* list = current_list(app.data);
+  const bool machine = list && list->mode == ListMode::Machine;
+  const bool offered = reveal_all_offered(app.phase, app.remaining, app.rush);
+  const StageLayout layout = stage_layout(stage, mobile_layout(), offered);
+
+  // The overlay takes the pointer before anything under it can.
+  std::optional<OverlayLayout> overlay;
+  OverlayInput overlay_input;
+  if (overlay_visible(app.phase, app.now)) {
+    const double since = std::get<ResultsShown>(app.phase).since;
+    const std::size_t winners = press_winners(app.data.records, app.press_records).size();
+    overlay = overlay_layout(stage, static_cast<float>(app.now - since), winners,
+                             current_prize_status(app.data).has_value(), list && list->no_repeat);
+    overlay_input = register_overlay_input(*overlay);
+  }
+
+  StageClicks clicks;
+  paint_stage_background(dl, layout, app.now);
+  paint_lanterns(dl, layout, app.now);
+  paint_stage_title(dl, layout, app.data);
+  if (machine) {
+    MachineViewClicks m = paint_machine_view(dl, layout.view_frame(), app);
+    clicks.start = m.start_press;
+    if (m.refresh_pot) refresh_pot(app);
+  } else {
+    clicks.start = paint_wheel_view(dl, layout.view_frame(), app).start_press;
+  }
+  StageButtonClicks buttons = paint_stage_buttons(dl, layout, app, offered);
+  clicks.start = clicks.start || buttons.start;
+  if (buttons.reveal_all) reveal_all(app);
+  paint_between_draws_card(dl, layout, app);
+  paint_particles(app.celebration.particles, dl);
+  if (overlay) {
+    paint_overlay(dl, *overlay, overlay_input, app);
+    clicks.overlay = overlay_input.clicked;
+  }
+  paint_notice(dl, layout, app);
+  ImGui::EndChild();
+
+  run_stage_actions(app, clicks, stage);
+}
+
+}  // namespace kv

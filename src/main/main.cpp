@@ -1,0 +1,16 @@
+// The process entry: collects the arguments and runs the start-up.
+#include <iostream>
+
+#include "audio/wav.h"
+#include "main/runner.h"
+#include "main/startup.h"
+#include "platform/platform.h"
+#include "selftest/selftest.h"
+
+int main(int argc, char** argv) {
+  kv::Args args = kv::process_arguments(argc, argv);
+  kv::StartupHooks hooks;
+  hooks.export_wav = [](const std::string& folder) { kv::export_wav_files(folder); };
+  hooks.selftest = [](const kv::Args& a) { return kv::run_selftest(a, std::cout) ? 1 : 0; };
+  return kv::run_startup(args, kv::run_window, hooks);
+}

@@ -1,0 +1,46 @@
+// The window system under the runner: one window with an OpenGL 3 context and
+// the Dear ImGui platform backend that goes with it. The runner (runner.cpp)
+// is the same everywhere; each window system has its own implementation file,
+// chosen by CMake: SDL2 on Linux, Win32 with WGL on Windows.
+#pragma once
+
+#include <memory>
+
+#include "app/app.h"
+#include "main/startup.h"
+#include "platform/result.h"
+
+namespace kv {
+
+class NativeWindow {
+ public:
+  // Opens the window and makes its OpenGL context current.
+  static Result<std::unique_ptr<NativeWindow>> open(const WindowOptions& options);
+  virtual ~NativeWindow() = default;
+
+  // What the title-bar colours are set on (SDL_Window*, HWND).
+  virtual void* native_handle() = 0;
+  // The GLSL version line for ImGui's OpenGL 3 renderer.
+  virtual const char* glsl_version() = 0;
+
+  // Starts and stops the ImGui platform backend; the ImGui context exists
+  // in between.
+  virtual bool start_imgui() = 0;
+  virtual void stop_imgui() = 0;
+  virtual void imgui_new_frame() = 0;
+
+  // Waits up to `wait_seconds` for input (0: does not wait), then takes every
+  // pending event, feeding ImGui and recording ours in `input`. False once the
+  // window has been asked to close.
+  virtual bool pump(double wait_seconds, FrameInput& input) = 0;
+  virtual bool focused() = 0;
+  // Seconds since the window opened.
+  virtual double seconds() = 0;
+
+  virtual void drawable_size(int& width, int& height) = 0;
+  virtual void swap() = 0;
+  // Full screen on the window's monitor, without changing the display mode.
+  virtual void set_fullscreen(bool on) = 0;
+};
+
+}  // namespace kv

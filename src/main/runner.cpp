@@ -1,0 +1,130 @@
+// The runner: the window (native_window.h) with Dear ImGui on OpenGL 3,
+// driving the App's frame hooks until the window closes. Sections: window and
+// context; the frame loop; the capture; shutdown.
+#include "main/runner.h"
+
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_opengl3_loader.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/app.h"
+#include "app/fonts.h"
+#include "main/native_window.h"
+
+namespace kv {
+
+namespace {
+
+constexpr unsigned kMaxTextureSizeEnum = 0x0D33;  // GL_MAX_TEXTURE_SIZE
+
+// Tears down in the reverse order of building: the renderer and the platform
+// backend need the ImGui context, which needs the window's GL context.
+struct Session {
+  std::unique_ptr<NativeWindow> window;
+  bool imgui = false, platform_backend = false, gl_backend = false;
+  ~Session() {
+    if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
+    if (platform_backend) window->stop_imgui();
+    if (imgui) {
+      shutdown_ui_fonts();
+      ImGui::DestroyContext();
+    }
+  }
+};
+
+// The frame just rendered, read back from the back buffer, rows from the top.
+CapturedImage capture_frame(NativeWindow& window) {
+  CapturedImage img;
+  window.drawable_size(img.width, img.height);
+  if (img.width <= 0 || img.height <= 0) return img;
+  std::size_t row = static_cast<std::size_t>(img.width) * 4;
+  std::vector<std::uint8_t> raw(row * img.height);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  img.rgba.resize(raw.size());
+  for (int y = 0; y < img.height; ++y)
+    std::copy_n(&raw[(img.height - 1 - y) * row], row, &img.rgba[y * row]);
+  return img;
+}
+
+}  // namespace
+
+Status run_window(const WindowOptions& options, const LaunchOptions& launch,
+                  const std::string& data_path) {
+  // ---- window and context ----
+  Session session;
+  {
+    auto opened = NativeWindow::open(options);
+    if (!opened) return opened.error();
+    session.window = std::move(opened.value());
+  }
+  NativeWindow& window = *session.window;
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  session.imgui = true;
+  session.platform_backend = window.start_imgui();
+  session.gl_backend = ImGui_ImplOpenGL3_Init(window.glsl_version());
+  if (!session.platform_backend || !session.gl_backend) return Error{"ImGui 繪圖後端無法啟動", 0};
+
+  GLint max_texture = 0;
+  glGetIntegerv(kMaxTextureSizeEnum, &max_texture);
+
+  CreationContext ctx;
+  ctx.native_window = window.native_handle();
+  ctx.max_texture_size = max_texture > 0 ? max_texture : 4096;
+  // A picture must show every glyph, whatever the worker thread has done.
+  ctx.full_fonts_now = launch.shot.has_value();
+  std::unique_ptr<App> app = create_app(ctx, launch, data_path);
+
+  // ---- the frame loop ----
+  double wait_seconds = 0.0;
+  for (;;) {
+    FrameInput input;
+    if (!window.pump(wait_seconds, input)) break;
+    input.focused = window.focused();
+    input.time = window.seconds();
+
+    if (swap_ui_fonts_if_ready()) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+
+    ImGui_ImplOpenGL3_NewFrame();
+    window.imgui_new_frame();
+    // ImGui wants a positive step even while a screenshot run's clock stands.
+    ImGuiIO& io = ImGui::GetIO();
+    if (!(io.DeltaTime > 0.0f)) io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+
+    app->window = WindowRequests{};
+    schedule_repaint(*app);
+    update(*app, input);
+
+    ImGui::Render();
+    int w = 0, h = 0;
+    window.drawable_size(w, h);
+    glViewport(0, 0, w, h);
+    glClearColor(72 / 255.f, 6 / 255.f, 14 / 255.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+    // ---- the capture ----
+    if (app->window.capture) save_screenshot_png(*app->window.capture, capture_frame(window));
+    window.swap();
+
+    if (app->window.fullscreen) window.set_fullscreen(*app->window.fullscreen);
+    if (app->window.close) break;
+    wait_seconds = app->window.repaint_after.value_or(0.25);
+  }
+
+  // ---- shutdown ----
+  on_exit(*app);
+  app.reset();
+  return {};
+}
+
+}  // namespace kv

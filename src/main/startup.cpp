@@ -1,0 +1,182 @@
+// Start-up. Sections: data location; title; icon; the start-up sequence.
+#include "main/startup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/app.h"
+#include "model/data_file.h"
+#include "platform/platform.h"
+
+namespace kv {
+
+// ---- data location ----
+namespace {
+
+void make_folders(const std::filesystem::path& folder) {
+  std::filesystem::path built;
+  for (const auto& part : folder) {
+    built /= part;
+    if (part.empty() || part == "/" || part == ".") continue;
+    if (!platform().is_directory(built.string())) platform().create_directory(built.string());
+  }
+}
+
+DataLocation location_in(const std::filesystem::path& folder) {
+  DataLocation d;
+  d.folder = folder.string();
+  d.data_path = (folder / "Korvane-Ruvella資料.dat").string();
+  d.lock_path = replace_extension(d.data_path, "lock");
+  return d;
+}
+
+}  // namespace
+
+std::string probe_file_name(std::uint32_t pid) { return "~kvwheel" + std::to_string(pid) + ".tmp"; }
+
+DataLocation choose_data_location() {
+  Platform& p = platform();
+  std::string exe = p.executable_path();
+  if (!exe.empty()) {
+    std::filesystem::path folder = std::filesystem::path(exe).parent_path();
+    if (!folder.empty()) {
+      std::string probe = (folder / probe_file_name(p.process_id())).string();
+      bool writable = p.write_file_flushed(probe, "1").ok();
+      // Removed whether or not the write succeeded: a failed write may still
+      // have left a file behind.
+      p.remove_file(probe);
+      if (writable) return location_in(folder);
+    }
+  }
+  std::filesystem::path folder = std::filesystem::path(p.app_data_folder()) / "Korvane-Ruvella";
+  make_folders(folder);
+  return location_in(folder);
+}
+
+// ---- title ----
+std::string window_title() {
+  std::string title = kAppTitle;
+  std::string exe = platform().executable_path();
+  if (exe.empty()) return title;
+  auto t = platform().file_local_mtime(exe);
+  if (!t) return title;
+  return title + "　更新:" + std::to_string(t->year) + "-" + std::to_string(t->month) + "-" +
+         std::to_string(t->day);
+}
+
+// ---- icon ----
+std::vector<std::uint8_t> make_icon() {
+  struct C {
+    int r, g, b;
+  };
+  constexpr C dark_red{142, 14, 28}, red{216, 30, 44}, gold{246, 196, 69}, orange{238, 122, 42},
+      cream{255, 241, 214};
+  constexpr C sectors[4] = {red, gold, orange, cream};
+  std::vector<std::uint8_t> out(kIconSize * kIconSize * 4, 0);
+  for (int y = 0; y < kIconSize; ++y) {
+    for (int x = 0; x < kIconSize; ++x) {
+      int sum_r = 0, sum_g = 0, sum_b = 0, count = 0;
+      for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+          float u = (static_cast<float>(x) + (static_cast<float>(i) + 0.5f) * 0.25f - 32.0f) / 32.0f;
+          float v = (static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * 0.25f - 32.0f) / 32.0f;
+          const C* c = nullptr;
+          float t = 2.0f * (v + 1.0f);
+          bool pointer = false;
+          if (t >= 0.0f && t <= 1.0f) {
+            float w = (1.0f - t) * 0.24f;
+            if (std::fabs(u) <= w + 0.01f) {
+              pointer = true;
+              c = (t > 0.1f && std::fabs(u) <= w - 0.05f) ? &cream : &dark_red;
+            }
+          }
+          if (!pointer) {
+            float dv = v - 0.08f;
+            float d = std::sqrt(u * u + dv * dv);
+            if (d > 0.9f) {
+              c = nullptr;
+            } else if (d > 0.86f) {
+              c = &dark_red;
+            } else if (d > 0.72f) {
+              c = &gold;
+            } else if (d < 0.13f) {
+              c = &dark_red;
+            } else if (d < 0.2f) {
+              c = &gold;
+            } else {
+              float a = std::atan2(dv, u);
+              float s = a / (2.0f * 3.14159265358979f) + 1.0f + 0.0625f;
+              s -= std::floor(s);
+              int k = static_cast<int>(s * 8.0f);
+              c = &sectors[k % 4];
+            }
+          }
+          if (c) {
+            sum_r += c->r;
+            sum_g += c->g;
+            sum_b += c->b;
+            ++count;
+          }
+        }
+      }
+      std::uint8_t* px = &out[(static_cast<std::size_t>(y) * kIconSize + x) * 4];
+      if (count > 0) {
+        px[0] = static_cast<std::uint8_t>(sum_r / count);
+        px[1] = static_cast<std::uint8_t>(sum_g / count);
+        px[2] = static_cast<std::uint8_t>(sum_b / count);
+        px[3] = static_cast<std::uint8_t>(255 * count / 16);
+      }
+    }
+  }
+  return out;
+}
+
+// ---- the start-up sequence ----
+int run_startup(const Args& args, const Runner& runner, const StartupHooks& hooks) {
+  if (has_flag(args, "--selftest")) {
+    if (hooks.selftest) return hooks.selftest(args);
+    std::puts("--selftest：自我檢查還沒有建好");
+    return 1;
+  }
+  if (auto folder = option_value(args, "--wav")) {
+    if (!hooks.export_wav) {
+      std::puts("--wav：音效匯出還沒有建好");
+      return 1;
+    }
+    hooks.export_wav(*folder);
+    return 0;
+  }
+
+  LaunchOptions launch = parse_launch_options(args);
+  set_mobile_layout(has_flag(args, "--mobile"));
+
+  DataLocation where = choose_data_location();
+
+  LockResult lock;
+  if (!launch.shot) {
+    lock = platform().acquire_lock(where.lock_path);
+    if (lock.state == LockState::AlreadyHeld) {
+      platform().message_box(kAppTitle, "Ruvella已經開著了，請切換到那個視窗。");
+      return 0;
+    }
+  }
+
+  WindowOptions window;
+  window.title = window_title();
+  WindowSize size = parse_window_size(option_value(args, "--size"));
+  window.width = size.width;
+  window.height = size.height;
+  if (mobile_layout()) window.min_width = window.min_height = 300;
+  window.always_on_top = launch.shot.has_value();
+  window.icon = make_icon();
+
+  Status run = runner(window, launch, where.data_path);
+  if (!run.ok())
+    platform().message_box(kAppTitle, "畫面開不起來：" + run.error().message +
+                                          "\n\n這台電腦的顯示卡驅動可能不支援 OpenGL，請更新顯示卡驅動。");
+  lock.handle.reset();
+  return 0;
+}
+
+}  // namespace kv

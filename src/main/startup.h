@@ -1,0 +1,57 @@
+// Start-up: the runs without a window, the data location, the single-instance
+// lock, the window options and the hand-over to the runner.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/launch.h"
+#include "main/args.h"
+#include "platform/result.h"
+
+namespace kv {
+
+inline constexpr const char* kAppTitle = "Korvane-Ruvella";
+
+struct DataLocation {
+  std::string folder;
+  std::string data_path;  // "Korvane-Ruvella資料.dat" in the folder
+  std::string lock_path;  // the data file's path with the extension "lock"
+};
+// The executable's folder when a probe file can be written there, else the
+// folder "Korvane-Ruvella" under the application-data folder (created).
+DataLocation choose_data_location();
+std::string probe_file_name(std::uint32_t pid);
+
+// "Korvane-Ruvella　更新:2026-3-7", or the bare name without the date.
+std::string window_title();
+
+// The 64 × 64 RGBA window icon: a wheel of eight sectors with rim, hub and
+// pointer.
+inline constexpr int kIconSize = 64;
+std::vector<std::uint8_t> make_icon();
+
+struct WindowOptions {
+  std::string title;
+  float width = 1280, height = 820;
+  float min_width = 900, min_height = 560;
+  bool always_on_top = false;
+  std::vector<std::uint8_t> icon;  // kIconSize² RGBA
+};
+
+// Opens the window and runs the frame loop until it closes; an error when the
+// window or its OpenGL context cannot be made.
+using Runner = std::function<Status(const WindowOptions&, const LaunchOptions&, const std::string&)>;
+
+// Hooks for the runs without a window; absent ones print a line and fail.
+struct StartupHooks {
+  std::function<int(const Args&)> selftest;
+  std::function<void(const std::string&)> export_wav;
+};
+
+// The whole start-up after the arguments were collected; the process status.
+int run_startup(const Args& args, const Runner& runner, const StartupHooks& hooks);
+
+}  // namespace kv

@@ -1,0 +1,501 @@
+// The stage glyph cache. Sections: font faces; glyph metrics; texture pages
+// (shelf packing, recycling the least recently drawn page); layout and
+// drawing; the null backend; set-up and statistics.
+//
+// Pages are recycled whole and never while a glyph on them was drawn in the
+// current frame: the frame's draw lists still point at them until rendered.
+#include "stage/glyph_cache.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "model/text_util.h"
+#include "platform/platform.h"
+
+namespace kv {
+
+namespace {
+
+// Sizes are rasterised at whole pixels up to this; larger ones are scaled.
+constexpr int kMaxRasterPx = 256;
+// Preferred page side, lowered to the backend's texture limit.
+constexpr int kPreferredPage = 2048;
+// Pages kept before the least recently drawn one is recycled, and the most
+// ever held at once (when one frame draws more than the soft limit holds).
+constexpr std::size_t kSoftPages = 4;
+constexpr std::size_t kHardPages = 8;
+// Metric entries kept for glyphs that are not on any page.
+constexpr std::size_t kMaxGlyphEntries = 60000;
+// Fonts are large (a CJK collection is 20 MB); nothing sane is larger.
+constexpr std::uint64_t kMaxFontBytes = 256ull << 20;
+
+// Outlines only: embedded bitmaps exist for a few small sizes and would
+// look different from their neighbours.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
+
+// ---- font faces ----
+struct Face {
+  std::string bytes;
+  FT_Face face = nullptr;
+  int pixel_size = 0;
+};
+
+struct Glyph {
+  float advance = 0;  // pixels at the raster size
+  int width = 0, height = 0;
+  int left = 0, top = 0;  // bitmap offset from the pen on the baseline
+  bool missing = false;   // drawn with the face's missing-glyph shape
+  bool has_ink = false;   // false for blanks: nothing to rasterise
+  int page = -1;          // -1: not on a page (yet, or never: empty)
+  ImVec2 uv0, uv1;
+  bool face_bold = true;  // which face rasterises it
+  FT_UInt index = 0;
+};
+
+struct Page {
+  ImTextureID texture = nullptr;
+  int shelf_y = 0, shelf_h = 0, cursor_x = 0;
+  int last_drawn_frame = -1;
+  std::vector<std::uint64_t> keys;  // glyphs placed on it
+};
+
+struct LineMetrics {
+  float ascender = 0, descender = 0;  // pixels; descender negative
+};
+
+struct Cache {
+  FT_Library library = nullptr;
+  bool faces_tried = false;
+  Face regular, bold;
+  std::unique_ptr<GlyphTextureBackend> backend;
+  bool backend_chosen = false;
+  int page_size = 0;
+  std::vector<Page> pages;
+  std::unordered_map<std::uint64_t, Glyph> glyphs;
+  std::unordered_map<std::uint64_t, LineMetrics> lines;
+  std::size_t resets = 0;
+  int frame = 0;
+  std::vector<std::uint8_t> scratch;
+  // Bytes handed in by set_stage_font_data, used instead of the system files.
+  bool override_data = false;
+  std::string override_regular, override_bold;
+  int override_regular_face = 0, override_bold_face = 0;
+};
+
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+int face_index_for(const std::string& path) {
+  // The Traditional Chinese face of the Noto CJK collections is the fourth.
+  const auto slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const bool noto = name.rfind("NotoSansCJK", 0) == 0 || name.rfind("NotoSerifCJK", 0) == 0;
+  const bool ttc = name.size() > 4 && name.compare(name.size() - 4, 4, ".ttc") == 0;
+  return noto && ttc ? 3 : 0;
+}
+
+bool open_face(Cache& c, Face& f, std::string bytes, int face_index) {
+  if (bytes.empty()) return false;
+  f.bytes = std::move(bytes);
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(c.library, reinterpret_cast<const FT_Byte*>(f.bytes.data()),
+                         static_cast<FT_Long>(f.bytes.size()), face_index, &face) != 0) {
+    // A collection with fewer faces than expected: its first face still draws.
+    if (face_index == 0 ||
+        FT_New_Memory_Face(c.library, reinterpret_cast<const FT_Byte*>(f.bytes.data()),
+                           static_cast<FT_Long>(f.bytes.size()), 0, &face) != 0) {
+      f.bytes.clear();
+      return false;
+    }
+  }
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  f.face = face;
+  f.pixel_size = 0;
+  return true;
+}
+
+bool load_system_face(Cache& c, Face& f, bool bold) {
+  for (const std::string& path : platform().cjk_font_files(bold)) {
+    FileRead r = platform().read_file(path, kMaxFontBytes);
+    if (!r.ok) continue;
+    if (open_face(c, f, std::move(r.bytes), face_index_for(path))) return true;
+  }
+  return false;
+}
+
+void close_face(Face& f) {
+  if (f.face) FT_Done_Face(f.face);
+  f = Face{};
+}
+
+void ensure_faces(Cache& c) {
+  if (c.faces_tried) return;
+  c.faces_tried = true;
+  if (!c.library && FT_Init_FreeType(&c.library) != 0) {
+    c.library = nullptr;
+    return;
+  }
+  if (c.override_data) {
+    open_face(c, c.regular, c.override_regular, c.override_regular_face);
+    if (!c.override_bold.empty()) open_face(c, c.bold, c.override_bold, c.override_bold_face);
+  } else {
+    load_system_face(c, c.regular, false);
+    load_system_face(c, c.bold, true);
+  }
+}
+
+// The face of the family, falling back to the other one when it is missing.
+Face* face_for(Cache& c, bool bold) {
+  ensure_faces(c);
+  Face* first = bold ? &c.bold : &c.regular;
+  Face* second = bold ? &c.regular : &c.bold;
+  if (first->face) return first;
+  if (second->face) return second;
+  return nullptr;
+}
+
+bool set_size(Face& f, int px) {
+  if (f.pixel_size == px) return true;
+  if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(px)) != 0) return false;
+  f.pixel_size = px;
+  return true;
+}
+
+int raster_px(float size) {
+  if (!(size > 1.0f)) return 1;
+  return std::min(static_cast<int>(std::lround(size)), kMaxRasterPx);
+}
+
+std::uint64_t glyph_key(char32_t cp, int px, bool bold) {
+  return (static_cast<std::uint64_t>(bold) << 63) | (static_cast<std::uint64_t>(px) << 32) | cp;
+}
+
+// ---- glyph metrics ----
+const LineMetrics& line_metrics(Cache& c, int px, bool bold) {
+  const std::uint64_t key =
+      (static_cast<std::uint64_t>(bold) << 32) | static_cast<std::uint64_t>(px);
+  auto it = c.lines.find(key);
+  if (it != c.lines.end()) return it->second;
+  LineMetrics m;
+  Face* f = face_for(c, bold);
+  if (f && set_size(*f, px)) {
+    m.ascender = static_cast<float>(f->face->size->metrics.ascender) / 64.0f;
+    m.descender = static_cast<float>(f->face->size->metrics.descender) / 64.0f;
+  } else {
+    m.ascender = 0.8f * static_cast<float>(px);
+    m.descender = -0.2f * static_cast<float>(px);
+  }
+  return c.lines.emplace(key, m).first->second;
+}
+
+bool is_control(char32_t cp) { return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0); }
+
+Glyph* find_glyph(Cache& c, char32_t cp, int px, bool bold) {
+  const std::uint64_t key = glyph_key(cp, px, bold);
+  auto it = c.glyphs.find(key);
+  if (it != c.glyphs.end()) return &it->second;
+  Face* primary = face_for(c, bold);
+  if (!primary) return nullptr;
+  if (c.glyphs.size() >= kMaxGlyphEntries) {
+    // Drop only the entries not on a page; placed ones are listed by pages.
+    std::erase_if(c.glyphs, [](const auto& kv) { return kv.second.page < 0; });
+  }
+  Glyph g;
+  Face* face = primary;
+  FT_UInt index = FT_Get_Char_Index(primary->face, cp);
+  if (index == 0) {
+    Face* other = primary == &c.bold ? &c.regular : &c.bold;
+    if (other->face) {
+      const FT_UInt alt = FT_Get_Char_Index(other->face, cp);
+      if (alt != 0) {
+        face = other;
+        index = alt;
+      }
+    }
+  }
+  g.missing = index == 0;
+  g.index = index;
+  g.face_bold = face == &c.bold;
+  if (set_size(*face, px) && FT_Load_Glyph(face->face, index, kLoadFlags) == 0) {
+    const FT_GlyphSlot slot = face->face->glyph;
+    g.advance = static_cast<float>(slot->advance.x) / 64.0f;
+    g.has_ink = slot->metrics.width > 0 && slot->metrics.height > 0;
+  }
+  return &c.glyphs.emplace(key, g).first->second;
+}
+
+// ---- texture pages ----
+void choose_backend(Cache& c) {
+  if (c.backend_chosen) return;
+  c.backend_chosen = true;
+  const char* renderer = ImGui::GetCurrentContext() ? ImGui::GetIO().BackendRendererName : nullptr;
+  if (renderer && std::strncmp(renderer, "imgui_impl_opengl3", 18) == 0)
+    c.backend = make_gl_glyph_backend();
+  else
+    c.backend = make_null_glyph_backend();
+  c.page_size = 0;
+}
+
+void drop_pages(Cache& c) {
+  for (Page& p : c.pages)
+    if (c.backend && p.texture) c.backend->destroy_page(p.texture);
+  c.pages.clear();
+  for (auto& [key, g] : c.glyphs) g.page = -1;
+}
+
+// A free place of w x h texels on the open page; false when it is full.
+bool place_on(Page& p, int page_size, int w, int h, int& x, int& y) {
+  if (p.cursor_x + w > page_size) {
+    p.shelf_y += p.shelf_h;
+    p.shelf_h = 0;
+    p.cursor_x = 0;
+  }
+  if (p.shelf_y + h > page_size || w > page_size) return false;
+  x = p.cursor_x;
+  y = p.shelf_y;
+  p.cursor_x += w;
+  p.shelf_h = std::max(p.shelf_h, h);
+  return true;
+}
+
+int new_page(Cache& c) {
+  Page p;
+  p.texture = c.backend->create_page(c.page_size);
+  if (!p.texture) return -1;
+  c.pages.push_back(std::move(p));
+  return static_cast<int>(c.pages.size()) - 1;
+}
+
+// The page to open when the current one is full; -1 when none can be had.
+int next_page(Cache& c) {
+  if (c.pages.size() < kSoftPages) return new_page(c);
+  int oldest = -1;
+  for (std::size_t i = 0; i < c.pages.size(); ++i) {
+    if (c.pages[i].last_drawn_frame == c.frame) continue;
+    if (oldest < 0 ||
+        c.pages[i].last_drawn_frame < c.pages[static_cast<std::size_t>(oldest)].last_drawn_frame)
+      oldest = static_cast<int>(i);
+  }
+  if (oldest < 0) return c.pages.size() < kHardPages ? new_page(c) : -1;
+  Page& p = c.pages[static_cast<std::size_t>(oldest)];
+  for (std::uint64_t key : p.keys) {
+    auto it = c.glyphs.find(key);
+    if (it != c.glyphs.end()) it->second.page = -1;
+  }
+  p.keys.clear();
+  p.shelf_y = p.shelf_h = p.cursor_x = 0;
+  ++c.resets;
+  // The recycled page becomes the open one (the last).
+  std::rotate(c.pages.begin() + oldest, c.pages.begin() + oldest + 1, c.pages.end());
+  for (auto& [key, g] : c.glyphs)
+    if (g.page > oldest)
+      --g.page;
+    else if (g.page == oldest)
+      g.page = -1;
+  return static_cast<int>(c.pages.size()) - 1;
+}
+
+// Renders `g` and puts it on a page; false when it cannot be drawn now.
+bool rasterise(Cache& c, std::uint64_t key, Glyph& g) {
+  choose_backend(c);
+  if (c.page_size == 0) {
+    c.page_size = std::min(kPreferredPage, c.backend->max_texture_size());
+    if (c.page_size < 64) return false;
+  }
+  Face& face = g.face_bold ? c.bold : c.regular;
+  const int px = static_cast<int>((key >> 32) & 0x7FFFFFFF);
+  if (!face.face || !set_size(face, px)) return false;
+  if (FT_Load_Glyph(face.face, g.index, kLoadFlags) != 0) return false;
+  if (FT_Render_Glyph(face.face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
+  const FT_Bitmap& bm = face.face->glyph->bitmap;
+  const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+  g.width = w;
+  g.height = h;
+  g.left = face.face->glyph->bitmap_left;
+  g.top = face.face->glyph->bitmap_top;
+  if (w == 0 || h == 0) {
+    g.has_ink = false;
+    return false;
+  }
+  // One transparent texel around each glyph keeps filtering from bleeding.
+  const int sw = w + 2, sh = h + 2;
+  if (sw > c.page_size || sh > c.page_size) return false;
+  int x = 0, y = 0;
+  int page = c.pages.empty() ? -1 : static_cast<int>(c.pages.size()) - 1;
+  if (page < 0 || !place_on(c.pages[static_cast<std::size_t>(page)], c.page_size, sw, sh, x, y)) {
+    page = next_page(c);
+    if (page < 0 || !place_on(c.pages[static_cast<std::size_t>(page)], c.page_size, sw, sh, x, y))
+      return false;
+  }
+  c.scratch.assign(static_cast<std::size_t>(sw) * sh * 4, 0);
+  for (int row = 0; row < h; ++row) {
+    const int src_row = bm.pitch >= 0 ? row : h - 1 - row;
+    const unsigned char* src =
+        bm.buffer + static_cast<std::ptrdiff_t>(src_row) * std::abs(bm.pitch);
+    std::uint8_t* dst = c.scratch.data() + (static_cast<std::size_t>(row + 1) * sw + 1) * 4;
+    for (int col = 0; col < w; ++col) {
+      std::uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO
+                           ? ((src[col >> 3] >> (7 - (col & 7))) & 1) * 255
+                           : src[col];
+      dst[col * 4 + 0] = 255;
+      dst[col * 4 + 1] = 255;
+      dst[col * 4 + 2] = 255;
+      dst[col * 4 + 3] = a;
+    }
+  }
+  Page& p = c.pages[static_cast<std::size_t>(page)];
+  c.backend->update_page(p.texture, x, y, sw, sh, c.scratch.data());
+  p.keys.push_back(key);
+  const float inv = 1.0f / static_cast<float>(c.page_size);
+  g.page = page;
+  g.uv0 = ImVec2(static_cast<float>(x + 1) * inv, static_cast<float>(y + 1) * inv);
+  g.uv1 = ImVec2(static_cast<float>(x + 1 + w) * inv, static_cast<float>(y + 1 + h) * inv);
+  return true;
+}
+
+// ---- layout and drawing ----
+template <class Visit>
+float lay_out(Cache& c, std::string_view text, int px, bool bold, Visit&& visit) {
+  float pen = 0.0f;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t cp = decode_utf8(text, pos);
+    if (is_control(cp)) continue;
+    Glyph* g = find_glyph(c, cp, px, bold);
+    if (!g) continue;
+    visit(glyph_key(cp, px, bold), *g, pen);
+    pen += g->advance;
+  }
+  return pen;
+}
+
+// ---- the null backend ----
+class NullBackend final : public GlyphTextureBackend {
+ public:
+  int max_texture_size() override { return 4096; }
+  ImTextureID create_page(int) override {
+    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(++next_));
+  }
+  void update_page(ImTextureID, int, int, int, int, const std::uint8_t*) override {}
+  void destroy_page(ImTextureID) override {}
+
+ private:
+  std::intptr_t next_ = 0x1000;
+};
+
+}  // namespace
+
+ImVec2 stage_text_size(std::string_view text, StageFont font) {
+  Cache& c = cache();
+  const int px = raster_px(font.size);
+  const float scale = font.size > 0.0f ? font.size / static_cast<float>(px) : 0.0f;
+  const LineMetrics& m = line_metrics(c, px, font.bold);
+  const float width = lay_out(c, text, px, font.bold, [](std::uint64_t, const Glyph&, float) {});
+  return ImVec2(width * scale, (m.ascender - m.descender) * scale);
+}
+
+void draw_stage_text(ImDrawList* dl, ImVec2 pos, StageFont font, ImU32 colour,
+                     std::string_view text) {
+  if (!dl || text.empty() || (colour & IM_COL32_A_MASK) == 0 || !(font.size > 0.0f)) return;
+  Cache& c = cache();
+  if (ImGui::GetCurrentContext()) c.frame = ImGui::GetFrameCount();
+  const int px = raster_px(font.size);
+  const float scale = font.size / static_cast<float>(px);
+  const LineMetrics& m = line_metrics(c, px, font.bold);
+  // At the raster size, whole-pixel positions keep the glyphs sharp.
+  const bool exact = px == font.size;
+  const float ox = exact ? std::round(pos.x) : pos.x;
+  const float baseline = (exact ? std::round(pos.y) : pos.y) + m.ascender * scale;
+  ImTextureID current = nullptr;
+  lay_out(c, text, px, font.bold, [&](std::uint64_t key, Glyph& g, float pen) {
+    if (!g.has_ink) return;
+    if (g.page < 0 && !rasterise(c, key, g)) return;
+    Page& page = c.pages[static_cast<std::size_t>(g.page)];
+    page.last_drawn_frame = c.frame;
+    if (page.texture != current) {
+      if (current) dl->PopTextureID();
+      current = page.texture;
+      dl->PushTextureID(current);
+    }
+    const float x0 = ox + (pen + static_cast<float>(g.left)) * scale;
+    const float y0 = baseline - static_cast<float>(g.top) * scale;
+    const ImVec2 a(x0, y0);
+    const ImVec2 b(x0 + static_cast<float>(g.width) * scale,
+                   y0 + static_cast<float>(g.height) * scale);
+    dl->PrimReserve(6, 4);
+    dl->PrimRectUV(a, b, g.uv0, g.uv1, colour);
+  });
+  if (current) dl->PopTextureID();
+}
+
+std::unique_ptr<GlyphTextureBackend> make_null_glyph_backend() {
+  return std::make_unique<NullBackend>();
+}
+
+void set_glyph_texture_backend(std::unique_ptr<GlyphTextureBackend> backend) {
+  Cache& c = cache();
+  drop_pages(c);
+  c.backend = std::move(backend);
+  c.backend_chosen = c.backend != nullptr;
+  c.page_size = 0;
+}
+
+bool stage_fonts_loaded() {
+  Cache& c = cache();
+  return face_for(c, true) != nullptr;
+}
+
+void set_stage_font_data(std::string regular, int regular_face, std::string bold, int bold_face) {
+  Cache& c = cache();
+  drop_pages(c);
+  c.glyphs.clear();
+  c.lines.clear();
+  close_face(c.regular);
+  close_face(c.bold);
+  c.override_data = !regular.empty();
+  c.override_regular = std::move(regular);
+  c.override_bold = std::move(bold);
+  c.override_regular_face = regular_face;
+  c.override_bold_face = bold_face;
+  c.faces_tried = false;
+}
+
+bool stage_font_has_glyph(char32_t c32, bool bold) {
+  Cache& c = cache();
+  Face* f = face_for(c, bold);
+  return f && FT_Get_Char_Index(f->face, c32) != 0;
+}
+
+void shutdown_stage_glyphs() {
+  Cache& c = cache();
+  drop_pages(c);
+  c.glyphs.clear();
+  c.lines.clear();
+  c.backend.reset();
+  c.backend_chosen = false;
+  c.page_size = 0;
+  close_face(c.regular);
+  close_face(c.bold);
+  if (c.library) FT_Done_FreeType(c.library);
+  c.library = nullptr;
+  c.faces_tried = false;
+}
+
+GlyphCacheStats glyph_cache_stats() {
+  Cache& c = cache();
+  GlyphCacheStats s;
+  s.glyphs = c.glyphs.size();
+  s.pages = c.pages.size();
+  s.resets = c.resets;
+  s.page_size = c.page_size;
+  return s;
+}
+
+}  // namespace kv

@@ -1,0 +1,322 @@
+// The result overlay. Sections: actions and texts; layout; the winner grid;
+// input; painting.
+#include "stage/overlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/app.h"
+#include "model/pot.h"
+#include "model/text_util.h"
+#include "stage/celebration.h"
+#include "stage/paint.h"
+#include "stage/stage_frame.h"
+
+namespace kv {
+
+namespace {
+
+constexpr Rgba kCream{255, 233, 168, 255};
+constexpr Rgba kGold{246, 196, 69, 255};
+constexpr Rgba kDeepRed{72, 6, 14, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
+
+ImVec2 min_of(const ViewRect& r) { return ImVec2(r.x0, r.y0); }
+ImVec2 max_of(const ViewRect& r) { return ImVec2(r.x1, r.y1); }
+
+ViewRect inset(const ViewRect& r, float d) { return ViewRect{r.x0 + d, r.y0 + d, r.x1 - d, r.y1 - d}; }
+
+float radius_points(float r) { return std::clamp(std::round(r), 0.0f, 255.0f); }
+
+}  // namespace
+
+// ---- actions and texts ----
+OverlayAction overlay_action_for_label(std::string_view label) {
+  if (label == "收起") return OverlayAction::Close;
+  if (label == "再抽一次") return OverlayAction::DrawAgain;
+  return OverlayAction::Redraw;
+}
+
+bool overlay_visible(const DrawPhase& phase, double now) {
+  const auto* r = std::get_if<ResultsShown>(&phase);
+  return r && now >= r->since;
+}
+
+std::vector<std::string> press_winners(const std::vector<DrawRecord>& records,
+                                       const std::vector<std::size_t>& press_records) {
+  std::vector<std::string> out;
+  for (std::size_t i : press_records)
+    if (i < records.size()) out.push_back(records[i].winner);
+  return out;
+}
+
+std::string overlay_title(const std::string& prize_name, const std::string& prize_text, bool no_repeat,
+                          std::size_t winners, const std::string& list_name) {
+  if (!prize_name.empty()) return trimmed_copy("恭喜　" + prize_name + "　" + prize_text);
+  if (no_repeat || winners >= 2) return "恭喜中獎";
+  return list_name + "，就決定是";
+}
+
+std::vector<std::string> overlay_button_labels(std::size_t winners, bool has_prize, bool no_repeat,
+                                               bool portrait) {
+  std::vector<std::string> labels{"再抽一次"};
+  if (winners == 1) {
+    if (has_prize || no_repeat)
+      labels.push_back("不在場，補抽");
+    else
+      labels.push_back(portrait ? "換一個" : "不要這個，重抽");
+  }
+  labels.push_back("收起");
+  return labels;
+}
+
+// ---- layout ----
+float overlay_pop_scale(float e) {
+  const float p = std::min(e / 0.45f, 1.0f);
+  const float q = p - 1.0f;
+  return std::max(1.0f + 1.4f * q * q + 2.4f * q * q * q, 0.05f);
+}
+
+OverlayLayout overlay_layout(const ViewRect& stage, float e, std::size_t winners, bool has_prize,
+                             bool no_repeat) {
+  OverlayLayout l;
+  l.stage = stage;
+  l.e = e;
+  l.winners = winners;
+  const float W = stage.width(), H = stage.height();
+  l.portrait = H > 1.1f * W;
+  l.p = std::clamp(e / 0.45f, 0.0f, 1.0f);
+  const float scale = overlay_pop_scale(e);
+
+  float fw = l.portrait ? 0.94f : 0.88f, fh = 0.92f;
+  if (H >= 480.0f) {
+    if (winners >= 2)
+      fh = 0.82f;
+    else
+      fh = l.portrait ? 0.52f : 0.62f;
+  }
+  const float full_w = std::min(fw * W, 1500.0f), full_h = std::min(fh * H, 1000.0f);
+  const float cw = full_w * scale, ch = full_h * scale;
+  const float cx = (stage.x0 + stage.x1) / 2.0f, cy = (stage.y0 + stage.y1) / 2.0f;
+  l.card = ViewRect{cx - cw / 2.0f, cy - ch / 2.0f, cx + cw / 2.0f, cy + ch / 2.0f};
+  l.u = std::min(full_w, full_h) * scale / 100.0f;
+  l.dim_alpha = static_cast<int>(std::min(4.0f * e, 1.0f) * 150.0f);
+  if (l.dim_alpha < 0) l.dim_alpha = 0;
+
+  const float u = l.u;
+  const bool single = winners == 1;
+  l.content = l.p >= 0.55f;
+  l.title_max = (single ? 13.0f : 9.0f) * u;
+  l.title_centre = ImVec2(cx, l.card.y0 + (single ? 19.0f : 13.0f) * u);
+  const float margin = (single ? 22.0f : 18.0f) * u + (l.portrait ? 7.0f * u : 0.0f);
+  l.content_box = ViewRect{l.card.x0 + 7.0f * u, l.title_centre.y + 0.75f * l.title_max,
+                           l.card.x1 - 7.0f * u, l.card.y1 - margin};
+
+  if (e > 0.35f) {
+    l.labels = overlay_button_labels(winners, has_prize, no_repeat, l.portrait);
+    const float short_side = std::min(cw, ch);
+    const float bw = std::min(l.portrait ? (0.88f * cw - 16.0f) / 3.0f : 0.26f * cw, 260.0f);
+    const float gap = l.portrait ? 8.0f : 14.0f;
+    const float bh = std::clamp(0.11f * short_side, 34.0f, 66.0f);
+    const float by = l.card.y1 - (l.portrait ? 0.115f : 0.045f) * short_side - 0.85f * bh;
+    const auto k = static_cast<float>(l.labels.size());
+    float x = cx - (k * bw + (k - 1.0f) * gap) / 2.0f;
+    for (std::size_t i = 0; i < l.labels.size(); ++i) {
+      l.buttons.push_back(ViewRect{x, by - bh / 2.0f, x + bw, by + bh / 2.0f});
+      x += bw + gap;
+    }
+  }
+  l.particle_opacity = std::clamp(1.2f - e, 0.0f, 1.0f);
+  return l;
+}
+
+// ---- the winner grid ----
+float name_width_em(std::string_view name) {
+  float w = 0.0f;
+  for (char32_t c : utf8_to_u32(name)) w += c >= 0x2E80 ? 1.0f : 0.6f;
+  return w;
+}
+
+WinnerGrid winner_grid(const std::vector<std::string>& names, float width, float height, float u) {
+  WinnerGrid g;
+  const std::size_t n = names.size();
+  if (n == 0) return g;
+  float m = 0.0f;
+  for (const std::string& name : names) m = std::max(m, name_width_em(name));
+  m = std::min(m, 14.0f);
+  float best = -1.0f;
+  for (std::size_t c = 1; c <= std::min<std::size_t>(n, 20); ++c) {
+    const std::size_t rows = (n + c - 1) / c;
+    float size = 0.66f * height / static_cast<float>(rows);
+    // Names without any character leave the width unbounded.
+    if (m > 0.0f) size = std::min(size, 0.84f * (width / static_cast<float>(c)) / m);
+    if (size > best) {
+      best = size;
+      g.columns = c;
+      g.rows = rows;
+    }
+  }
+  g.size = std::min(best, 16.0f * u);
+  g.cell_w = width / static_cast<float>(g.columns);
+  g.cell_h = height / static_cast<float>(g.rows);
+  return g;
+}
+
+ViewRect winner_plate(const WinnerGrid& grid, const ViewRect& box, std::size_t i, std::size_t n) {
+  const std::size_t row = i / grid.columns, col = i % grid.columns;
+  const std::size_t in_row = std::min(grid.columns, n - row * grid.columns);
+  const float row_x0 = box.x0 + (box.width() - static_cast<float>(in_row) * grid.cell_w) / 2.0f;
+  const float cx = row_x0 + (static_cast<float>(col) + 0.5f) * grid.cell_w;
+  const float cy = box.y0 + (static_cast<float>(row) + 0.5f) * grid.cell_h;
+  const float w = 0.95f * grid.cell_w;
+  const float h = std::min(1.45f * grid.size, 0.92f * grid.cell_h);
+  return ViewRect{cx - w / 2.0f, cy - h / 2.0f, cx + w / 2.0f, cy + h / 2.0f};
+}
+
+float winner_fade(float e, std::size_t i) {
+  return std::clamp((e - 0.35f - 0.05f * static_cast<float>(i)) / 0.15f, 0.0f, 1.0f);
+}
+
+// ---- input ----
+OverlayInput register_overlay_input(const OverlayLayout& layout) {
+  OverlayInput in;
+  in.hovered.assign(layout.buttons.size(), false);
+  ImGui::PushID("res");
+  for (std::size_t k = 0; k < layout.buttons.size(); ++k) {
+    const ViewRect& b = layout.buttons[k];
+    ImGui::PushID(static_cast<int>(k));
+    ImGui::SetCursorScreenPos(min_of(b));
+    const bool clicked =
+        ImGui::InvisibleButton("##button", ImVec2(std::max(b.width(), 1.0f), std::max(b.height(), 1.0f)));
+    in.hovered[k] = ImGui::IsItemHovered();
+    if (in.hovered[k]) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    if (clicked && !in.clicked) in.clicked = overlay_action_for_label(layout.labels[k]);
+    ImGui::PopID();
+  }
+  ImGui::PopID();
+  const ViewRect& s = layout.stage;
+  ImGui::SetCursorScreenPos(min_of(s));
+  ImGui::InvisibleButton("overlay_shield", ImVec2(std::max(s.width(), 1.0f), std::max(s.height(), 1.0f)));
+  return in;
+}
+
+// ---- painting ----
+namespace {
+
+void paint_card(ImDrawList* dl, const OverlayLayout& l) {
+  const float u = l.u;
+  const ViewRect& c = l.card;
+  dl->AddRectFilled(min_of(c), max_of(c), straight_colour(168, 106, 18), radius_points(4.0f * u));
+  ViewRect r = inset(c, 0.8f * u);
+  dl->AddRectFilled(min_of(r), max_of(r), straight_colour(kGold), radius_points(3.6f * u));
+  r = inset(c, 2.2f * u);
+  dl->AddRectFilled(min_of(r), max_of(r), straight_colour(182, 16, 32), radius_points(3.0f * u));
+  r = inset(c, 4.4f * u);
+  dl->AddRect(min_of(r), max_of(r), straight_colour(kGold), radius_points(2.0f * u), 0, 1.5f);
+  Mesh discs;
+  const float d = 7.5f * u;
+  const ImVec2 corners[4] = {{c.x0 + d, c.y0 + d}, {c.x1 - d, c.y0 + d}, {c.x0 + d, c.y1 - d}, {c.x1 - d, c.y1 - d}};
+  for (ImVec2 p : corners) mesh_add_disc(discs, p, 3.6f * u, 3.6f * u, kGold);
+  add_mesh(dl, discs);
+  const float half = 1.2f * u;
+  for (ImVec2 p : corners)
+    dl->AddRectFilled(ImVec2(p.x - half, p.y - half), ImVec2(p.x + half, p.y + half), straight_colour(140, 12, 24));
+}
+
+void paint_single_winner(ImDrawList* dl, const OverlayLayout& l, const std::string& name, bool big_text) {
+  const ViewRect& box = l.content_box;
+  const float w = box.width(), h = box.height();
+  const float mid_x = (box.x0 + box.x1) / 2.0f, mid_y = (box.y0 + box.y1) / 2.0f;
+  const std::size_t limit = l.portrait ? 6 : 12;
+  if (char_count(name) > limit) {
+    float size = 0.42f * h;
+    StageFont font{quantise_text_size(size), true};
+    WrappedText text = wrap_stage_text(name, font, w);
+    while (text.height > h && size >= 14.0f) {
+      size *= 0.9f;
+      font.size = quantise_text_size(size);
+      text = wrap_stage_text(name, font, w);
+    }
+    paint_wrapped_centred(dl, text, mid_x, mid_y - text.height / 2.0f, font, kWhite);
+    return;
+  }
+  const StageFont font = fit_text_size(name, 0.8f * h * (big_text ? 1.0f : 0.92f), 0.94f * w);
+  float y = mid_y;
+  if (l.e > 0.5f) y += 0.008f * h * std::sin(5.0f * l.e);
+  paint_outlined_text(dl, mid_x, y, true, name, font, kWhite, {122, 4, 16, 255}, 0.6f * l.u);
+}
+
+void paint_winner_grid(ImDrawList* dl, const OverlayLayout& l, const std::vector<std::string>& names) {
+  const ViewRect& box = l.content_box;
+  const WinnerGrid grid = winner_grid(names, box.width(), box.height(), l.u);
+  const float corner = radius_points(1.5f * l.u);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const float a = winner_fade(l.e, i);
+    if (a <= 0.0f) continue;
+    const ViewRect plate = winner_plate(grid, box, i, names.size());
+    dl->AddRectFilled(min_of(plate), max_of(plate), straight_colour(premultiply({255, 230, 166, 255}, a)), corner);
+    const std::string shown = truncate_chars(names[i], 14);
+    const StageFont font = fit_text_size(shown, grid.size, 0.94f * plate.width());
+    paint_text_centred(dl, ImVec2((plate.x0 + plate.x1) / 2.0f, (plate.y0 + plate.y1) / 2.0f), font,
+                       premultiply({160, 8, 24, 255}, a), shown);
+  }
+}
+
+void paint_faded_particles(ImDrawList* dl, const std::vector<Particle>& particles, float opacity) {
+  Mesh mesh;
+  build_particle_mesh(particles, mesh);
+  for (MeshVertex& v : mesh.vertices) {
+    const auto alpha = static_cast<float>((v.colour >> IM_COL32_A_SHIFT) & 0xFF) * opacity;
+    v.colour = (v.colour & ~IM_COL32_A_MASK) |
+               (static_cast<ImU32>(std::lround(alpha)) << IM_COL32_A_SHIFT);
+  }
+  add_mesh(dl, mesh);
+}
+
+}  // namespace
+
+void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& input, const App& app) {
+  const ViewRect& s = l.stage;
+  dl->AddRectFilled(min_of(s), max_of(s), IM_COL32(0, 0, 0, l.dim_alpha));
+
+  // Rays behind the card.
+  const ImVec2 c((l.card.x0 + l.card.x1) / 2.0f, (l.card.y0 + l.card.y1) / 2.0f);
+  const float reach = 0.5f * std::hypot(s.width(), s.height());
+  Mesh rays;
+  const ImU32 warm = straight_colour(130, 112, 56, 130);
+  for (int k = 0; k < 20; ++k) {
+    const float a = static_cast<float>(k) * 2.0f * std::numbers::pi_v<float> / 20.0f + 0.25f * l.e;
+    const auto base = static_cast<std::uint32_t>(rays.vertices.size());
+    rays.vertices.push_back({c, warm});
+    rays.vertices.push_back({ImVec2(c.x + reach * std::cos(a), c.y + reach * std::sin(a)), 0});
+    rays.vertices.push_back({ImVec2(c.x + reach * std::cos(a + 0.14f), c.y + reach * std::sin(a + 0.14f)), 0});
+    rays.indices.insert(rays.indices.end(), {base, base + 1, base + 2});
+  }
+  add_mesh(dl, rays);
+
+  paint_card(dl, l);
+
+  if (l.content) {
+    const DrawList* list = current_list(app.data);
+    const bool no_repeat = list && list->no_repeat;
+    const std::vector<std::string> names = press_winners(app.data.records, app.press_records);
+    const std::string title = overlay_title(app.press_prize_name, app.press_prize_text, no_repeat, names.size(),
+                                            list ? list->name : std::string());
+    const StageFont font = fit_text_size(title, l.title_max, 0.8f * l.card.width());
+    paint_outlined_text(dl, l.title_centre.x, l.title_centre.y, true, title, font, kCream, kDeepRed, 0.25f * l.u);
+    if (names.size() == 1)
+      paint_single_winner(dl, l, names.front(), app.data.big_text);
+    else if (names.size() >= 2)
+      paint_winner_grid(dl, l, names);
+  }
+
+  for (std::size_t k = 0; k < l.buttons.size(); ++k) {
+    const bool hovered = k < input.hovered.size() && input.hovered[k];
+    paint_stage_button(dl, min_of(l.buttons[k]), max_of(l.buttons[k]), l.labels[k], hovered, app.now);
+  }
+
+  if (l.particle_opacity > 0.0f) paint_faded_particles(dl, app.celebration.particles, l.particle_opacity);
+}
+
+}  // namespace kv

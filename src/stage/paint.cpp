@@ -1,0 +1,225 @@
+// Shared stage drawing routines. Sections: colours; meshes; text; balls and
+// arcs.
+#include "stage/paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "model/text_util.h"
+
+namespace kv {
+
+namespace {
+
+std::uint8_t clamp_channel(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(v);
+}
+
+}  // namespace
+
+// ---- colours ----
+ImU32 straight_colour(Rgba c) {
+  if (c.a == 0) return 0;
+  auto un = [&](std::uint8_t v) {
+    unsigned s = (static_cast<unsigned>(v) * 255u + c.a / 2u) / c.a;
+    return std::min(s, 255u);
+  };
+  return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
+}
+
+Rgba premultiply(Rgba opaque, float alpha) {
+  alpha = std::clamp(alpha, 0.0f, 1.0f);
+  return Rgba{clamp_channel(opaque.r * alpha + 0.5f), clamp_channel(opaque.g * alpha + 0.5f),
+              clamp_channel(opaque.b * alpha + 0.5f), clamp_channel(opaque.a * alpha + 0.5f)};
+}
+
+// ---- meshes ----
+namespace {
+
+std::uint32_t mesh_base(const Mesh& mesh) {
+  return static_cast<std::uint32_t>(mesh.vertices.size());
+}
+
+void add_triangle(Mesh& mesh, std::uint32_t base, std::uint32_t a, std::uint32_t b,
+                  std::uint32_t c) {
+  mesh.indices.push_back(base + a);
+  mesh.indices.push_back(base + b);
+  mesh.indices.push_back(base + c);
+}
+
+}  // namespace
+
+void mesh_add_quad(Mesh& mesh, ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, Rgba colour) {
+  const std::uint32_t base = mesh_base(mesh);
+  const ImU32 col = straight_colour(colour);
+  for (ImVec2 p : {p0, p1, p2, p3}) mesh.vertices.push_back({p, col});
+  add_triangle(mesh, base, 0, 1, 2);
+  add_triangle(mesh, base, 0, 2, 3);
+}
+
+void mesh_add_disc(Mesh& mesh, ImVec2 centre, float rx, float ry, Rgba colour) {
+  constexpr int kSegments = 16;
+  const std::uint32_t base = mesh_base(mesh);
+  const ImU32 col = straight_colour(colour);
+  mesh.vertices.push_back({centre, col});
+  for (int i = 0; i < kSegments; ++i) {
+    const float t = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kSegments;
+    mesh.vertices.push_back(
+        {ImVec2(centre.x + rx * std::cos(t), centre.y + ry * std::sin(t)), col});
+  }
+  for (std::uint32_t i = 1; i < kSegments; ++i) add_triangle(mesh, base, 0, i, i + 1);
+  add_triangle(mesh, base, 0, kSegments, 1);
+}
+
+void mesh_add_trapezoid(Mesh& mesh, float c, float w, float t, float b, float m, Rgba top_colour,
+                        Rgba bottom_colour) {
+  const std::uint32_t base = mesh_base(mesh);
+  const ImU32 top = straight_colour(top_colour);
+  const ImU32 bottom = straight_colour(bottom_colour);
+  mesh.vertices.push_back({ImVec2(c - 0.74f * w - m, t - m), top});
+  mesh.vertices.push_back({ImVec2(c + 0.74f * w + m, t - m), top});
+  mesh.vertices.push_back({ImVec2(c + 1.02f * w + m, b + m), bottom});
+  mesh.vertices.push_back({ImVec2(c - 1.02f * w - m, b + m), bottom});
+  add_triangle(mesh, base, 0, 1, 2);
+  add_triangle(mesh, base, 0, 2, 3);
+}
+
+void add_mesh(ImDrawList* dl, const Mesh& mesh) {
+  if (!dl || mesh.vertices.empty() || mesh.indices.empty()) return;
+  const int idx_count = static_cast<int>(mesh.indices.size());
+  const int vtx_count = static_cast<int>(mesh.vertices.size());
+  dl->PrimReserve(idx_count, vtx_count);
+  const ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+  for (std::uint32_t i : mesh.indices) dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  for (const MeshVertex& v : mesh.vertices) dl->PrimWriteVtx(v.pos, uv, v.colour);
+}
+
+// ---- text ----
+float quantise_text_size(float v) {
+  float q = v > 40.0f ? std::round(v / 4.0f) * 4.0f : std::round(v);
+  if (!(q >= kMinStageTextSize)) q = kMinStageTextSize;  // NaN too
+  return std::min(q, kMaxStageTextSize);
+}
+
+StageFont fit_text_size(std::string_view text, float size, float max_width) {
+  const float s = fit_text_size_with(size, max_width, [&](float q) {
+    return stage_text_size(text, StageFont{q, true}).x;
+  });
+  return StageFont{s, true};
+}
+
+void paint_text(ImDrawList* dl, ImVec2 pos, StageFont font, Rgba colour, std::string_view text) {
+  if (text.empty()) return;
+  draw_stage_text(dl, pos, font, straight_colour(colour), text);
+}
+
+void paint_text_centred(ImDrawList* dl, ImVec2 centre, StageFont font, Rgba colour,
+                        std::string_view text) {
+  if (text.empty()) return;
+  const ImVec2 size = stage_text_size(text, font);
+  paint_text(dl, ImVec2(centre.x - size.x * 0.5f, centre.y - size.y * 0.5f), font, colour, text);
+}
+
+void paint_outlined_text(ImDrawList* dl, float x, float y, bool centre_x, std::string_view text,
+                         StageFont font, Rgba text_colour, Rgba outline_colour, float outline) {
+  if (text.empty()) return;
+  const ImVec2 size = stage_text_size(text, font);
+  y -= size.y * 0.5f;
+  if (centre_x) x -= size.x * 0.5f;
+  const ImU32 ring = straight_colour(outline_colour);
+  for (int k = 0; k < 12; ++k) {
+    const float t = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / 12.0f;
+    draw_stage_text(dl, ImVec2(x + outline * std::cos(t), y + outline * std::sin(t)), font, ring,
+                    text);
+  }
+  draw_stage_text(dl, ImVec2(x, y), font, straight_colour(text_colour), text);
+}
+
+void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view label,
+                        bool hovered, double time) {
+  const float w = max.x - min.x;
+  const float h = max.y - min.y;
+  const float r = std::clamp(std::round(h / 2.0f), 0.0f, 255.0f);
+  dl->AddRectFilled(ImVec2(min.x, min.y + 4.0f), ImVec2(max.x, max.y + 4.0f),
+                    straight_colour(0, 0, 0, 80), r);
+  dl->AddRectFilled(min, max, straight_colour(168, 106, 18), r);
+  ImU32 face;
+  if (hovered) {
+    face = straight_colour(255, 233, 168);
+  } else {
+    const double m = 0.5 + 0.5 * std::sin(2.6 * time);
+    auto ch = [](double v) {
+      return static_cast<int>(std::clamp(std::trunc(v + 0.5), 0.0, 255.0));
+    };
+    face = straight_colour(ch(246 + 9 * m), ch(196 + 24 * m), ch(69 + 55 * m));
+  }
+  dl->AddRectFilled(ImVec2(min.x + 2.5f, min.y + 2.5f), ImVec2(max.x - 2.5f, max.y - 2.5f), face,
+                    r);
+  const StageFont font = fit_text_size(label, 0.54f * h, 0.88f * w);
+  paint_text_centred(dl, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), font,
+                     Rgba{154, 10, 24, 255}, label);
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++n) decode_utf8(text, pos);
+  return n;
+}
+
+std::string truncate_chars(std::string_view text, std::size_t n) {
+  // The end of the first n - 1 characters, found while counting.
+  std::size_t count = 0, cut = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    decode_utf8(text, pos);
+    ++count;
+    if (count + 1 == n) cut = pos;
+    if (count > n) break;
+  }
+  if (count <= n) return std::string(text);
+  if (n == 0) return {};
+  std::string out(text.substr(0, cut));
+  out += "\u2026";
+  return out;
+}
+
+// ---- balls and arcs ----
+std::string ball_label(std::string_view name) {
+  const std::size_t n = char_count(name);
+  const bool ascii = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if ((ascii && n <= 5) || n <= 3) return std::string(name);
+  return truncate_chars(name, 3);
+}
+
+void paint_ball(ImDrawList* dl, ImVec2 centre, float radius, Rgba colour, std::string_view label) {
+  const float r = radius;
+  const Rgba rim{clamp_channel(0.65f * colour.r + 0.5f), clamp_channel(0.65f * colour.g + 0.5f),
+                 clamp_channel(0.65f * colour.b + 0.5f),
+                 clamp_channel(0.65f * colour.a + 89.25f + 0.5f)};
+  dl->AddCircleFilled(centre, r, straight_colour(rim));
+  dl->AddCircleFilled(ImVec2(centre.x - 0.05f * r, centre.y - 0.06f * r), 0.92f * r,
+                      straight_colour(colour));
+  dl->AddCircleFilled(centre, 0.66f * r, straight_colour(255, 241, 214));
+  dl->AddCircleFilled(ImVec2(centre.x - 0.42f * r, centre.y - 0.5f * r), 0.16f * r,
+                      straight_colour(150, 150, 150, 150));
+  if (label.empty()) return;
+  const StageFont font = fit_text_size(label, 0.72f * r, 1.14f * r);
+  paint_text_centred(dl, centre, font, Rgba{106, 8, 18, 255}, label);
+}
+
+std::vector<ImVec2> arc_points(ImVec2 centre, float radius, float from, float to, int k0, int k1) {
+  std::vector<ImVec2> out;
+  if (k1 < k0) return out;
+  out.reserve(static_cast<std::size_t>(static_cast<long long>(k1) - k0 + 1));
+  for (long long k = k0; k <= k1; ++k) {
+    const float t = from + (to - from) * static_cast<float>(k) / 20.0f;
+    out.emplace_back(centre.x + radius * std::cos(t), centre.y + radius * std::sin(t));
+  }
+  return out;
+}
+
+}  // namespace kv

@@ -1,0 +1,122 @@
+// Small drawing routines shared by the stage and the panels: meshes, the gold
+// stage button, outlined text, fitting a text size, cutting a text, a lottery
+// ball and arc points. They hold no state.
+//
+// Colours: every `Rgba` handed to these routines is premultiplied (a colour
+// written without an alpha is opaque, where it makes no difference). ImGui
+// blends straight alpha, so every colour passes through straight_colour once,
+// at the point where it reaches ImGui.
+//
+// Sections: colours; meshes; text; balls and arcs.
+#pragma once
+
+#include <imgui.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kv_theme/theme.h"
+#include "stage/glyph_cache.h"
+
+namespace kv {
+
+// ---- colours ----
+// The straight-alpha ImGui colour of a premultiplied colour: each channel
+// becomes rgb * 255 / a (rounded, at most 255); alpha 0 is transparent black.
+ImU32 straight_colour(Rgba premultiplied);
+inline ImU32 straight_colour(int r, int g, int b, int a = 255) {
+  auto c8 = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  return straight_colour(Rgba{c8(r), c8(g), c8(b), c8(a)});
+}
+// An opaque colour scaled to alpha a/255 in premultiplied form: what the stage
+// means by "colour X at alpha a".
+Rgba premultiply(Rgba opaque, float alpha);
+
+// ---- meshes ----
+// A mesh under construction: positions and colours (straight, ready for
+// ImGui) and 32-bit indices, three per triangle. Every vertex samples ImGui's
+// white texel when the mesh is added to a draw list.
+struct MeshVertex {
+  ImVec2 pos;
+  ImU32 colour = 0;
+};
+struct Mesh {
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  void clear() {
+    vertices.clear();
+    indices.clear();
+  }
+};
+
+// p0, p1, p2, p3 and the triangles (0, 1, 2), (0, 2, 3).
+void mesh_add_quad(Mesh& mesh, ImVec2 p0, ImVec2 p1, ImVec2 p2, ImVec2 p3, Rgba colour);
+// A closed fan of 16 segments around (cx, cy) with radii rx, ry: 17 vertices,
+// 48 indices.
+void mesh_add_disc(Mesh& mesh, ImVec2 centre, float rx, float ry, Rgba colour);
+// The ball machine's stand: top edge c -/+ 0.74 w at t, bottom edge c -/+ 1.02 w
+// at b, grown by m on every side, shaded from top to bottom colour.
+void mesh_add_trapezoid(Mesh& mesh, float c, float w, float t, float b, float m, Rgba top_colour,
+                        Rgba bottom_colour);
+// Appends `mesh` to `dl` as one shape (nothing for an empty mesh).
+void add_mesh(ImDrawList* dl, const Mesh& mesh);
+
+// ---- text ----
+// The gold pill button of the stage (shadow, body, pulsing face, label).
+void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view label,
+                        bool hovered, double time);
+
+// Text on one line, centred vertically on y, and horizontally on x when
+// `centre_x` is set (else x is its left edge), ringed by 12 copies in the
+// outline colour at distance `outline`. An empty text paints nothing.
+void paint_outlined_text(ImDrawList* dl, float x, float y, bool centre_x, std::string_view text,
+                         StageFont font, Rgba text_colour, Rgba outline_colour, float outline);
+
+// Plain stage text: with its top-left corner at `pos`, or centred on `centre`.
+void paint_text(ImDrawList* dl, ImVec2 pos, StageFont font, Rgba colour, std::string_view text);
+void paint_text_centred(ImDrawList* dl, ImVec2 centre, StageFont font, Rgba colour,
+                        std::string_view text);
+
+// A text size rounded to whole points (to multiples of 4 above 40) and clamped
+// to 6..220; halves round away from zero.
+float quantise_text_size(float size);
+// The bold stage font at most `size` points whose one-line width fits
+// `max_width` (shrunk to 97 % of the width that would just fit).
+StageFont fit_text_size(std::string_view text, float size, float max_width);
+// The same with the width of a text at a given size supplied by the caller
+// (the pure rule, for tests and for callers measuring another way).
+template <class Measure>
+float fit_text_size_with(float size, float max_width, Measure&& width_at);
+
+// The number of Unicode code points of UTF-8 `text`.
+std::size_t char_count(std::string_view text);
+// `text` when it has at most n characters, else its first n - 1 and "…".
+std::string truncate_chars(std::string_view text, std::size_t n);
+
+// ---- balls and arcs ----
+// What a lottery ball shows of a name: pure ASCII up to 5 characters or any
+// name up to 3 stays whole; others are cut to 3 with truncate_chars.
+std::string ball_label(std::string_view name);
+
+// One lottery ball: rim, body, cream face, highlight and label (an empty
+// label paints no text). `colour` is premultiplied.
+void paint_ball(ImDrawList* dl, ImVec2 centre, float radius, Rgba colour, std::string_view label);
+
+// centre + radius * (cos a, sin a) for a = from + (to - from) * k / 20,
+// k = k0 .. k1 (empty when k1 < k0).
+std::vector<ImVec2> arc_points(ImVec2 centre, float radius, float from, float to, int k0, int k1);
+
+// ---- template definitions ----
+template <class Measure>
+float fit_text_size_with(float size, float max_width, Measure&& width_at) {
+  float s = size;
+  const float width = width_at(quantise_text_size(s));
+  if (max_width < width && width > 0.0f) s = std::floor(s * max_width / width * 0.97f);
+  return quantise_text_size(s);
+}
+
+}  // namespace kv

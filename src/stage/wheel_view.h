@@ -1,0 +1,160 @@
+// The prize wheel on the stage: coloured cells sized by weight with the names
+// written into them, a gold rim with 32 blinking lights, a pointer at the top
+// that kicks at every tick and a hub that works like the start button.
+//
+// Sections: the area shared with the ball machine; wheel geometry (pure);
+// painting.
+//
+// Angles are radians measured clockwise on screen from the positive x axis
+// (y grows downwards); lengths are in GUI points.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kv_theme/theme.h"
+#include "model/model.h"
+#include "stage/paint.h"
+
+namespace kv {
+
+struct App;
+struct WheelCellSpan;  // model/wheel.h
+
+// ---- the area shared with the ball machine ----
+struct ViewRect {
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  float width() const { return x1 - x0; }
+  float height() const { return y1 - y0; }
+};
+
+// What the stage frame knows about one frame that the wheel and the machine
+// need besides their own area.
+struct StageViewFrame {
+  ViewRect stage;            // the whole stage
+  ViewRect area;             // left free by the title and the button band
+  float band = 64.0f;        // height kept for the buttons at the bottom
+  bool side_column = false;  // mobile landscape: buttons in a column on the right
+};
+
+// The area left free by the title and the buttons: normal layout from the
+// stage's left to its right and from top + 1.5 × title size to bottom − band −
+// 12; side-column layout from the left edge to the column's left edge
+// (`side_column_left`) and 6 points in from the top and bottom.
+ViewRect stage_view_area(const ViewRect& stage, float title_size, float band,
+                         std::optional<float> side_column_left);
+
+// ---- wheel geometry ----
+struct WheelLayout {
+  float cx = 0.0f, cy = 0.0f;  // centre
+  float r = 0.0f;              // radius of the cells
+};
+WheelLayout wheel_layout(const ViewRect& area);
+
+// Fill and text colour of cell i of `count` (opaque).
+struct WheelCellColours {
+  Rgba fill;
+  Rgba text;
+};
+WheelCellColours wheel_cell_colours(std::size_t i, std::size_t count);
+
+// The inner edge of a cell: the colour darkened towards the hub.
+Rgba wheel_inner_colour(Rgba fill);
+// The winner's cell while its blink is on.
+Rgba wheel_blink_colour(Rgba fill);
+
+// Ring steps of a cell spanning `width` radians (at least 1).
+int wheel_cell_steps(float width);
+
+// Whether light k of 32 is lit.
+bool wheel_light_lit(int k, bool spinning, bool highlighted, double now);
+
+// The pointer's kick angle `now` seconds on the clock after a tick at
+// `last_tick_at`: 0.3 rad at the tick, back to 0 within 0.09 s.
+float wheel_pointer_kick(double now, double last_tick_at);
+
+// The cell whose painted span, turned by `rotation`, holds the screen angle
+// `angle`; -1 without cells. The pointer sits at −π/2.
+std::ptrdiff_t wheel_cell_at_angle(const std::vector<WheelCellSpan>& spans, double rotation,
+                                   double angle);
+
+// How a cell's name is written into it. Widths come from `measure(text, size)`,
+// the one-line width of a text in the bold stage font at a (rounded) size.
+struct WheelLabelGlyph {
+  std::string text;  // one character
+  ImVec2 centre;
+};
+struct WheelCellLabel {
+  enum class Kind { None, Stacked, Radial };
+  Kind kind = Kind::None;
+  float font_size = 0.0f;               // rounded and clamped to 6..220
+  float angle = 0.0f;                   // rotation of each glyph (stacked) or of the line (radial)
+  std::vector<WheelLabelGlyph> glyphs;  // stacked: one per character, rim first
+  std::string text;                     // radial: the line
+  ImVec2 centre{};                      // radial: the middle of the line
+  float width = 0.0f;                   // radial: the line's width at font_size
+};
+// The cell spans [start, end) radians before the wheel's `rotation`.
+template <class Measure>
+WheelCellLabel wheel_cell_label(std::string_view name, float start, float end, double rotation,
+                                const WheelLayout& wheel, bool big_text, Measure&& measure);
+
+// The note shown under a wheel that only samples a large pot.
+std::string wheel_sample_note(std::size_t pot_size);
+
+// ---- painting ----
+struct WheelViewClicks {
+  bool start_press = false;  // the hub was clicked: a start press for the timeline
+};
+
+// Paints the wheel of `app` for this frame and takes the hub click. Reads
+// `phase`, `rotation`, `wheel_cells`, `highlighted_cell`, `last_tick_at`,
+// `now`, the pot size and the big-text setting; changes nothing.
+WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, const App& app);
+
+// ---- template definitions ----
+namespace wheel_detail {
+struct LabelInput {
+  std::string text;
+  std::vector<std::string> chars;
+  bool stackable = false;
+  float h = 0.0f, m = 0.0f;
+};
+LabelInput label_input(std::string_view name, float start, float end, double rotation);
+WheelCellLabel stacked_label(const LabelInput& in, const WheelLayout& wheel, float largest);
+float radial_first_size(const LabelInput& in, const WheelLayout& wheel, float largest);
+void place_radial(WheelCellLabel& label, const LabelInput& in, const WheelLayout& wheel);
+}  // namespace wheel_detail
+
+template <class Measure>
+WheelCellLabel wheel_cell_label(std::string_view name, float start, float end, double rotation,
+                                const WheelLayout& wheel, bool big_text, Measure&& measure) {
+  const auto in = wheel_detail::label_input(name, start, end, rotation);
+  const float largest = 0.125f * wheel.r * (big_text ? 1.25f : 1.0f);
+  if (in.chars.empty()) return {};
+  if (in.stackable) return wheel_detail::stacked_label(in, wheel, largest);
+
+  float size = wheel_detail::radial_first_size(in, wheel, largest);
+  if (size < 6.5f) return {};
+  const float room = 0.685f * wheel.r;
+  WheelCellLabel label;
+  label.kind = WheelCellLabel::Kind::Radial;
+  label.text = in.text;
+  label.font_size = quantise_text_size(size);
+  label.width = measure(std::string_view(in.text), label.font_size);
+  if (label.width > room) {
+    size = room / label.width * 0.96f * size;
+    if (size < 6.5f) return {};
+    label.font_size = quantise_text_size(size);
+    label.width = measure(std::string_view(in.text), label.font_size);
+  }
+  wheel_detail::place_radial(label, in, wheel);
+  return label;
+}
+
+}  // namespace kv

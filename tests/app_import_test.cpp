@@ -1,0 +1,249 @@
+// The import road through the App: a dropped file or the clipboard opens the
+// dialog, the dialog is clicked frame by frame, and the current list, the
+// pot, the pending save and the notice are checked afterwards.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/import.h"
+#include "model/pot.h"
+#include "panels/import_dialog.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string data_file(const std::string& name) { return std::string(KV_TEST_DATA) + "/" + name; }
+
+class AppImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("kv-app-import-" + std::to_string(native_platform().process_id()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fake->app_data = dir.string();
+    fake->exe_path = (dir / "Korvane-Ruvella").string();
+    fake->env_values["KV_THEME"] = std::nullopt;
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 820);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    set_mobile_layout(false);
+    CreationContext ctx;
+    ctx.load_fonts = false;
+    ctx.start_audio = false;
+    app = create_app(ctx, {}, (dir / "Korvane-Ruvella資料.dat").string());
+    watch_import_dialog(&rects);
+  }
+  void TearDown() override {
+    watch_import_dialog(nullptr);
+    app.reset();
+    ImGui::DestroyContext();
+    set_mobile_layout(false);
+    fs::remove_all(dir);
+  }
+
+  void frame(FrameInput input = {}) {
+    t += 0.05;
+    input.time = t;
+    rects.clear();
+    ImGui::NewFrame();
+    app->window = WindowRequests{};
+    update(*app, input);
+    ImGui::Render();
+  }
+
+  // Hover, press and release over a control of the dialog.
+  void click(const std::string& key) {
+    frame();
+    ASSERT_TRUE(rects.count(key)) << key << " is not on screen";
+    const auto r = rects.at(key);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frame();
+    io.MousePos = ImVec2(-1, -1);
+  }
+
+  void drop(const std::string& path) {
+    FrameInput in;
+    in.dropped = {path};
+    frame(in);
+  }
+
+  DrawList& list() { return *current_list(app->data); }
+
+  ScopedFakePlatform fake;
+  fs::path dir;
+  std::unique_ptr<App> app;
+  ImportDialogRects rects;
+  double t = 1.0;
+};
+
+TEST_F(AppImport, DroppedCsvReplacesTheListAfterTheUsersChoices) {
+  list().use_numbers = true;  // a number list becomes a text list
+  drop(data_file("import_header.csv"));
+  ASSERT_TRUE(app->import_dialog);
+  EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
+  frame();
+  ASSERT_TRUE(rects.count("impcol")) << "the dialog is shown";
+
+  click("重複的只留一筆");
+  click("impcol2");
+  click("impcol2/2");
+  click("取代目前名單");
+  EXPECT_FALSE(app->import_dialog);
+  EXPECT_EQ(list().text,
+            "王小明 業務部\n李美玲 會計部\n陳志豪 業務部\n林怡君 研發部\n黃大偉 研發部\n"
+            "王小明 行政部\n張雅婷 會計部\n吳建宏 業務部");
+  EXPECT_FALSE(list().use_numbers);
+  EXPECT_EQ(app->entries.size(), 8u);
+  EXPECT_EQ(app->pot.size(), 8u);
+  EXPECT_EQ(app->notice, "已匯入 8 筆");
+  ASSERT_TRUE(app->save_at);
+  EXPECT_DOUBLE_EQ(*app->save_at, app->now + 0.8);
+  frame();
+  EXPECT_FALSE(rects.count("impcol")) << "the dialog is gone";
+}
+
+TEST_F(AppImport, DedupedImportAppendsAfterTheCurrentText) {
+  list().text = "老闆";  // no line break at the end
+  drop(data_file("import_header.csv"));
+  click("重複的只留一筆");
+  click("加在後面");
+  EXPECT_EQ(list().text, "老闆\n王小明\n李美玲\n陳志豪\n林怡君\n黃大偉\n張雅婷\n吳建宏");
+  EXPECT_EQ(app->notice, "已匯入 7 筆");
+}
+
+TEST_F(AppImport, EachSourceKindOpensTheDialogOnItsNames) {
+  struct Case {
+    const char* file;
+    std::size_t sheet;
+    std::vector<std::string> first_three;
+  } cases[] = {
+      {"import_big5.txt", 0, {"王小明", "李美玲", "陳志豪"}},
+      {"import_utf16.txt", 0, {"王小明", "李美玲", "陳志豪"}},
+      {"import_two_sheets.xlsx", 1, {"王小明", "李美玲", "陳志豪"}},
+  };
+  for (const auto& c : cases) {
+    app->import_dialog.reset();
+    handle_dropped_file(*app, data_file(c.file));
+    ASSERT_TRUE(app->import_dialog) << c.file << ": " << app->notice.value_or("");
+    const ImportPreview& p = *app->import_dialog;
+    EXPECT_EQ(p.sheet_index, c.sheet) << c.file;
+    ASSERT_GE(p.entries.size(), 3u) << c.file;
+    EXPECT_EQ(std::vector<std::string>(p.entries.begin(), p.entries.begin() + 3), c.first_three)
+        << c.file;
+  }
+  // The UTF-16 file's last name lies outside the basic plane.
+  handle_dropped_file(*app, data_file("import_utf16.txt"));
+  EXPECT_EQ(app->import_dialog->entries.back(), "𠮷野家");
+}
+
+TEST_F(AppImport, NothingChangesWhileADrawRuns) {
+  const std::string before = list().text;
+  drop(data_file("import_header.csv"));
+  ASSERT_TRUE(app->import_dialog);
+  app->phase = Waiting{1e9};
+  click("取代目前名單");
+  click("加在後面");
+  EXPECT_EQ(list().text, before);
+  EXPECT_TRUE(app->import_dialog);
+  EXPECT_FALSE(app->save_at);
+  // Called directly it refuses too.
+  bool open = true;
+  apply_imported_names({"甲"}, open, *app, "");
+  EXPECT_TRUE(open);
+  EXPECT_EQ(list().text, before);
+
+  click("取消");
+  EXPECT_FALSE(app->import_dialog);
+  EXPECT_EQ(list().text, before);
+}
+
+TEST_F(AppImport, NothingToImportLeavesTheListAlone) {
+  const std::string before = list().text;
+  bool open = true;
+  app->phase = Idle{};
+  apply_imported_names({}, open, *app, "");
+  EXPECT_TRUE(open);
+  EXPECT_EQ(list().text, before);
+  EXPECT_FALSE(app->save_at);
+}
+
+TEST_F(AppImport, AFailedSourceKeepsTheOpenDialog) {
+  handle_dropped_file(*app, data_file("import_header.csv"));
+  ASSERT_TRUE(app->import_dialog);
+  handle_dropped_file(*app, (dir / "missing.txt").string());
+  EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
+  ASSERT_TRUE(app->notice);
+  EXPECT_NE(app->notice->find("「missing.txt」讀不到："), std::string::npos) << *app->notice;
+  // A new source replaces the open one.
+  handle_dropped_file(*app, data_file("import_big5.txt"));
+  EXPECT_EQ(app->import_dialog->source_name, "import_big5.txt");
+}
+
+TEST_F(AppImport, PasteOpensTheDialogOrSaysTheClipboardIsEmpty) {
+  struct Case {
+    std::optional<std::string> clipboard;  // nullopt: the clipboard fails
+    bool opens;
+  } cases[] = {
+      {std::string(" \n\t\n　\n"), false},
+      {std::string(), false},
+      {std::nullopt, false},
+      {std::string("姓名\n王小明、李四\n"), true},
+  };
+  for (const auto& c : cases) {
+    app->import_dialog.reset();
+    app->notice.reset();
+    fake->failing.clear();
+    if (c.clipboard)
+      fake->clipboard = *c.clipboard;
+    else
+      fake->failing.insert("clipboard_text");
+    paste_from_clipboard(*app);
+    EXPECT_EQ(app->import_dialog.has_value(), c.opens) << c.clipboard.value_or("(fails)");
+    if (!c.opens) {
+      EXPECT_EQ(app->notice, "剪貼簿裡沒有文字");
+    }
+  }
+  ASSERT_TRUE(app->import_dialog);
+  EXPECT_EQ(app->import_dialog->source_name, "剪貼簿");
+  EXPECT_EQ(app->import_dialog->options.shape, TextShape::Split);
+  EXPECT_EQ(app->import_dialog->entries, (std::vector<std::string>{"姓名", "王小明", "李四"}));
+}
+
+TEST_F(AppImport, MobileBackKeyDropsTheDialogAndMobileLayoutShowsTheStepper) {
+  app.reset();
+  set_mobile_layout(true);
+  CreationContext ctx;
+  ctx.load_fonts = false;
+  ctx.start_audio = false;
+  app = create_app(ctx, {}, (dir / "Korvane-Ruvella資料.dat").string());
+  ImGui::GetIO().DisplaySize = ImVec2(400, 720);
+  handle_dropped_file(*app, data_file("import_two_sheets.xlsx"));
+  frame();
+  EXPECT_TRUE(rects.count("＋"));
+  EXPECT_FALSE(rects.count("impskip"));
+  ASSERT_TRUE(rects.count("impframe"));
+  EXPECT_GT(rects.at("impframe")[1], rects.at("取消")[3]);
+  FrameInput back;
+  back.back_pressed = true;
+  frame(back);
+  EXPECT_FALSE(app->import_dialog);
+}
+
+}  // namespace
+}  // namespace kv

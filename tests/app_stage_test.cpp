@@ -1,0 +1,149 @@
+// A whole press through the App's frames, headless (ImGui context with a built
+// font atlas, no GL) and on a fake clock: Space starts three draws on a
+// no-repeat list with ranks, each draw is saved at once, the overlay takes the
+// pointer, and its "收起" moves the list on to the next rank with places.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/app.h"
+#include "model/data_file.h"
+#include "model/pot.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+#include "stage/overlay.h"
+#include "stage/stage_frame.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StageFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kv-stage-frames-" + std::to_string(native_platform().process_id()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fake->app_data = dir_.string();
+    fake->exe_path = (dir_ / "Korvane-Ruvella").string();
+    fake->env_values["KV_THEME"] = std::nullopt;
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 820);
+    io.DeltaTime = 1.0f / 30.0f;
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    set_mobile_layout(false);
+  }
+  void TearDown() override {
+    app.reset();
+    ImGui::DestroyContext();
+    fs::remove_all(dir_);
+  }
+
+  std::string data_path() const { return (dir_ / "Korvane-Ruvella資料.dat").string(); }
+
+  void frame(double t, FrameInput input = {}) {
+    input.time = t;
+    ImGui::NewFrame();
+    app->window = WindowRequests{};
+    schedule_repaint(*app);
+    update(*app, input);
+    ImGui::Render();
+  }
+  // A primary click at `p`: hover, press, release, one frame each.
+  void click(double& t, ImVec2 p) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = p;
+    frame(t += 1.0 / 30.0);
+    io.MouseDown[0] = true;
+    frame(t += 1.0 / 30.0);
+    io.MouseDown[0] = false;
+    frame(t += 1.0 / 30.0);
+  }
+
+  ScopedFakePlatform fake;
+  fs::path dir_;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(StageFrames, WholePressOfThreeDrawsOnANoRepeatListWithRanks) {
+  SaveData start;
+  DrawList list;
+  list.id = 3;
+  list.name = "春酒";
+  list.no_repeat = true;
+  list.per_press = 3;
+  list.prizes = {Prize{"頭獎", "機車", 11, 3}, Prize{"二獎", "電扇", 12, 2}};
+  list.text = "甲\n乙\n丙\n丁\n戊\n己\n";
+  start.lists = {list};
+  start.spin_seconds = 2.0f;
+  ASSERT_TRUE(write_data_file(start, data_path()).ok());
+
+  CreationContext ctx;
+  ctx.load_fonts = false;
+  ctx.start_audio = false;
+  LaunchOptions launch;
+  launch.full = true;  // the stage fills the window
+  app = create_app(ctx, launch, data_path());
+  ASSERT_EQ(app->data.lists.size(), 1u);
+
+  double t = 0.5;
+  frame(t);
+  FrameInput space;
+  space.space_pressed = true;
+  frame(t = 1.0, space);
+  ASSERT_TRUE(std::holds_alternative<Spinning>(app->phase));
+
+  std::size_t seen = 0;
+  while (!std::holds_alternative<ResultsShown>(app->phase) && t < 60.0) {
+    frame(t += 1.0 / 30.0);
+    if (app->data.records.size() != seen) {
+      seen = app->data.records.size();
+      SaveData saved = load_data_file(data_path()).data;
+      ASSERT_EQ(saved.records.size(), seen) << "each draw is saved at once";
+      EXPECT_EQ(saved.records.back().winner, app->data.records.back().winner);
+    }
+  }
+  ASSERT_TRUE(std::holds_alternative<ResultsShown>(app->phase));
+  ASSERT_EQ(app->data.records.size(), 3u);
+  std::set<std::string> winners;
+  for (const DrawRecord& r : app->data.records) {
+    winners.insert(r.winner);
+    EXPECT_EQ(r.prize_id, 11u);
+    EXPECT_EQ(r.prize, "機車");
+  }
+  EXPECT_EQ(winners.size(), 3u);
+  EXPECT_EQ(app->pot.size(), 3u);
+
+  // Let the overlay settle, then click where the start button is: the overlay
+  // takes the pointer, so nothing happens.
+  const double since = std::get<ResultsShown>(app->phase).since;
+  while (t < since + 1.0) frame(t += 1.0 / 30.0);
+  const ViewRect stage{0, 0, 1280, 820};
+  const ViewRect start_button = stage_layout(stage, false, false).start_button;
+  click(t, ImVec2((start_button.x0 + start_button.x1) / 2, (start_button.y0 + start_button.y1) / 2));
+  ASSERT_TRUE(std::holds_alternative<ResultsShown>(app->phase));
+  EXPECT_EQ(app->data.records.size(), 3u);
+
+  // "收起".
+  const OverlayLayout overlay = overlay_layout(stage, static_cast<float>(t - since), 3, true, true);
+  ASSERT_EQ(overlay.labels.size(), 2u);
+  ASSERT_EQ(overlay.labels[1], "收起");
+  const ViewRect close = overlay.buttons[1];
+  click(t, ImVec2((close.x0 + close.x1) / 2, (close.y0 + close.y1) / 2));
+  EXPECT_TRUE(std::holds_alternative<Idle>(app->phase));
+  EXPECT_EQ(app->data.lists[0].cursor, 1u) << "the full rank gives way to the next";
+  EXPECT_EQ(app->data.records.size(), 3u);
+
+  // The move is saved by the debounced save.
+  for (int i = 0; i < 40; ++i) frame(t += 1.0 / 30.0);
+  EXPECT_EQ(load_data_file(data_path()).data.lists[0].cursor, 1u);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,473 @@
+// The App driven frame by frame without a window: an ImGui context with a
+// built font atlas and no renderer, a clock fed by the test.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/fonts.h"
+#include "app/press.h"
+#include "model/data_file.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("kv-app-test-" + std::to_string(native_platform().process_id()) +
+                                         "-" + std::to_string(counter_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string str() const { return path_.string(); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
+class AppFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake->app_data = dir.str();
+    fake->exe_path = dir.file("Korvane-Ruvella");
+    fake->env_values["KV_THEME"] = std::nullopt;
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 820);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    set_mobile_layout(false);
+  }
+  void TearDown() override {
+    app.reset();
+    ImGui::DestroyContext();
+    set_mobile_layout(false);
+  }
+
+  void create(LaunchOptions launch = {}) {
+    CreationContext ctx;
+    ctx.load_fonts = false;
+    ctx.start_audio = false;
+    app = create_app(ctx, std::move(launch), data_path());
+  }
+
+  std::string data_path() const { return dir.file("Korvane-Ruvella資料.dat"); }
+
+  // One frame at clock `t` (ignored in a screenshot run).
+  void frame(double t, FrameInput input = {}) {
+    input.time = t;
+    ImGui::NewFrame();
+    app->window = WindowRequests{};
+    schedule_repaint(*app);
+    update(*app, input);
+    ImGui::Render();
+  }
+
+  int writes() { return fake->calls["replace_file"]; }
+
+  ScopedFakePlatform fake;
+  TempDir dir;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(AppFrames, StartsFromDefaultsWithAFreshDataFolder) {
+  create();
+  EXPECT_FALSE(app->data.lists.empty());
+  EXPECT_FALSE(app->notice);
+  EXPECT_TRUE(app->save_allowed);
+  EXPECT_TRUE(app->saving_enabled);
+  EXPECT_FALSE(app->entries.empty());
+  EXPECT_EQ(app->pot.size(), app->entries.size());
+  EXPECT_TRUE(ImGui::GetIO().IniFilename == nullptr);
+  EXPECT_EQ(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard, 0);
+}
+
+TEST_F(AppFrames, NoticeLastsSevenSecondsAfterItWasSet) {
+  create();
+  frame(10.0);
+  set_notice(*app, "hello");
+  frame(17.0);
+  EXPECT_EQ(app->notice, "hello");
+  frame(17.001);
+  EXPECT_FALSE(app->notice);
+}
+
+TEST_F(AppFrames, DamagedDataFileNoticeStaysUntilTwentySeconds) {
+  ASSERT_TRUE(native_platform().write_file_flushed(data_path(), "\xFF\xFE garbage").ok());
+  create();
+  ASSERT_TRUE(app->notice);
+  frame(19.9);
+  EXPECT_TRUE(app->notice);
+  frame(20.0);
+  EXPECT_TRUE(app->notice);
+  frame(20.01);
+  EXPECT_FALSE(app->notice);
+}
+
+TEST_F(AppFrames, DebouncedSaveWritesOnceWhenItsTimeComes) {
+  create();
+  frame(1.0);
+  mark_dirty(*app);
+  frame(1.5);
+  mark_dirty(*app);  // a second edit moves the save on
+  app->data.lists[0].name = "改過的名單";
+  frame(2.29);
+  EXPECT_EQ(writes(), 0);
+  frame(2.3);  // due exactly now: written in this frame
+  EXPECT_EQ(writes(), 1);
+  EXPECT_FALSE(app->save_at);
+  frame(5.0);
+  EXPECT_EQ(writes(), 1);
+  LoadedData back = load_data_file(data_path());
+  EXPECT_EQ(back.data.lists[0].name, "改過的名單");
+}
+
+TEST_F(AppFrames, ExitWritesOnlyWhenASaveIsPending) {
+  create();
+  on_exit(*app);
+  EXPECT_EQ(writes(), 0);
+  mark_dirty(*app);
+  on_exit(*app);
+  EXPECT_EQ(writes(), 1);
+}
+
+TEST_F(AppFrames, UnreadableDataFileIsNeverOverwritten) {
+  fs::create_directories(data_path());  // a folder where the file should be: unreadable
+  create();
+  EXPECT_FALSE(app->save_allowed);
+  ASSERT_TRUE(app->notice);
+  mark_dirty(*app);
+  frame(1.0);
+  EXPECT_EQ(writes(), 0);
+  EXPECT_FALSE(app->save_at);
+  ASSERT_TRUE(app->notice);
+  EXPECT_NE(app->notice->find("不會存檔"), std::string::npos);
+  EXPECT_FALSE(save_now(*app).ok());
+  on_exit(*app);
+  EXPECT_EQ(fake->calls["write_file_flushed"], 0);
+  EXPECT_TRUE(fs::is_directory(data_path()));
+}
+
+TEST_F(AppFrames, FailedSaveKeepsTheRecordsAndSaysSo) {
+  create();
+  DrawRecord r;
+  r.winner = "小明";
+  app->data.records.push_back(r);
+  fake->failing = {"replace_file"};
+  frame(3.0);
+  Status s = save_now(*app);
+  EXPECT_FALSE(s.ok());
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(app->notice->rfind("存檔失敗（", 0), 0u);
+  EXPECT_NE(app->notice->find("），紀錄還在畫面上，請先匯出"), std::string::npos);
+  EXPECT_EQ(app->notice_until, 10.0);
+  EXPECT_EQ(app->data.records.size(), 1u);
+}
+
+TEST_F(AppFrames, DataOptionThatFailsFallsBackToTheDataFile) {
+  SaveData mine = default_save_data();
+  mine.lists[0].name = "真正的存檔";
+  ASSERT_TRUE(write_data_file(mine, data_path()).ok());
+
+  struct Case {
+    const char* name;
+    const char* contents;  // nullptr: the file does not exist
+  };
+  for (const Case& c : {Case{"missing.dat", nullptr}, Case{"broken.dat", "\xFF\x00zz"}}) {
+    if (c.contents) {
+      ASSERT_TRUE(native_platform().write_file_flushed(dir.file(c.name), std::string(c.contents, 4)).ok());
+    }
+    LaunchOptions launch;
+    launch.data = dir.file(c.name);
+    create(launch);
+    EXPECT_EQ(app->data.lists[0].name, "真正的存檔") << c.name;
+    EXPECT_TRUE(app->notice) << c.name;
+    EXPECT_TRUE(app->save_allowed) << c.name;
+  }
+}
+
+TEST_F(AppFrames, DataOptionLoadsThatFileButSavesToTheDataFile) {
+  SaveData other = default_save_data();
+  other.lists[0].name = "別的檔";
+  ASSERT_TRUE(write_data_file(other, dir.file("other.dat")).ok());
+  LaunchOptions launch;
+  launch.data = dir.file("other.dat");
+  create(launch);
+  EXPECT_EQ(app->data.lists[0].name, "別的檔");
+  EXPECT_FALSE(app->notice);
+  save_now(*app);
+  EXPECT_EQ(load_data_file(data_path()).data.lists[0].name, "別的檔");
+}
+
+TEST_F(AppFrames, ScreenshotRunOverridesAndNeverSaves) {
+  SaveData mine = default_save_data();
+  mine.lists[0].name = "不該出現";
+  ASSERT_TRUE(write_data_file(mine, data_path()).ok());
+  int before = writes();
+  LaunchOptions launch;
+  launch.shot = dir.file("s.png");
+  launch.list = 999;
+  launch.machine = true;
+  launch.count = 7;
+  create(launch);
+  EXPECT_NE(app->data.lists[0].name, "不該出現");
+  EXPECT_EQ(app->data.current, app->data.lists.size() - 1);
+  EXPECT_EQ(app->data.lists.back().mode, ListMode::Machine);
+  EXPECT_EQ(app->data.lists.back().per_press, 7u);
+  EXPECT_TRUE(app->data.muted);
+  mark_dirty(*app);
+  on_exit(*app);
+  EXPECT_EQ(writes(), before);
+}
+
+TEST_F(AppFrames, ScreenshotClockCaptureAndClose) {
+  struct Case {
+    std::optional<double> at;
+    std::uint32_t capture_frame;
+  };
+  for (const Case& c : {Case{std::nullopt, 8}, Case{1.25, 42}}) {
+    LaunchOptions launch;
+    launch.shot = dir.file("s.png");
+    launch.at = c.at;
+    create(launch);
+    std::uint32_t captured_in = 0;
+    for (std::uint32_t k = 1; k <= 60 && !captured_in; ++k) {
+      frame(999.0);
+      EXPECT_EQ(app->now, (k - 1) / 30.0);
+      EXPECT_EQ(app->window.repaint_after, 0.0);
+      if (app->window.capture) captured_in = k;
+    }
+    EXPECT_EQ(captured_in, c.capture_frame);
+    if (c.at) {
+      EXPECT_FALSE(std::holds_alternative<Idle>(app->phase));  // pressed in frame 3
+    }
+    double frozen = app->now;
+    frame(999.0);
+    EXPECT_EQ(app->now, frozen);
+    EXPECT_EQ(app->dt, 0.0f);
+    EXPECT_FALSE(app->window.capture);  // asked for once
+    EXPECT_FALSE(app->window.close);
+    app->shot_done->store(true);
+    frame(999.0);
+    EXPECT_TRUE(app->window.close);
+  }
+}
+
+TEST_F(AppFrames, FrameStepIsClampedAndRepaintFollowsTheState) {
+  create();
+  frame(1.0);
+  frame(61.0);
+  EXPECT_FLOAT_EQ(app->dt, 0.1f);
+  frame(60.0);
+  EXPECT_EQ(app->dt, 0.0f);
+
+  FrameInput focused;
+  focused.focused = true;
+  frame(62.0, focused);
+  EXPECT_EQ(app->window.repaint_after, 0.05);
+  FrameInput background;
+  background.focused = false;
+  frame(63.0, background);
+  EXPECT_EQ(app->window.repaint_after, 0.25);
+  app->phase = Waiting{100.0};
+  frame(64.0, background);
+  EXPECT_EQ(app->window.repaint_after, 0.0);
+}
+
+TEST_F(AppFrames, DesktopKeys) {
+  create();
+  FrameInput f11;
+  f11.f11_presses = 3;  // repeats in one frame toggle once
+  frame(1.0, f11);
+  EXPECT_TRUE(app->fullscreen);
+  EXPECT_EQ(app->window.fullscreen, true);
+
+  // Space is ignored while the import dialog is open; F11 still works.
+  app->import_dialog = ImportPreview{};
+  FrameInput both;
+  both.space_pressed = true;
+  both.f11_presses = 1;
+  frame(2.0, both);
+  EXPECT_TRUE(std::holds_alternative<Idle>(app->phase));
+  EXPECT_FALSE(app->fullscreen);
+  app->import_dialog.reset();
+
+  // Escape closes the result overlay first, then leaves full screen.
+  app->fullscreen = true;
+  app->phase = ResultsShown{0.0};
+  FrameInput esc;
+  esc.escape_pressed = true;
+  frame(3.0, esc);
+  EXPECT_TRUE(std::holds_alternative<Idle>(app->phase));
+  EXPECT_TRUE(app->fullscreen);
+  frame(3.1, esc);
+  EXPECT_FALSE(app->fullscreen);
+  EXPECT_EQ(app->window.fullscreen, false);
+}
+
+TEST_F(AppFrames, SpaceOnResultsOnlyAfterHalfASecond) {
+  create();
+  app->phase = ResultsShown{10.0};
+  FrameInput space;
+  space.space_pressed = true;
+  frame(10.5, space);
+  EXPECT_TRUE(std::holds_alternative<ResultsShown>(app->phase));
+  frame(10.6, space);
+  EXPECT_FALSE(std::holds_alternative<ResultsShown>(app->phase));
+}
+
+TEST_F(AppFrames, MobileBackKeyUndoesOneThingAtATime) {
+  set_mobile_layout(true);
+  create();
+  app->import_dialog = ImportPreview{};
+  app->settings_page = true;
+  app->fullscreen = true;
+  FrameInput back;
+  back.back_pressed = true;
+  back.escape_pressed = true;  // counts as one back press
+  frame(1.0, back);
+  EXPECT_FALSE(app->import_dialog);
+  EXPECT_TRUE(app->settings_page);
+  frame(1.1, back);
+  EXPECT_FALSE(app->settings_page);
+  EXPECT_TRUE(app->fullscreen);
+  frame(1.2, back);
+  EXPECT_FALSE(app->fullscreen);
+  EXPECT_FALSE(app->window.fullscreen);  // no window command in the mobile layout
+}
+
+TEST_F(AppFrames, OnlyTheFirstDroppedFileAndNotDuringADraw) {
+  create();
+  ASSERT_TRUE(native_platform().write_file_flushed(dir.file("a.txt"), "甲\n乙\n丙\n").ok());
+  FrameInput drop;
+  drop.dropped = {dir.file("a.txt"), dir.file("missing.txt")};
+  app->phase = Waiting{100.0};
+  frame(1.0, drop);
+  EXPECT_FALSE(app->import_dialog);
+  EXPECT_FALSE(app->notice);
+  app->phase = Idle{};
+  frame(1.1, drop);
+  ASSERT_TRUE(app->import_dialog);
+  EXPECT_EQ(app->import_dialog->source_name, "a.txt");
+  EXPECT_FALSE(app->notice);  // the second file was not read
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(ScreenshotPng, WritesRgbaPngAndReportsFailures) {
+  TempDir dir;
+  CapturedImage img;
+  img.width = 3;
+  img.height = 2;
+  img.rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  Result<std::string> png = encode_png(img);
+  ASSERT_TRUE(png.ok());
+  ASSERT_GT(png->size(), 33u);
+  EXPECT_EQ(png->substr(1, 3), "PNG");
+  EXPECT_EQ(png->substr(12, 4), "IHDR");
+  EXPECT_EQ(static_cast<unsigned char>((*png)[24]), 8);  // bit depth
+  EXPECT_EQ(static_cast<unsigned char>((*png)[25]), 6);  // RGBA
+
+  CapturedImage wrong = img;
+  wrong.rgba.pop_back();
+  EXPECT_FALSE(encode_png(wrong).ok());
+
+  ScreenshotJob job{dir.file("ok.png"), std::make_shared<std::atomic<bool>>(false)};
+  save_screenshot_png(job, img);
+  EXPECT_TRUE(job.done->load());
+  EXPECT_EQ(native_platform().read_file(job.path, 1 << 20).bytes, *png);
+
+  ScreenshotJob bad{dir.file("no/such/folder/x.png"), std::make_shared<std::atomic<bool>>(false)};
+  testing::internal::CaptureStdout();
+  save_screenshot_png(bad, img);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(bad.done->load());  // the run still ends
+  EXPECT_EQ(out.rfind("截圖存檔失敗：", 0), 0u);
+  EXPECT_EQ(out.back(), '\n');
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(GlyphRanges, MergesPresentCharactersIntoTheBlocks) {
+  std::vector<std::uint32_t> r = glyph_ranges({0x41, 0x4E2D, 0x4E2E, 0x4E30, 0x20000}, false);
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r.back(), 0u);
+  auto holds = [&](std::uint32_t c) {
+    for (std::size_t i = 0; i + 1 < r.size(); i += 2)
+      if (r[i] <= c && c <= r[i + 1]) return true;
+    return false;
+  };
+  EXPECT_TRUE(holds('A'));
+  EXPECT_TRUE(holds(0x3001));  // CJK punctuation always
+  EXPECT_TRUE(holds(0x4E2D) && holds(0x4E2E) && holds(0x4E30));
+  EXPECT_FALSE(holds(0x4E2F));
+  EXPECT_FALSE(holds(0x9F8D));
+  EXPECT_EQ(holds(0x20000), sizeof(ImWchar) == 4);  // Extension B needs 32-bit characters
+  for (std::size_t i = 0; i + 3 < r.size(); i += 2) EXPECT_LT(r[i + 1] + 1, r[i + 2]);  // sorted, apart
+
+  std::vector<std::uint32_t> full = glyph_ranges({}, true);
+  auto holds_full = [&](std::uint32_t c) {
+    for (std::size_t i = 0; i + 1 < full.size(); i += 2)
+      if (full[i] <= c && c <= full[i + 1]) return true;
+    return false;
+  };
+  EXPECT_TRUE(holds_full(0x4E00) && holds_full(0x9F8D) && holds_full(0x3400));
+}
+
+class Fonts : public ::testing::Test {
+ protected:
+  void SetUp() override { ImGui::CreateContext(); }
+  void TearDown() override {
+    shutdown_ui_fonts();
+    ImGui::DestroyContext();
+  }
+  ScopedFakePlatform fake;
+};
+
+TEST_F(Fonts, MissingSystemFontsFallBackToImGuisOwn) {
+  fake->failing = {"cjk_font_files"};
+  FontOptions o;
+  o.full_range_in_background = false;
+  init_ui_fonts("今天", o);
+  EXPECT_FALSE(cjk_fonts_loaded());
+  EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+  EXPECT_NE(ui_font(15), nullptr);
+  EXPECT_NE(ui_font(24, true), nullptr);
+}
+
+TEST_F(Fonts, NewTextBringsItsGlyphsInTheNextAtlas) {
+  FontOptions o;
+  o.full_range_in_background = false;
+  init_ui_fonts("今天", o);
+  if (!cjk_fonts_loaded()) GTEST_SKIP() << "no CJK font installed";
+  const char32_t rare = 0x4E2B;  // not in the UI text
+  EXPECT_EQ(ui_font(12)->FindGlyphNoFallback(static_cast<ImWchar>(rare)), nullptr);
+  note_text("\xE4\xB8\xAB");
+  EXPECT_TRUE(swap_ui_fonts_if_ready());
+  EXPECT_NE(ui_font(12)->FindGlyphNoFallback(static_cast<ImWchar>(rare)), nullptr);
+  EXPECT_NE(ui_font(20, true)->FindGlyphNoFallback(static_cast<ImWchar>(rare)), nullptr);
+  EXPECT_FALSE(swap_ui_fonts_if_ready());  // nothing new: no rebuild
+  EXPECT_LE(ImGui::GetIO().Fonts->TexHeight, 8192);
+}
+
+}  // namespace
+}  // namespace kv

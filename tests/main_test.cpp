@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/launch.h"
+#include "main/args.h"
+#include "main/startup.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("kv-main-test-" + std::to_string(native_platform().process_id()) +
+                                         "-" + std::to_string(counter_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string str() const { return path_.string(); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
+TEST(Arguments, NumbersAfterAnOption) {
+  struct Case {
+    Args args;
+    std::uint64_t want;
+  };
+  const Case cases[] = {
+      {{"--tab", "+2"}, 2},
+      {{"--tab", "2"}, 2},
+      {{"--tab", "-1"}, 0},
+      {{"--tab", "2.0"}, 0},
+      {{"--tab", " 2"}, 0},
+      {{"--tab", "+"}, 0},
+      {{"--tab", ""}, 0},
+      {{"--tab"}, 0},
+      {{"--tab", "18446744073709551615"}, 18446744073709551615ull},
+      {{"--tab", "18446744073709551616"}, 0},
+      {{"--TAB", "3"}, 0},
+      {{"--tab", "4", "--tab", "5"}, 4},  // only the first match counts
+  };
+  for (const auto& c : cases) EXPECT_EQ(arg_number(c.args, "--tab"), c.want);
+}
+
+TEST(Arguments, LaunchOptions) {
+  LaunchOptions o = parse_launch_options(
+      {"x", "--shot", "--rush", "--count", "4294967297", "--machine", "--data", "--mobile",
+       "--at", "1.25", "--list", "2", "--import", "", "--full", "--page"});
+  EXPECT_EQ(o.shot, "--rush");  // a value is taken whatever it looks like
+  EXPECT_TRUE(o.rush);          // and may count as an option of its own
+  EXPECT_EQ(o.count, 1u);       // the low 32 bits
+  EXPECT_TRUE(o.machine);
+  EXPECT_EQ(o.data, "--mobile");
+  EXPECT_EQ(o.at, 1.25);
+  EXPECT_EQ(o.list, 2u);
+  EXPECT_EQ(o.import, "");
+  EXPECT_TRUE(o.full);
+  EXPECT_TRUE(o.page);
+
+  LaunchOptions none = parse_launch_options({"--shot"});
+  EXPECT_FALSE(none.shot);
+  EXPECT_FALSE(none.at);
+}
+
+TEST(Arguments, AtAcceptsOnlyFiniteDecimals) {
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+  };
+  const Case cases[] = {
+      {"1.25", 1.25}, {"0", 0.0},    {"-2", -2.0},   {"+3.5", 3.5},   {".5", 0.5},
+      {"2.", 2.0},    {"1e2", 100.0}, {"inf", {}},    {"nan", {}},     {"infinity", {}},
+      {"1e999", {}},  {"", {}},       {" 1", {}},     {"1 ", {}},      {"1.2.3", {}},
+      {"0x10", {}},   {"e5", {}},     {"1e", {}},     {"-", {}},       {".", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_decimal(c.text), c.want) << c.text;
+}
+
+TEST(Arguments, WindowSize) {
+  struct Case {
+    std::optional<std::string> value;
+    WindowSize want;
+  };
+  const Case cases[] = {
+      {std::nullopt, {1280, 820}},   {"1024x768", {1024, 768}}, {"1024X768", {1280, 820}},
+      {"1024x", {1280, 820}},        {"x768", {1280, 820}},     {"800.5x600", {800.5f, 600}},
+      {"0x0", {100, 100}},           {"-5x300", {100, 300}},    {"99999x1e300", {16384, 16384}},
+      {"infx600", {1280, 820}},      {"1024x768x2", {1280, 820}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parse_window_size(c.value), c.want) << c.value.value_or("(absent)");
+}
+
+TEST(DataLocation, ExecutableFolderWhenWritableAndNoProbeLeft) {
+  ScopedFakePlatform fake;
+  TempDir dir;
+  fake->exe_path = dir.file("Korvane-Ruvella");
+  fake->pid = 4242;
+  DataLocation d = choose_data_location();
+  EXPECT_EQ(d.folder, dir.str());
+  EXPECT_EQ(d.data_path, dir.file("Korvane-Ruvella資料.dat"));
+  EXPECT_EQ(d.lock_path, dir.file("Korvane-Ruvella資料.lock"));
+  EXPECT_EQ(fake->calls["remove_file"], 1);
+  EXPECT_FALSE(fs::exists(dir.file("~kvwheel4242.tmp")));
+  EXPECT_TRUE(fs::is_empty(dir.str()));
+}
+
+TEST(DataLocation, ApplicationDataFolderWhenTheProbeCannotBeWritten) {
+  ScopedFakePlatform fake;
+  TempDir exe, appdata;
+  fake->exe_path = exe.file("Korvane-Ruvella");
+  fake->app_data = appdata.file("deep/er");
+  fake->failing = {"write_file_flushed"};
+  DataLocation d = choose_data_location();
+  std::string folder = (fs::path(appdata.str()) / "deep/er/Korvane-Ruvella").string();
+  EXPECT_EQ(d.folder, folder);
+  EXPECT_TRUE(fs::is_directory(folder));  // created with its parents
+  EXPECT_EQ(fake->calls["remove_file"], 1);  // the probe is removed even so
+  EXPECT_TRUE(fs::is_empty(exe.str()));
+}
+
+TEST(DataLocation, NoExecutablePathGoesToApplicationData) {
+  ScopedFakePlatform fake;
+  TempDir appdata;
+  fake->exe_path = "";
+  fake->app_data = appdata.str();
+  EXPECT_EQ(choose_data_location().folder, appdata.file("Korvane-Ruvella"));
+}
+
+TEST(SingleInstanceLock, SecondAcquireSeesAlreadyHeldAndTheFileGoesWithTheHolder) {
+  TempDir dir;
+  std::string path = dir.file("Korvane-Ruvella資料.lock");
+  LockResult first = native_platform().acquire_lock(path);
+  ASSERT_EQ(first.state, LockState::Held);
+  LockResult second = native_platform().acquire_lock(path);
+  EXPECT_EQ(second.state, LockState::AlreadyHeld);
+  EXPECT_FALSE(second.handle);
+  EXPECT_TRUE(fs::exists(path));
+  first.handle.reset();
+  EXPECT_FALSE(fs::exists(path));
+  LockResult third = native_platform().acquire_lock(path);
+  EXPECT_EQ(third.state, LockState::Held);
+}
+
+TEST(SingleInstanceLock, AnUnopenableLockFileIsAFailureNotAHold) {
+  LockResult r = native_platform().acquire_lock("/nonexistent-kv-folder/x.lock");
+  EXPECT_EQ(r.state, LockState::Failed);
+}
+
+TEST(Icon, CornersTransparentHubDarkRed) {
+  std::vector<std::uint8_t> icon = make_icon();
+  ASSERT_EQ(icon.size(), 64u * 64u * 4u);
+  auto px = [&](int x, int y) { return &icon[(y * 64 + x) * 4]; };
+  for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}})
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(px(x, y)[k], 0);
+  const std::uint8_t* hub = px(32, 36);
+  EXPECT_EQ(hub[0], 142);
+  EXPECT_EQ(hub[1], 14);
+  EXPECT_EQ(hub[2], 28);
+  EXPECT_EQ(hub[3], 255);
+  const std::uint8_t* pointer_tip = px(32, 6);  // cream inside the pointer
+  EXPECT_EQ(pointer_tip[0], 255);
+  EXPECT_EQ(pointer_tip[3], 255);
+}
+
+TEST(WindowTitle, CarriesTheExecutableDateWithoutPadding) {
+  ScopedFakePlatform fake;
+  TempDir dir;
+  std::string exe = dir.file("Korvane-Ruvella");
+  ASSERT_TRUE(native_platform().write_file_flushed(exe, "x").ok());
+  fake->exe_path = exe;
+  auto t = native_platform().file_local_mtime(exe);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(window_title(), "Korvane-Ruvella　更新:" + std::to_string(t->year) + "-" +
+                                std::to_string(t->month) + "-" + std::to_string(t->day));
+  fake->exe_path = dir.file("missing");
+  EXPECT_EQ(window_title(), "Korvane-Ruvella");
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake->exe_path = dir.file("Korvane-Ruvella");
+    set_mobile_layout(false);
+  }
+  void TearDown() override { set_mobile_layout(false); }
+
+  int run(const Args& args, Status result = {}) {
+    Runner runner = [&](const WindowOptions& w, const LaunchOptions& l, const std::string& path) {
+      ++runs;
+      window = w;
+      launch = l;
+      data_path = path;
+      held_during_run = fs::exists(dir.file("Korvane-Ruvella資料.lock"));
+      return result;
+    };
+    return run_startup(args, runner, hooks);
+  }
+
+  ScopedFakePlatform fake;
+  TempDir dir;
+  StartupHooks hooks;
+  int runs = 0;
+  WindowOptions window;
+  LaunchOptions launch;
+  std::string data_path;
+  bool held_during_run = false;
+};
+
+TEST_F(Startup, SelftestRunsAloneWhereverItStands) {
+  int selftests = 0;
+  hooks.selftest = [&](const Args&) { return ++selftests, 1; };
+  hooks.export_wav = [&](const std::string&) { ADD_FAILURE() << "wav export ran"; };
+  EXPECT_EQ(run({"--wav", "out", "--selftest"}), 1);
+  EXPECT_EQ(selftests, 1);
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(fs::is_empty(dir.str()));  // no probe, no lock
+
+  hooks.selftest = nullptr;
+  EXPECT_NE(run({"--selftest"}), 0);  // not built: says so and fails
+}
+
+TEST_F(Startup, WavExportAndAWavWithoutFolder) {
+  std::vector<std::string> folders;
+  hooks.export_wav = [&](const std::string& f) { folders.push_back(f); };
+  EXPECT_EQ(run({"--wav", ""}), 0);
+  EXPECT_EQ(folders, std::vector<std::string>{""});
+  EXPECT_EQ(runs, 0);
+
+  EXPECT_EQ(run({"--wav"}), 0);  // nothing after it: a normal start
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Startup, NormalRunHoldsTheLockAndBuildsTheWindowOptions) {
+  EXPECT_EQ(run({"--size", "1024x768", "--tab", "2"}), 0);
+  ASSERT_EQ(runs, 1);
+  EXPECT_TRUE(held_during_run);
+  EXPECT_FALSE(fs::exists(dir.file("Korvane-Ruvella資料.lock")));  // gone once closed
+  EXPECT_EQ(window.width, 1024);
+  EXPECT_EQ(window.height, 768);
+  EXPECT_EQ(window.min_width, 900);
+  EXPECT_EQ(window.min_height, 560);
+  EXPECT_FALSE(window.always_on_top);
+  EXPECT_EQ(launch.tab, 2u);
+  EXPECT_EQ(data_path, dir.file("Korvane-Ruvella資料.dat"));
+  EXPECT_TRUE(fake->message_boxes.empty());
+}
+
+TEST_F(Startup, SecondCopyShowsTheBoxAndLeavesTheFirstLockAlone) {
+  LockResult first = native_platform().acquire_lock(dir.file("Korvane-Ruvella資料.lock"));
+  ASSERT_EQ(first.state, LockState::Held);
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(runs, 0);
+  ASSERT_EQ(fake->message_boxes.size(), 1u);
+  EXPECT_EQ(fake->message_boxes[0], "Korvane-Ruvella\nRuvella已經開著了，請切換到那個視窗。");
+  EXPECT_TRUE(fs::exists(dir.file("Korvane-Ruvella資料.lock")));
+
+  // A screenshot run takes no lock and runs beside the first copy, on top.
+  EXPECT_EQ(run({"--shot", dir.file("s.png"), "--mobile"}), 0);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(window.always_on_top);
+  EXPECT_EQ(window.min_width, 300);
+  EXPECT_TRUE(mobile_layout());
+}
+
+TEST_F(Startup, LockFailureOtherThanHeldStillRuns) {
+  fake->failing = {"acquire_lock"};
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Startup, RunnerFailureShowsTheDriverBox) {
+  EXPECT_EQ(run({}, Error{"no GL", 0}), 0);
+  ASSERT_EQ(fake->message_boxes.size(), 1u);
+  EXPECT_EQ(fake->message_boxes[0],
+            "Korvane-Ruvella\n畫面開不起來：no GL\n\n這台電腦的顯示卡驅動可能不支援 OpenGL，請更新顯示卡驅動。");
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,380 @@
+// The shared stage drawing routines: colour conversion, mesh geometry, text
+// sizes, cutting texts, ball labels, arcs, and what the painters put into a
+// draw list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <string>
+
+#include "model/text_util.h"
+#include "stage/paint.h"
+#include "stage_paint_headless.h"
+
+namespace kv {
+namespace {
+
+using testing_headless::HeadlessImGui;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// ---- colours ----
+struct ColourCase {
+  Rgba premultiplied;
+  ImU32 straight;
+};
+
+TEST(StraightColour, UndoesThePremultiplication) {
+  const ColourCase cases[] = {
+      {{0, 0, 0, 0}, 0},                                     // transparent
+      {{255, 233, 168, 255}, IM_COL32(255, 233, 168, 255)},  // opaque stays
+      {{150, 150, 150, 150}, IM_COL32(255, 255, 255, 150)},  // white at alpha 150
+      {{0, 0, 0, 80}, IM_COL32(0, 0, 0, 80)},                // the button shadow
+      {{66, 6, 13, 235}, IM_COL32(72, 7, 14, 235)},          // rounded, not cut
+      {{75, 75, 75, 75}, IM_COL32(255, 255, 255, 75)},       // glass highlight
+      {{200, 10, 10, 100}, IM_COL32(255, 26, 26, 100)},      // not premultiplied: capped
+      {{9, 9, 9, 0}, 0},                                     // no alpha, no colour
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.premultiplied.r) << "," << int(c.premultiplied.a));
+    EXPECT_EQ(straight_colour(c.premultiplied), c.straight);
+  }
+  EXPECT_EQ(straight_colour(150, 150, 150, 150), IM_COL32(255, 255, 255, 150));
+  EXPECT_EQ(straight_colour(300, -4, 20), IM_COL32(255, 0, 20, 255));
+}
+
+TEST(StraightColour, PremultiplyRoundTrips) {
+  const Rgba gold{246, 196, 69, 255};
+  for (float alpha : {1.0f, 0.75f, 0.5f, 0.2f}) {
+    const ImU32 c = straight_colour(premultiply(gold, alpha));
+    EXPECT_NEAR(int((c >> IM_COL32_R_SHIFT) & 0xFF), 246, 3) << alpha;
+    EXPECT_NEAR(int((c >> IM_COL32_G_SHIFT) & 0xFF), 196, 3) << alpha;
+    EXPECT_NEAR(int((c >> IM_COL32_B_SHIFT) & 0xFF), 69, 3) << alpha;
+    EXPECT_EQ(int((c >> IM_COL32_A_SHIFT) & 0xFF), int(255 * alpha + 0.5f)) << alpha;
+  }
+  EXPECT_EQ(straight_colour(premultiply(gold, 0.0f)), 0u);
+}
+
+// ---- meshes ----
+std::vector<std::uint32_t> local_indices(const Mesh& m, std::size_t from_index,
+                                         std::uint32_t base) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = from_index; i < m.indices.size(); ++i) out.push_back(m.indices[i] - base);
+  return out;
+}
+
+TEST(Mesh, ShapesAppendAfterWhatIsThere) {
+  Mesh m;
+  const Rgba red{200, 0, 0, 255};
+  mesh_add_quad(m, {0, 0}, {10, 0}, {10, 10}, {0, 10}, red);
+  ASSERT_EQ(m.vertices.size(), 4u);
+  EXPECT_EQ(local_indices(m, 0, 0), (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+
+  mesh_add_disc(m, {50, 60}, 10, 5, red);
+  ASSERT_EQ(m.vertices.size(), 4u + 17u);
+  ASSERT_EQ(m.indices.size(), 6u + 48u);
+  const auto disc = local_indices(m, 6, 4);
+  for (std::uint32_t i = 1; i <= 15; ++i) {
+    EXPECT_EQ(disc[(i - 1) * 3], 0u);
+    EXPECT_EQ(disc[(i - 1) * 3 + 1], i);
+    EXPECT_EQ(disc[(i - 1) * 3 + 2], i + 1);
+  }
+  EXPECT_EQ((std::vector<std::uint32_t>(disc.end() - 3, disc.end())),
+            (std::vector<std::uint32_t>{0, 16, 1}));
+  // Centre first, then the rim from angle 0 with the two radii.
+  EXPECT_FLOAT_EQ(m.vertices[4].pos.x, 50);
+  EXPECT_FLOAT_EQ(m.vertices[4].pos.y, 60);
+  EXPECT_FLOAT_EQ(m.vertices[5].pos.x, 60);
+  EXPECT_FLOAT_EQ(m.vertices[5].pos.y, 60);
+  EXPECT_NEAR(m.vertices[5 + 4].pos.x, 50, 1e-4);  // a quarter turn: straight down
+  EXPECT_NEAR(m.vertices[5 + 4].pos.y, 65, 1e-4);
+
+  mesh_add_trapezoid(m, 100, 50, 10, 90, 2, Rgba{246, 196, 69, 255}, Rgba{0, 0, 0, 128});
+  ASSERT_EQ(m.vertices.size(), 25u);
+  ASSERT_EQ(m.indices.size(), 60u);
+  EXPECT_EQ(local_indices(m, 54, 21), (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+  for (std::uint32_t i : m.indices) EXPECT_LT(i, m.vertices.size());
+}
+
+TEST(Mesh, TrapezoidCornersAndShading) {
+  Mesh m;
+  const Rgba top{246, 196, 69, 255}, bottom{84, 53, 9, 128};
+  mesh_add_trapezoid(m, 100, 50, 10, 90, 2, top, bottom);
+  const ImVec2 expected[] = {
+      {100 - 37 - 2, 8}, {100 + 37 + 2, 8}, {100 + 51 + 2, 92}, {100 - 51 - 2, 92}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(m.vertices[i].pos.x, expected[i].x, 1e-4) << i;
+    EXPECT_NEAR(m.vertices[i].pos.y, expected[i].y, 1e-4) << i;
+  }
+  EXPECT_EQ(m.vertices[0].colour, straight_colour(top));
+  EXPECT_EQ(m.vertices[1].colour, straight_colour(top));
+  EXPECT_EQ(m.vertices[2].colour, straight_colour(bottom));
+  EXPECT_EQ(m.vertices[3].colour, straight_colour(bottom));
+  EXPECT_EQ(m.vertices[2].colour, IM_COL32(167, 106, 18, 128));
+}
+
+// ---- text sizes ----
+struct QuantiseCase {
+  float in, out;
+};
+
+TEST(FitTextSize, QuantisesRoundsAndClamps) {
+  const QuantiseCase cases[] = {
+      {41, 40},   {42, 44},   {43, 44},    {40.4f, 40}, {40.5f, 40}, {38, 38},
+      {6.5f, 7},  {6.49f, 6}, {12.5f, 13}, {3, 6},      {0, 6},      {-12, 6},
+      {219, 220}, {222, 220}, {500, 220},  {46, 48},    {50, 52},    {49.9f, 48},
+  };
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(quantise_text_size(c.in), c.out) << c.in;
+  EXPECT_FLOAT_EQ(quantise_text_size(std::nanf("")), 6);
+}
+
+TEST(FitTextSize, ShrinksToNinetySevenPercentOfTheFittingWidth) {
+  // A text ten of its sizes wide.
+  auto ten_em = [](float q) { return 10.0f * q; };
+  struct Case {
+    float size, max_width, out;
+  };
+  const Case cases[] = {
+      {41, 1000, 40},  // fits: only quantised
+      {41, 400, 40},   // exactly as wide as allowed: fits
+      {100, 500, 48},  // floor(100 * 500 / 1000 * 0.97) = 48
+      {30, 200, 19},   // floor(30 * 200 / 300 * 0.97) = 19
+      {100, 10, 6},    // nothing that small
+      {100, 0, 6},    {3, 1000, 6}, {400, 100000, 220},
+  };
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(fit_text_size_with(c.size, c.max_width, ten_em), c.out)
+        << c.size << " " << c.max_width;
+  // The first measurement is taken at the quantised size.
+  float measured_at = 0;
+  fit_text_size_with(41, 1000, [&](float q) {
+    measured_at = q;
+    return 0.0f;
+  });
+  EXPECT_FLOAT_EQ(measured_at, 40);
+}
+
+TEST(FitTextSize, AnswersABoldFontThatFits) {
+  if (!stage_fonts_loaded()) GTEST_SKIP() << "no CJK font on this machine";
+  for (float width : {60.0f, 150.0f, 400.0f, 2000.0f}) {
+    const StageFont f = fit_text_size("王小明與他的朋友們", 80, width);
+    EXPECT_TRUE(f.bold);
+    EXPECT_GE(f.size, 6);
+    EXPECT_LE(f.size, 80);
+    if (f.size > 6) {
+      EXPECT_LE(stage_text_size("王小明與他的朋友們", f).x, width) << width;
+    }
+  }
+}
+
+// ---- cutting texts ----
+struct CutCase {
+  std::string text;
+  std::size_t n;
+  std::string out;
+};
+
+TEST(TruncateChars, CountsCodePointsNotBytes) {
+  const CutCase cases[] = {
+      {"王小明", 3, "王小明"},
+      {"王小明明", 3, "王小…"},
+      {"王小明", 1, "…"},
+      {"ab", 1, "…"},
+      {"a", 1, "a"},
+      {"abcdef", 4, "abc…"},
+      {"abc", 12, "abc"},
+      {"", 3, ""},
+      // Extension B ideographs are four bytes each and one character.
+      {"\U00020B9F\U0002A6A5\U00020000\U00020001", 3, "\U00020B9F\U0002A6A5…"},
+      {"\U00020B9F\U0002A6A5\U00020000", 3, "\U00020B9F\U0002A6A5\U00020000"},
+      // A letter with a combining mark is two characters.
+      {"e\u0301x", 2, "e…"},
+      {"e\u0301x", 3, "e\u0301x"},
+      {"阿美族 Pangcah 名單", 9, "阿美族 Pang…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " to " + std::to_string(c.n));
+    const std::string out = truncate_chars(c.text, c.n);
+    EXPECT_EQ(out, c.out);
+    EXPECT_LE(char_count(out), c.n);
+    EXPECT_TRUE(is_valid_utf8(out));
+  }
+}
+
+TEST(TruncateChars, NeverSplitsASequence) {
+  const std::string name = "陳\U00020B9F美𠀋麗";
+  for (std::size_t n = 1; n <= 6; ++n) {
+    const std::string out = truncate_chars(name, n);
+    EXPECT_TRUE(is_valid_utf8(out)) << n;
+    EXPECT_EQ(char_count(out), std::min<std::size_t>(n, 5)) << n;
+  }
+}
+
+TEST(BallLabel, KeepsShortNamesWhole) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"12345", "12345"},
+      {"李四", "李四"},
+      {"王小明", "王小明"},
+      {"123456", "12…"},
+      {"abcdef", "ab…"},
+      {"abcd", "abcd"},
+      {"王小明明", "王小…"},
+      {"ab王c", "ab…"},
+      {"", ""},
+      {"\U00020B9F\U00020B9F\U00020B9F", "\U00020B9F\U00020B9F\U00020B9F"},
+      {"é1", "é1"},
+      {"éabc", "éa…"},
+  };
+  for (const auto& [name, label] : cases) EXPECT_EQ(ball_label(name), label) << name;
+}
+
+// ---- arcs ----
+TEST(ArcPoints, StepsOfOneTwentiethOfTheSweep) {
+  const ImVec2 c(100, 50);
+  const auto full = arc_points(c, 10, 0, kPi, 0, 20);
+  ASSERT_EQ(full.size(), 21u);
+  EXPECT_NEAR(full.front().x, 110, 1e-4);
+  EXPECT_NEAR(full.front().y, 50, 1e-4);
+  EXPECT_NEAR(full[10].x, 100, 1e-4);
+  EXPECT_NEAR(full[10].y, 60, 1e-4);
+  EXPECT_NEAR(full.back().x, 90, 1e-4);
+  EXPECT_NEAR(full.back().y, 50, 1e-3);
+  for (const ImVec2& p : full) EXPECT_NEAR(std::hypot(p.x - c.x, p.y - c.y), 10, 1e-4);
+
+  const auto part = arc_points(c, 10, 0, kPi, 5, 7);
+  ASSERT_EQ(part.size(), 3u);
+  EXPECT_NEAR(part[0].x, full[5].x, 1e-5);
+  EXPECT_NEAR(part[2].y, full[7].y, 1e-5);
+  EXPECT_TRUE(arc_points(c, 10, 0, kPi, 8, 7).empty());
+  EXPECT_EQ(arc_points(c, 10, 0, kPi, 3, 3).size(), 1u);
+}
+
+// ---- painting into a draw list ----
+class Painters : public ::testing::Test {
+ protected:
+  HeadlessImGui gui;
+  ImDrawList* dl = gui.list();
+  std::set<ImU32> colours(int from = 0) const {
+    std::set<ImU32> out;
+    for (int i = from; i < dl->VtxBuffer.Size; ++i) out.insert(dl->VtxBuffer[i].col);
+    return out;
+  }
+};
+
+TEST_F(Painters, MeshIsOneShapeOnTheWhiteTexel) {
+  Mesh m;
+  mesh_add_quad(m, {0, 0}, {10, 0}, {10, 10}, {0, 10}, Rgba{10, 20, 30, 255});
+  mesh_add_disc(m, {50, 50}, 5, 5, Rgba{10, 20, 30, 255});
+  const int vtx0 = dl->VtxBuffer.Size, idx0 = dl->IdxBuffer.Size;
+  add_mesh(dl, m);
+  ASSERT_EQ(dl->VtxBuffer.Size - vtx0, 21);
+  ASSERT_EQ(dl->IdxBuffer.Size - idx0, 54);
+  const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+  for (int i = vtx0; i < dl->VtxBuffer.Size; ++i) {
+    EXPECT_EQ(dl->VtxBuffer[i].uv.x, white.x);
+    EXPECT_EQ(dl->VtxBuffer[i].uv.y, white.y);
+  }
+  for (int i = idx0; i < dl->IdxBuffer.Size; ++i) {
+    EXPECT_GE(int(dl->IdxBuffer[i]), vtx0);
+    EXPECT_LT(int(dl->IdxBuffer[i]), dl->VtxBuffer.Size);
+  }
+  add_mesh(dl, Mesh{});
+  EXPECT_EQ(dl->VtxBuffer.Size - vtx0, 21);
+}
+
+TEST_F(Painters, OutlinedTextIsTwelveRingCopiesAndTheText) {
+  if (!stage_fonts_loaded()) GTEST_SKIP() << "no CJK font on this machine";
+  const StageFont font{24, true};
+  paint_outlined_text(dl, 200, 100, true, "", font, Rgba{255, 255, 255, 255}, Rgba{72, 6, 14, 255},
+                      2);
+  EXPECT_EQ(dl->VtxBuffer.Size, 0);
+
+  paint_outlined_text(dl, 200, 100, true, "王", font, Rgba{255, 255, 255, 255},
+                      Rgba{72, 6, 14, 255}, 2);
+  ASSERT_EQ(dl->VtxBuffer.Size, 13 * 4);
+  for (int i = 0; i < 12 * 4; ++i) EXPECT_EQ(dl->VtxBuffer[i].col, IM_COL32(72, 6, 14, 255));
+  for (int i = 12 * 4; i < 13 * 4; ++i)
+    EXPECT_EQ(dl->VtxBuffer[i].col, IM_COL32(255, 255, 255, 255));
+  // The text's box is centred on (200, 100): the glyph lies inside it.
+  const ImVec2 size = stage_text_size("王", font);
+  const ImVec2 a = dl->VtxBuffer[48].pos, b = dl->VtxBuffer[50].pos;
+  EXPECT_GE(a.x, 200 - size.x / 2 - 1);
+  EXPECT_LE(b.x, 200 + size.x / 2 + 1);
+  EXPECT_GE(a.y, 100 - size.y / 2 - 1);
+  EXPECT_LE(b.y, 100 + size.y / 2 + 1);
+  // The ring copies sit at distance 2 around the text.
+  const ImVec2 first = dl->VtxBuffer[0].pos;
+  EXPECT_NEAR(first.x - a.x, 2, 1.01);
+  EXPECT_NEAR(first.y - a.y, 0, 1.01);
+}
+
+TEST_F(Painters, StageButtonFacePulsesOrLightsUp) {
+  const ImVec2 min(100, 100), max(300, 160);
+  const double t_low = (1.5 * std::numbers::pi) / 2.6;   // sin = -1: m = 0
+  const double t_high = (0.5 * std::numbers::pi) / 2.6;  // sin = 1: m = 1
+  struct Case {
+    bool hovered;
+    double time;
+    ImU32 face;
+  };
+  const Case cases[] = {
+      {false, t_low, IM_COL32(246, 196, 69, 255)},
+      {false, t_high, IM_COL32(255, 220, 124, 255)},
+      {true, t_low, IM_COL32(255, 233, 168, 255)},
+  };
+  for (const auto& c : cases) {
+    const int from = dl->VtxBuffer.Size;
+    paint_stage_button(dl, min, max, "", c.hovered, c.time);
+    const auto cols = colours(from);
+    EXPECT_TRUE(cols.count(c.face)) << c.hovered << " " << c.time;
+    EXPECT_TRUE(cols.count(IM_COL32(0, 0, 0, 80)));
+    EXPECT_TRUE(cols.count(IM_COL32(168, 106, 18, 255)));
+  }
+  // The shadow hangs 4 points below the button (plus half a point of
+  // anti-aliased fringe).
+  float lowest = 0;
+  for (const ImDrawVert& v : dl->VtxBuffer) lowest = std::max(lowest, v.pos.y);
+  EXPECT_NEAR(lowest, 164.5, 0.01);
+}
+
+TEST_F(Painters, StageButtonLabelFitsInside) {
+  if (!stage_fonts_loaded()) GTEST_SKIP() << "no CJK font on this machine";
+  const ImVec2 min(100, 100), max(260, 156);
+  paint_stage_button(dl, min, max, "開始抽獎吧朋友們", false, 0.0);
+  float lo = 1e9f, hi = -1e9f;
+  int label_vertices = 0;
+  for (const ImDrawVert& v : dl->VtxBuffer) {
+    if (v.col != IM_COL32(154, 10, 24, 255)) continue;
+    ++label_vertices;
+    lo = std::min(lo, v.pos.x);
+    hi = std::max(hi, v.pos.x);
+  }
+  EXPECT_EQ(label_vertices, 8 * 4);
+  EXPECT_LE(hi - lo, 0.88f * 160);
+  EXPECT_NEAR((lo + hi) / 2, 180, 4);
+}
+
+TEST_F(Painters, BallLayersAndLabel) {
+  paint_ball(dl, {100, 100}, 20, Rgba{230, 40, 40, 255}, "");
+  const auto plain = colours();
+  EXPECT_TRUE(plain.count(IM_COL32(150, 26, 26, 255)));  // rim: 35 % toward black
+  EXPECT_TRUE(plain.count(IM_COL32(230, 40, 40, 255)));
+  EXPECT_TRUE(plain.count(IM_COL32(255, 241, 214, 255)));
+  EXPECT_TRUE(plain.count(IM_COL32(255, 255, 255, 150)));
+  EXPECT_FALSE(plain.count(IM_COL32(106, 8, 18, 255)));  // no label, no text
+
+  // A translucent ball: the rim mixes toward opaque black.
+  const int from = dl->VtxBuffer.Size;
+  paint_ball(dl, {100, 100}, 20, Rgba{100, 50, 0, 100}, "");
+  // rim = (65, 33, 0, 154) premultiplied
+  EXPECT_TRUE(colours(from).count(straight_colour(Rgba{65, 33, 0, 154})));
+
+  if (!stage_fonts_loaded()) return;
+  const int before = dl->VtxBuffer.Size;
+  paint_ball(dl, {100, 100}, 20, Rgba{230, 40, 40, 255}, ball_label("123456"));
+  EXPECT_TRUE(colours(before).count(IM_COL32(106, 8, 18, 255)));
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,405 @@
+// The wheel's geometry: the cell painted under the pointer, the cell colours,
+// the lights and the pointer's kick, how names are written into the cells, and
+// a headless frame that paints the wheel and takes a hub click.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "model/text_util.h"
+#include "model/wheel.h"
+#include "stage/glyph_cache.h"
+#include "stage/paint.h"
+#include "stage/wheel_view.h"
+
+namespace kv {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+std::vector<Entry> cells_of(std::size_t n, bool mixed_weights) {
+  std::vector<Entry> cells;
+  for (std::size_t i = 0; i < n; ++i)
+    cells.push_back({"c" + std::to_string(i),
+                     mixed_weights ? static_cast<std::uint32_t>(1 + (i * 7) % 13) : 1u});
+  return cells;
+}
+
+bool same(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// ---- the cell under the pointer ----
+
+// A show lands 8 %, 50 % or 92 % of the way across the winner's cell. The rule
+// that picks the winner's cell, the rule that picks the cell at rest, and the
+// cell the painter draws at the top of the wheel must all be the winner's.
+TEST(WheelPointer, EveryLandingPointIsInsideTheWinnersPaintedCell) {
+  for (bool mixed : {false, true}) {
+    for (std::size_t n = 1; n <= 120; ++n) {
+      const auto cells = cells_of(n, mixed);
+      const auto spans = wheel_cell_spans(cells);
+      for (std::size_t i = 0; i < n; ++i) {
+        for (float u : {0.0f, 0.5f, 1.0f}) {  // 8 %, 50 %, 92 % across the cell
+          for (double start : {-0.3, 987.6}) {
+            const WheelLanding l = wheel_landing_at(cells, i, start, 6.0, u);
+            const double rest = wheel_rest_rotation(l.to_angle);
+            SCOPED_TRACE(testing::Message() << "n=" << n << " cell=" << i << " u=" << u
+                                            << " mixed=" << mixed << " start=" << start);
+            ASSERT_EQ(pointer_cell(cells, l.to_angle), i);
+            ASSERT_EQ(pointer_cell(cells, rest), i);
+            ASSERT_EQ(wheel_cell_at_angle(spans, rest, -kPi / 2), static_cast<std::ptrdiff_t>(i));
+            ASSERT_EQ(wheel_cell_at_angle(spans, l.to_angle, -kPi / 2),
+                      static_cast<std::ptrdiff_t>(i));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(WheelPointer, PaintedCellFollowsTheRotation) {
+  const auto spans = wheel_cell_spans(cells_of(4, false));  // quarters from angle 0
+  struct Case {
+    double rotation, angle;
+    std::ptrdiff_t cell;
+  };
+  const Case cases[] = {
+      {0.0, 0.1, 0},
+      {0.0, kPi / 2 + 0.1, 1},
+      {0.0, -kPi / 2 + 0.1, 3},
+      {kPi / 2, kPi / 2 + 0.1, 0},
+      {-kPi / 2, 0.1, 1},
+      {4 * kPi + 0.2, 0.3, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wheel_cell_at_angle(spans, c.rotation, c.angle), c.cell)
+        << "rotation " << c.rotation << " angle " << c.angle;
+  EXPECT_EQ(wheel_cell_at_angle({}, 1.0, 0.0), -1);
+}
+
+// ---- colours ----
+
+TEST(WheelColours, PaletteAndTheLastCellNextToTheFirst) {
+  const Rgba red{210, 26, 42, 255}, yellow{248, 201, 78, 255}, cream{255, 238, 204, 255};
+  const Rgba pale{255, 241, 214, 255}, dark{92, 10, 16, 255};
+  struct Case {
+    std::size_t i, count;
+    Rgba fill, text;
+  };
+  const Case cases[] = {
+      {0, 1, red, pale},  // a single cell is red all round
+      {1, 2, yellow, dark},
+      {5, 6, {255, 168, 60, 255}, dark},
+      {6, 7, cream, dark},  // would be red next to the first red
+      {6, 8, red, pale},    // not the last: keeps its palette colour
+      {12, 13, cream, dark},
+      {4, 5, {168, 18, 72, 255}, pale},
+      {2, 9, {232, 106, 34, 255}, pale},
+  };
+  for (const Case& c : cases) {
+    const WheelCellColours got = wheel_cell_colours(c.i, c.count);
+    EXPECT_TRUE(same(got.fill, c.fill)) << c.i << " of " << c.count;
+    EXPECT_TRUE(same(got.text, c.text)) << c.i << " of " << c.count;
+  }
+}
+
+TEST(WheelColours, HubShadeAndBlink) {
+  struct Case {
+    Rgba fill, inner, blink;
+  };
+  const Case cases[] = {
+      {{210, 26, 42, 255}, {164, 20, 33, 255}, {230, 129, 138, 255}},
+      {{255, 238, 204, 255}, {199, 186, 159, 255}, {255, 246, 227, 255}},
+      {{0, 0, 0, 0}, {0, 0, 0, 56}, {115, 115, 115, 115}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(same(wheel_inner_colour(c.fill), c.inner));
+    EXPECT_TRUE(same(wheel_blink_colour(c.fill), c.blink));
+  }
+}
+
+TEST(WheelGeometry, RingStepsPerCell) {
+  EXPECT_EQ(wheel_cell_steps(6.2831855f), 105);
+  EXPECT_EQ(wheel_cell_steps(0.06f), 1);
+  EXPECT_EQ(wheel_cell_steps(0.0601f), 2);
+  EXPECT_EQ(wheel_cell_steps(0.0f), 1);
+  EXPECT_EQ(wheel_cell_steps(6.2831855f / 120.0f), 1);
+}
+
+// ---- area, lights and pointer ----
+
+TEST(WheelGeometry, AreaAndRadius) {
+  const ViewRect stage{0, 0, 1280, 800};
+  const ViewRect normal = stage_view_area(stage, 60, 92, std::nullopt);
+  EXPECT_FLOAT_EQ(normal.y0, 90);
+  EXPECT_FLOAT_EQ(normal.y1, 800 - 92 - 12);
+  EXPECT_FLOAT_EQ(normal.x1, 1280);
+  const ViewRect side = stage_view_area(stage, 60, 92, 960.0f);
+  EXPECT_FLOAT_EQ(side.x1, 960);
+  EXPECT_FLOAT_EQ(side.y0, 6);
+  EXPECT_FLOAT_EQ(side.y1, 794);
+
+  struct Case {
+    ViewRect area;
+    float r, cx, cy;
+  };
+  const Case cases[] = {
+      {{0, 0, 1000, 468}, 200, 500, 242},     // height decides
+      {{100, 0, 572, 2000}, 200, 336, 1008},  // width decides
+      {{10, 10, 10, 10}, 0, 10, 10},          // nothing to draw on
+      {{0, 0, 100, -50}, 0, 50, -25},
+  };
+  for (const Case& c : cases) {
+    const WheelLayout w = wheel_layout(c.area);
+    EXPECT_NEAR(w.r, c.r, 1e-3);
+    EXPECT_NEAR(w.cx, c.cx, 1e-3);
+    EXPECT_NEAR(w.cy, c.cy, 1e-3);
+  }
+}
+
+TEST(WheelLights, RunningPairsWhileSpinningAlternateOtherwise) {
+  auto lit = [](bool spinning, bool highlighted, double now) {
+    std::string s;
+    for (int k = 0; k < 8; ++k) s += wheel_light_lit(k, spinning, highlighted, now) ? '1' : '0';
+    return s;
+  };
+  EXPECT_EQ(lit(true, false, 0.0), "11001100");
+  EXPECT_EQ(lit(true, false, 1.0 / 14.0 - 1e-6), "01100110");  // one light on
+  EXPECT_EQ(lit(true, true, 0.5), lit(true, false, 0.5));      // the highlight does not matter
+  EXPECT_EQ(lit(false, false, 0.0), "10101010");
+  EXPECT_EQ(lit(false, false, 0.7), "01010101");  // 1.6 swaps a second
+  EXPECT_EQ(lit(false, false, 0.5), "10101010");
+  EXPECT_EQ(lit(false, true, 0.2), "01010101");  // 6 swaps a second with a winner
+  EXPECT_EQ(lit(false, true, 0.34), "10101010");
+}
+
+TEST(WheelPointer, KickFallsBackWithinNinetyMilliseconds) {
+  struct Case {
+    double now, tick;
+    float kick;
+  };
+  const Case cases[] = {
+      {5.0, 5.0, 0.3f}, {5.045, 5.0, 0.15f}, {5.09, 5.0, 0.0f},
+      {6.0, 5.0, 0.0f}, {0.0, -9.0, 0.0f},   {4.9, 5.0, 0.3f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(wheel_pointer_kick(c.now, c.tick), c.kick, 1e-5);
+}
+
+TEST(WheelText, SampleNote) {
+  EXPECT_EQ(wheel_sample_note(150), "名單 150 筆，轉盤只畫其中 120 格；抽籤是全部一起抽");
+}
+
+// ---- labels ----
+
+// A stand-in for the font: every character is `size` wide at font size `size`.
+float fake_width(std::string_view text, float size) {
+  return static_cast<float>(char_count(text)) * size;
+}
+
+WheelCellSpan span_of(std::size_t i, std::size_t n) {
+  return wheel_cell_spans(cells_of(n, false))[i];
+}
+
+double angle_of(ImVec2 p, const WheelLayout& w) { return std::atan2(p.y - w.cy, p.x - w.cx); }
+double radius_of(ImVec2 p, const WheelLayout& w) { return std::hypot(p.x - w.cx, p.y - w.cy); }
+double wrapped(double a) { return std::remainder(a, 2 * kPi); }
+
+const WheelLayout kWheel{400, 300, 200};
+
+TEST(WheelLabels, LayoutKindByName) {
+  struct Case {
+    std::string name;
+    std::size_t cells;
+    WheelCellLabel::Kind kind;
+    std::string text;  // for radial lines
+  };
+  using K = WheelCellLabel::Kind;
+  const Case cases[] = {
+      {"王小明", 6, K::Stacked, ""},
+      {"Alice", 6, K::Radial, "Alice"},
+      {"王小明2", 6, K::Radial, "王小明2"},     // a digit breaks the stack
+      {"一二三四五六七八", 6, K::Stacked, ""},  // eight still stack
+      {"一二三四五六七八九", 6, K::Radial, "一二三四五六七八九"},
+      {"すずき", 6, K::Stacked, ""},  // kana stack too
+      {"ABCDEFGHIJKLMNOPQRST", 6, K::Radial, "ABCDEFGHIJKLM…"},
+      {"", 6, K::None, ""},
+      {"王小明", 120, K::None, ""},  // too thin to read
+      {"Alice", 120, K::None, ""},
+  };
+  for (const Case& c : cases) {
+    const WheelCellLabel l =
+        wheel_cell_label(c.name, 0.0f, span_of(0, c.cells).end, 0.0, kWheel, false, fake_width);
+    EXPECT_EQ(l.kind, c.kind) << c.name << " in " << c.cells;
+    if (c.kind == K::Radial) {
+      EXPECT_EQ(l.text, c.text);
+    }
+  }
+}
+
+TEST(WheelLabels, StackedCharactersRunDownTheRadiusFromTheRim) {
+  for (std::size_t n : {1u, 3u, 6u, 30u, 60u}) {
+    for (double rotation : {0.0, 2.5, -40.0}) {
+      const WheelCellSpan span = span_of(n > 1 ? 1 : 0, n);
+      const WheelCellLabel l =
+          wheel_cell_label("王小明", span.start, span.end, rotation, kWheel, false, fake_width);
+      SCOPED_TRACE(testing::Message() << n << " cells, rotation " << rotation);
+      ASSERT_EQ(l.kind, WheelCellLabel::Kind::Stacked);
+      ASSERT_EQ(l.glyphs.size(), 3u);
+      EXPECT_EQ(l.glyphs[0].text, "王");
+      EXPECT_EQ(l.glyphs[2].text, "明");
+      const double mid = (span.start + span.end) / 2.0 + rotation;
+      const double h = std::min((span.end - span.start) / 2.0, kPi / 2);
+      double last = 1e9;
+      for (const WheelLabelGlyph& g : l.glyphs) {
+        EXPECT_NEAR(wrapped(angle_of(g.centre, kWheel) - mid), 0.0, 1e-4);
+        const double r = radius_of(g.centre, kWheel);
+        EXPECT_LT(r, last);
+        EXPECT_LE(r + l.font_size / 2, 0.935 * kWheel.r + 1.0);  // stays inside the rim
+        last = r;
+      }
+      // The innermost character fits the cell's chord where it stands.
+      EXPECT_LE(l.font_size, 2 * (last - l.font_size / 2) * std::sin(h) * 1.05 + 1.0);
+      EXPECT_NEAR(wrapped(l.angle - mid - kPi / 2), 0.0, 1e-4);
+      EXPECT_LE(l.font_size, 25.0f);  // 0.125 r
+    }
+  }
+}
+
+TEST(WheelLabels, BigTextSettingRaisesTheLargestSize) {
+  const WheelCellSpan span = span_of(0, 4);
+  EXPECT_EQ(wheel_cell_label("王", span.start, span.end, 0.0, kWheel, false, fake_width).font_size,
+            25.0f);
+  EXPECT_EQ(wheel_cell_label("王", span.start, span.end, 0.0, kWheel, true, fake_width).font_size,
+            31.0f);
+  EXPECT_EQ(wheel_cell_label("Al", span.start, span.end, 0.0, kWheel, true, fake_width).font_size,
+            31.0f);
+}
+
+TEST(WheelLabels, RadialLineStartsAtTheRimAndFitsTheRoom) {
+  const double room = 0.685 * kWheel.r;
+  struct Case {
+    std::string name;
+    std::size_t cells;
+  };
+  const Case cases[] = {
+      {"Al", 6}, {"Alexander", 6}, {"ABCDEFGHIJKLMNOPQRST", 3}, {"Bob Smith", 40}, {"王小明2", 12}};
+  for (const Case& c : cases) {
+    const WheelCellSpan span = span_of(c.cells - 1, c.cells);
+    const WheelCellLabel l =
+        wheel_cell_label(c.name, span.start, span.end, 1.0, kWheel, false, fake_width);
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(l.kind, WheelCellLabel::Kind::Radial);
+    EXPECT_EQ(l.width, fake_width(l.text, l.font_size));
+    EXPECT_LE(l.width, room + 1.0);
+    EXPECT_GE(l.font_size, 6.0f);
+    const double mid = (span.start + span.end) / 2.0 + 1.0;
+    EXPECT_NEAR(wrapped(angle_of(l.centre, kWheel) - mid), 0.0, 1e-4);
+    // The line's outer end touches the label's outer radius.
+    EXPECT_NEAR(radius_of(l.centre, kWheel) + l.width / 2, 0.935 * kWheel.r, 1e-2);
+    // It reads from the rim towards the hub.
+    EXPECT_NEAR(wrapped(l.angle - mid - kPi), 0.0, 1e-4);
+  }
+}
+
+TEST(WheelLabels, TooLongForTheRoomShrinksOrDisappears) {
+  // 14 characters at 25 points are 350 wide, more than 137: shrunk to fit.
+  const WheelLayout w = kWheel;
+  const WheelCellLabel l =
+      wheel_cell_label("ABCDEFGHIJKLMN", 0.0f, span_of(0, 2).end, 0.0, w, false, fake_width);
+  ASSERT_EQ(l.kind, WheelCellLabel::Kind::Radial);
+  EXPECT_LT(l.font_size, 10.0f);
+  // On a small wheel the same name would need less than 6.5 points: no label.
+  const WheelLayout small{100, 100, 60};
+  EXPECT_EQ(
+      wheel_cell_label("ABCDEFGHIJKLMN", 0.0f, span_of(0, 2).end, 0.0, small, false, fake_width)
+          .kind,
+      WheelCellLabel::Kind::None);
+}
+
+// ---- a painted frame ----
+
+class WheelFrame : public testing::Test {
+ protected:
+  void SetUp() override {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 820);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    set_glyph_texture_backend(make_null_glyph_backend());
+  }
+  void TearDown() override {
+    shutdown_stage_glyphs();
+    ImGui::DestroyContext();
+  }
+
+  // One frame with the wheel painted in a full-window panel; the mouse at
+  // `mouse`, held down or not.
+  WheelViewClicks frame(ImVec2 mouse, bool down, std::size_t* vertices = nullptr) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = mouse;
+    io.MouseDown[0] = down;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({1280, 820});
+    ImGui::Begin("stage", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const WheelViewClicks c = paint_wheel_view(dl, view, app);
+    if (vertices) *vertices = static_cast<std::size_t>(dl->VtxBuffer.Size);
+    ImGui::End();
+    ImGui::Render();
+    app.now += 1.0 / 60.0;
+    return c;
+  }
+
+  StageViewFrame view{
+      {0, 0, 1280, 820}, stage_view_area({0, 0, 1280, 820}, 61, 94, std::nullopt), 94, false};
+  App app;
+};
+
+TEST_F(WheelFrame, PaintsEverySizeOfWheelInEveryPhase) {
+  const std::vector<std::string> names = {"王小明", "Alice", "一二三四五六七八九十十一十二",
+                                          "𠀋𠀍"};
+  for (std::size_t n : {0u, 1u, 7u, 25u, 61u, 120u}) {
+    app.wheel_cells.clear();
+    for (std::size_t i = 0; i < n; ++i) app.wheel_cells.push_back({names[i % names.size()], 1});
+    for (int phase = 0; phase < 3; ++phase) {
+      if (phase == 0) app.phase = Idle{};
+      if (phase == 1) app.phase = Spinning{};
+      if (phase == 2) app.phase = Waiting{};
+      app.highlighted_cell = phase == 2 ? std::optional<std::size_t>(n + 3) : std::nullopt;
+      std::size_t vertices = 0;
+      frame({-100, -100}, false, &vertices);
+      EXPECT_GT(vertices, 0u);
+    }
+  }
+}
+
+TEST_F(WheelFrame, HubClickIsAStartPressInEveryPhase) {
+  app.wheel_cells = cells_of(8, false);
+  const WheelLayout w = wheel_layout(view.area);
+  const ImVec2 hub{w.cx + 0.15f * w.r, w.cy - 0.15f * w.r};  // inside the square of 0.4 r
+  for (int phase = 0; phase < 4; ++phase) {
+    if (phase == 0) app.phase = Idle{};
+    if (phase == 1) app.phase = Spinning{};
+    if (phase == 2) app.phase = Waiting{};
+    if (phase == 3) app.phase = ResultsShown{};
+    EXPECT_FALSE(frame(hub, false).start_press);
+    EXPECT_FALSE(frame(hub, true).start_press);
+    EXPECT_TRUE(frame(hub, false).start_press) << "phase " << phase;
+  }
+  // Outside the hub square, on a cell: nothing.
+  const ImVec2 cell{w.cx + 0.6f * w.r, w.cy};
+  frame(cell, false);
+  frame(cell, true);
+  EXPECT_FALSE(frame(cell, false).start_press);
+}
+
+}  // namespace
+}  // namespace kv
