@@ -1,0 +1,6 @@
+// The mobile layout's settings page.
+#pragma once
+
+namespace kv {
+struct App;
+}
