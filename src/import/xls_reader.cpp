@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "import/cfb.h"
+#include "import/ooxml.h"
 #include "import/workbook.h"
 
 namespace kv {
@@ -252,55 +253,6 @@ std::optional<std::string> read_unicode_string(std::string_view data, bool short
   return read_unicode_string(in, short_count);
 }
 
-// ---- Date formats ----
-
-// Whether a number format shows a date or time: a date letter outside quoted
-// text, escapes and bracketed options, or an elapsed-time bracket like [h].
-bool format_shows_date(std::string_view f) {
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    const char c = f[i];
-    if (c == '"') {
-      const std::size_t close = f.find('"', i + 1);
-      if (close == std::string_view::npos) return false;
-      i = close;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      ++i;
-    } else if (c == '[') {
-      const std::size_t close = f.find(']', i + 1);
-      if (close == std::string_view::npos) return false;
-      std::string_view inside = f.substr(i + 1, close - i - 1);
-      if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos) {
-        return true;
-      }
-      i = close;
-    } else {
-      switch (c) {
-        case 'd':
-        case 'D':
-        case 'm':
-        case 'M':
-        case 'y':
-        case 'Y':
-        case 'h':
-        case 'H':
-        case 's':
-        case 'S':
-          return true;
-        default:
-          break;
-      }
-    }
-  }
-  return false;
-}
-
-bool builtin_date_format(std::uint16_t id) {
-  // 14-22 and 45-47 everywhere; 27-36 and 50-58 are the East Asian locale
-  // date formats a Chinese Excel writes without a FORMAT record.
-  return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) ||
-         (id >= 50 && id <= 58);
-}
-
 // ---- Workbook globals ----
 
 struct SheetRef {
@@ -374,7 +326,7 @@ Result<Globals> read_globals(std::string_view stream) {
       case kFormat:
         if (r.data.size() >= 2) {
           auto code = read_unicode_string(r.data.substr(2), false);
-          custom_formats[u16(r.data, 0)] = code && format_shows_date(*code);
+          custom_formats[u16(r.data, 0)] = code && is_date_format_code(*code);
         }
         break;
       default:
@@ -384,7 +336,7 @@ Result<Globals> read_globals(std::string_view stream) {
   g.xf_is_date.reserve(xf_formats.size());
   for (std::uint16_t id : xf_formats) {
     auto it = custom_formats.find(id);
-    g.xf_is_date.push_back(it != custom_formats.end() ? it->second : builtin_date_format(id));
+    g.xf_is_date.push_back(it != custom_formats.end() ? it->second : is_builtin_date_format(id));
   }
   return g;
 }
