@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
 
-cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DKV_WERROR=OFF -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
 cmake --build build-run --target Korvane-Ruvella -j "$(nproc)"
 exec build-run/src/main/Korvane-Ruvella "$@"

@@ -27,3 +27,4 @@ if [ "${1:-}" != "--quick" ]; then
     run_build build-asan -DKV_SANITIZE=ON -DKV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
 fi
+

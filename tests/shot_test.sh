@@ -14,6 +14,13 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")
 # our own code for leaks, the screenshot runs check pictures.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 trap 'rm -rf "$scratch"' EXIT
-APPDATA="$scratch" timeout 120 xvfb-run -a -s "-screen 0 1920x1200x24" \
-  "$program" --shot "$out" "$@"
-"$checker" "$out" "$min_w" "$min_h"
+# A cross-built program and checker run through the emulator (Wine) named here.
+read -r -a run <<<"${KV_SHOT_EMULATOR:-}"
+if [ -n "${KV_SHOT_DISPLAY:-}" ]; then
+  # An X server the caller keeps for all the runs (Wine stays bound to one).
+  DISPLAY=$KV_SHOT_DISPLAY APPDATA="$scratch" timeout 120 "${run[@]}" "$program" --shot "$out" "$@"
+else
+  APPDATA="$scratch" timeout 120 xvfb-run -a -s "-screen 0 1920x1200x24" \
+    "${run[@]}" "$program" --shot "$out" "$@"
+fi
+"${run[@]}" "$checker" "$out" "$min_w" "$min_h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/confirm.h"
 #include "app/launch.h"
 #include "audio/engine.h"
 #include "import/import_preview.h"
@@ -64,6 +65,8 @@ struct App {
   std::optional<std::size_t> highlighted_cell;
   LaunchOptions launch;
   std::optional<ImportPreview> import_dialog;
+  // The question the mobile layout's in-window box is waiting to have answered.
+  std::optional<PendingConfirm> pending_confirm;
   SaveData data;
   std::string data_path;
   std::vector<Entry> entries;

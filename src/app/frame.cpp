@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "app/confirm.h"
 #include "app/fonts.h"
 #include "app/import.h"
 #include "app/panels.h"
@@ -44,8 +45,10 @@ void desktop_keys(App& app, const FrameInput& input) {
 
 void mobile_keys(App& app, const FrameInput& input) {
   if (!input.back_pressed && !input.escape_pressed) return;
-  // The in-window confirm box is dropped here first once it exists.
-  if (app.import_dialog) {
+  // The back key answers nothing: the waiting question is dropped unanswered.
+  if (app.pending_confirm) {
+    app.pending_confirm.reset();
+  } else if (app.import_dialog) {
     app.import_dialog.reset();
   } else if (app.settings_page) {
     app.settings_page = false;
@@ -94,7 +97,7 @@ void update(App& app, const FrameInput& input) {
 
   layout_panels(app);
   show_import_dialog(app);
-  // The in-window confirm box (mobile layout) is shown here once it exists.
+  confirm_window_ui(app);
   ask_repaint(app);
   if (app.launch.shot) screenshot_steps(app);
 }

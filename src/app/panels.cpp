@@ -6,10 +6,17 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/fonts.h"
+#include "app/menu_bar.h"
 #include "app/stage_ui.h"
 #include "kv_theme/theme.h"
+#include "mobile/mobile_page.h"
 #include "model/pot.h"
+#include "panels/tabs.h"
+#include "stage/paint.h"
 
 namespace kv {
 
@@ -52,26 +59,9 @@ void panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, Margins m, Body&
   ImGui::PopStyleColor();
 }
 
-const DrawList* list_of(const App& app) { return current_list(app.data); }
-
-std::string current_name(const App& app) {
-  const DrawList* l = list_of(app);
-  return l ? l->name : std::string();
-}
-
 // The edge between a panel and the stage, as the toolkit's separator.
 void edge_line(ImVec2 a, ImVec2 b) {
   ImGui::GetForegroundDrawList()->AddLine(a, b, ImGui::GetColorU32(ImGuiCol_Separator));
-}
-
-// A text cut to `n` characters, its last one replaced by "…".
-std::string truncate_chars(const std::string& text, std::size_t n) {
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
-  if (starts.size() <= n) return text;
-  if (n == 0) return {};
-  return text.substr(0, starts[n - 1]) + "…";
 }
 
 }  // namespace
@@ -113,35 +103,203 @@ void layout_panels(App& app) {
   edge_line(side_pos, ImVec2(side_pos.x, origin.y + size.y));
 }
 
+// ---- watching for tests ----
+namespace {
+LayoutWatch* g_watch = nullptr;
+}  // namespace
+
+void watch_layout(LayoutWatch* watch) { g_watch = watch; }
+
+void note_layout_item(const std::string& name, bool enabled) {
+  if (!g_watch) return;
+  ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  g_watch->items[name] = LayoutWatch::Item{{a.x, a.y, b.x, b.y}, enabled};
+}
+
+void note_layout_label(const std::string& text) {
+  if (g_watch) g_watch->labels.push_back(text);
+}
+
+const LayoutWatch::Item* LayoutWatch::find(const std::string& name) const {
+  auto it = items.find(name);
+  return it == items.end() ? nullptr : &it->second;
+}
+
+bool LayoutWatch::has_label(const std::string& text) const {
+  return std::find(labels.begin(), labels.end(), text) != labels.end();
+}
+
 // ---- contents ----
-void top_panel(App& app) {
-  bool idle = std::holds_alternative<Idle>(app.phase);
+namespace {
+
+bool is_idle(const App& app) { return std::holds_alternative<Idle>(app.phase); }
+
+// A thin vertical line between two groups of a row.
+void row_separator() {
+  ImVec2 p = ImGui::GetCursorScreenPos();
+  float h = ImGui::GetFrameHeight();
+  ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x, p.y), ImVec2(p.x, p.y + h),
+                                      ImGui::GetColorU32(ImGuiCol_Separator));
+  ImGui::Dummy(ImVec2(1, h));
+}
+
+// The two mode buttons of a list bar; a change rebuilds the pot and is saved.
+void mode_buttons(App& app, const char* wheel_label, const char* machine_label, bool enabled) {
+  DrawList* list = current_list(app.data);
+  if (list == nullptr) return;
+  int mode = static_cast<int>(list->mode);
+  if (mode != static_cast<int>(ListMode::Machine)) mode = static_cast<int>(ListMode::Wheel);
+  ImGui::RadioButton(wheel_label, &mode, static_cast<int>(ListMode::Wheel));
+  note_layout_item("mode/wheel", enabled);
+  ImGui::SameLine();
+  ImGui::RadioButton(machine_label, &mode, static_cast<int>(ListMode::Machine));
+  note_layout_item("mode/machine", enabled);
+  if (mode != static_cast<int>(list->mode)) {
+    list->mode = static_cast<ListMode>(mode);
+    refresh_pot(app);
+    mark_dirty(app);
+  }
+}
+
+// Puts the chosen list in force (nothing when it is already current).
+bool choose_list(App& app, std::size_t chosen) {
+  if (chosen == app.data.current || chosen >= app.data.lists.size()) return false;
+  app.data.current = chosen;
+  refresh_pot(app);
+  mark_dirty(app);
+  return true;
+}
+
+// Right-to-left placement in the current row: the next item of `width` ends
+// at `right`, which then moves left past it.
+struct RightToLeft {
+  float right;
+  float spacing;
+  void place(float width) {
+    right -= width;
+    ImGui::SameLine(right);
+    right -= spacing;
+  }
+};
+
+float button_width(const char* text) {
+  return ImGui::CalcTextSize(text, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
+}
+
+}  // namespace
+
+void list_picker_items(const SaveData& data, std::size_t& chosen) {
+  for (std::size_t i = 0; i < data.lists.size(); ++i) {
+    ImGui::PushID(static_cast<int>(i));
+    const std::string& name = data.lists[i].name;
+    note_text(name);
+    if (ImGui::Selectable(name.empty() ? " " : name.c_str(), i == data.current)) chosen = i;
+    note_layout_item("list/item/" + std::to_string(i), true);
+    ImGui::PopID();
+  }
+}
+
+void list_picker_items_narrow(const SaveData& data, std::size_t& chosen) {
+  for (std::size_t i = 0; i < data.lists.size(); ++i) {
+    ImGui::PushID(static_cast<int>(i));
+    std::string name = truncate_chars(data.lists[i].name, kNarrowItemChars);
+    note_text(name);
+    if (ImGui::Selectable(name.empty() ? " " : name.c_str(), i == data.current)) chosen = i;
+    note_layout_item("list/item/" + std::to_string(i), true);
+    ImGui::PopID();
+  }
+}
+
+void list_bar_ui(bool idle, App& app) {
   ImGui::BeginDisabled(!idle);
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("名單");
   ImGui::SameLine();
-  std::string name = truncate_chars(current_name(app), 12);
-  note_text(name);
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(name.c_str());
+  const DrawList* list = current_list(app.data);
+  std::string face = list ? truncate_chars(list->name, kDesktopFaceChars) : std::string();
+  note_text(face);
+  note_layout_label(face);
+  auto chosen = static_cast<std::size_t>(app.data.current);
+  ImGui::SetNextItemWidth(kDesktopComboWidth);
+  bool open = ImGui::BeginCombo("##list", face.c_str());
+  note_layout_item("list", idle);
+  if (open) {
+    list_picker_items(app.data, chosen);
+    ImGui::EndCombo();
+  }
+  if (choose_list(app, chosen)) app.rename_buffer.reset();
+  ImGui::SameLine();
+  row_separator();
+  ImGui::SameLine();
+  // The choice above may have changed the current list: read it afresh.
+  mode_buttons(app, "　轉盤　", "　抽獎機　", idle);
   ImGui::EndDisabled();
 }
 
-void side_panel_ui(App& app) {
+float narrow_combo_width(bool wide, float available) {
+  if (wide) return kNarrowComboMax;
+  return std::min(kNarrowComboMax, std::max(kNarrowComboMin, available - 214.0f));
+}
+
+std::size_t narrow_face_chars(float combo_width) {
+  return static_cast<std::size_t>(std::max(0.0f, std::floor((combo_width - 30.0f) / 16.0f)));
+}
+
+void list_bar_ui_narrow(bool idle, App& app, bool wide) {
+  ImGui::BeginDisabled(!idle);
+  float w = narrow_combo_width(wide, ImGui::GetContentRegionAvail().x);
+  const DrawList* list = current_list(app.data);
+  std::string face = list ? truncate_chars(list->name, narrow_face_chars(w)) : std::string();
+  note_text(face);
+  note_layout_label(face);
+  auto chosen = static_cast<std::size_t>(app.data.current);
+  ImGui::SetNextItemWidth(w);
+  bool open = ImGui::BeginCombo("##list", face.c_str());
+  note_layout_item("list", idle);
+  if (open) {
+    list_picker_items_narrow(app.data, chosen);
+    ImGui::EndCombo();
+  }
+  choose_list(app, chosen);
+  ImGui::SameLine();
+  mode_buttons(app, "轉盤", "抽獎機", idle);
+  ImGui::EndDisabled();
+}
+
+void menu_bar_contents(App& app) { menu_bar_ui(app); }
+
+void top_bar_ui(bool idle, App& app) {
+  ImGui::BeginGroup();
+  list_bar_ui(idle, app);
+  ImGui::EndGroup();
+  // The menu stays usable during a draw; it fills the row from the right.
+  ImGui::SameLine();
+  menu_bar_contents(app);
+}
+
+void top_panel(App& app) { top_bar_ui(is_idle(app), app); }
+
+void desktop_tab_bar(std::size_t& tab) {
   static const char* const kTabs[] = {"名單", "規則與獎項", "紀錄", "設定"};
-  ImGui::Dummy(ImVec2(0, 8));
   ImGui::PushFont(ui_font(16));
   for (std::size_t i = 0; i < 4; ++i) {
     if (i > 0) ImGui::SameLine();
-    bool selected = app.tab == i || (i == 3 && app.tab > 3);
     ImGui::PushID(static_cast<int>(i));
     ImVec2 text = ImGui::CalcTextSize(kTabs[i]);
-    if (ImGui::Selectable(kTabs[i], selected, 0, ImVec2(text.x, 0))) app.tab = i;
+    if (ImGui::Selectable(kTabs[i], tab == i, 0, ImVec2(text.x, 0))) tab = i;
+    note_layout_item("tab/" + std::to_string(i), true);
     ImGui::PopID();
   }
   ImGui::PopFont();
+}
+
+void side_panel_ui(App& app) {
+  ImGui::Dummy(ImVec2(0, 8));
+  desktop_tab_bar(app.tab);
   ImGui::Separator();
-  // The tab bodies come here.
+  ImGui::BeginChild("##tab_body", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
+  tab_contents_ui(app);
+  ImGui::EndChild();
 }
 
 void stage_panel(App& app, float dt) {
@@ -150,29 +308,36 @@ void stage_panel(App& app, float dt) {
   stage_ui(app, ViewRect{p.x, p.y, p.x + s.x, p.y + s.y});
 }
 
-void stage_strip_panel(App& app) {
-  bool idle = std::holds_alternative<Idle>(app.phase);
-  ImGui::BeginDisabled(!idle);
-  ImGui::AlignTextToFramePadding();
-  std::string name = truncate_chars(current_name(app), 9);
-  ImGui::TextUnformatted(name.c_str());
-  ImGui::EndDisabled();
-  float w = ImGui::CalcTextSize("設定").x + ImGui::GetStyle().FramePadding.x * 2;
-  ImGui::SameLine(ImGui::GetContentRegionAvail().x + ImGui::GetCursorPosX() - w -
-                  ImGui::GetStyle().ItemSpacing.x);
+void stage_strip_buttons(bool idle, App& app, bool wide, float right) {
+  RightToLeft row{right, ImGui::GetStyle().ItemSpacing.x};
+  row.place(button_width("設定"));
   ImGui::BeginDisabled(!idle);
   ImGui::PushStyleColor(ImGuiCol_Text, kCream);
   if (ImGui::Button("設定")) app.settings_page = true;
+  note_layout_item("settings", idle);
   ImGui::PopStyleColor();
   ImGui::EndDisabled();
+  if (wide) {
+    row.place(button_width("全螢幕"));
+    if (ImGui::Button("全螢幕")) app.fullscreen = true;
+    note_layout_item("fullscreen", true);
+  }
 }
 
-void mobile_page(App& app) {
-  // The settings tabs come here.
-  if (ImGui::Button("返回")) app.settings_page = false;
+void stage_strip_ui(bool idle, App& app) {
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
+  float right = ImGui::GetWindowContentRegionMax().x;
+  bool wide = ImGui::GetContentRegionAvail().x > kWideStrip;
+  ImGui::BeginGroup();
+  list_bar_ui_narrow(idle, app, wide);
+  ImGui::EndGroup();
   ImGui::SameLine();
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(current_name(app).c_str());
+  stage_strip_buttons(idle, app, wide, right);
+  ImGui::PopStyleVar();
 }
+
+void stage_strip_panel(App& app) { stage_strip_ui(is_idle(app), app); }
+
+void mobile_page(App& app) { mobile_settings_page(app); }
 
 }  // namespace kv

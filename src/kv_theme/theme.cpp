@@ -194,9 +194,9 @@ std::optional<std::size_t> theme_from_env() {
 // ---- program key ----
 std::string program_key_from_path(const std::string& executable_path) {
   if (executable_path.empty()) return "app";
-  std::filesystem::path p(executable_path);
+  std::filesystem::path p = path_from_utf8(executable_path);
   if (!p.has_filename()) return "app";
-  std::string key = p.stem().string();
+  std::string key = path_to_utf8(p.stem());
   for (std::string_view suffix : {kPortableSuffix, kTrialSuffix}) {
     while (key.size() >= suffix.size() &&
            std::string_view(key).substr(key.size() - suffix.size()) == suffix)
@@ -223,7 +223,7 @@ std::optional<std::string> theme_file_path() {
   // APPDATA where it exists; on Linux the per-user data folder stands in for it.
   std::string base = platform().app_data_folder();
   if (base.empty()) return std::nullopt;
-  return (std::filesystem::path(base) / "KorvaneUI" / "theme.json").string();
+  return path_to_utf8(path_from_utf8(base) / "KorvaneUI" / "theme.json");
 }
 
 std::vector<ThemeFileEntry> parse_theme_file(std::string_view s) {
@@ -304,7 +304,7 @@ void make_folders(const std::filesystem::path& folder) {
   for (const auto& part : folder) {
     built /= part;
     if (part.empty() || part == "/" || part == ".") continue;
-    if (!platform().is_directory(built.string())) platform().create_directory(built.string());
+    if (!platform().is_directory(path_to_utf8(built))) platform().create_directory(path_to_utf8(built));
   }
 }
 
@@ -362,7 +362,7 @@ void write_theme_choice(std::size_t index) {
   std::erase_if(entries, [&](const ThemeFileEntry& e) { return e.key == key; });
   entries.push_back(ThemeFileEntry{key, static_cast<std::int64_t>(index)});
 
-  make_folders(std::filesystem::path(*path).parent_path());
+  make_folders(path_from_utf8(*path).parent_path());
   // Through a temporary file, so a failed write never leaves half a file.
   std::string tmp = *path + "." + std::to_string(platform().process_id()) + ".tmp";
   if (!platform().write_file_flushed(tmp, theme_file_text(entries)).ok()) {

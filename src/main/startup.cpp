@@ -19,14 +19,14 @@ void make_folders(const std::filesystem::path& folder) {
   for (const auto& part : folder) {
     built /= part;
     if (part.empty() || part == "/" || part == ".") continue;
-    if (!platform().is_directory(built.string())) platform().create_directory(built.string());
+    if (!platform().is_directory(path_to_utf8(built))) platform().create_directory(path_to_utf8(built));
   }
 }
 
 DataLocation location_in(const std::filesystem::path& folder) {
   DataLocation d;
-  d.folder = folder.string();
-  d.data_path = (folder / "Korvane-Ruvella資料.dat").string();
+  d.folder = path_to_utf8(folder);
+  d.data_path = path_to_utf8(folder / path_from_utf8("Korvane-Ruvella資料.dat"));
   d.lock_path = replace_extension(d.data_path, "lock");
   return d;
 }
@@ -39,9 +39,9 @@ DataLocation choose_data_location() {
   Platform& p = platform();
   std::string exe = p.executable_path();
   if (!exe.empty()) {
-    std::filesystem::path folder = std::filesystem::path(exe).parent_path();
+    std::filesystem::path folder = path_from_utf8(exe).parent_path();
     if (!folder.empty()) {
-      std::string probe = (folder / probe_file_name(p.process_id())).string();
+      std::string probe = path_to_utf8(folder / probe_file_name(p.process_id()));
       bool writable = p.write_file_flushed(probe, "1").ok();
       // Removed whether or not the write succeeded: a failed write may still
       // have left a file behind.
@@ -49,7 +49,7 @@ DataLocation choose_data_location() {
       if (writable) return location_in(folder);
     }
   }
-  std::filesystem::path folder = std::filesystem::path(p.app_data_folder()) / "Korvane-Ruvella";
+  std::filesystem::path folder = path_from_utf8(p.app_data_folder()) / "Korvane-Ruvella";
   make_folders(folder);
   return location_in(folder);
 }

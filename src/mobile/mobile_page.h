@@ -1,6 +1,71 @@
-// The mobile layout's settings page.
+// The mobile layout's settings page: four touch-sized tabs (lists, ranks and
+// prizes, records, settings), the back button and the notice that a tap
+// removes. The list and rank tabs show every editable value on a field button;
+// a tap on one asks for that field to be edited in the page's edit box.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kv {
+
 struct App;
-}
+struct DrawList;
+
+// The whole page (the frame gives it the central panel while `settings_page`
+// is set in the mobile layout).
+void mobile_settings_page(App& app);
+
+// A framed value button: the value in cream, or the placeholder in the theme's
+// faint colour when the value is empty; at least `min_width` × 36 points.
+// True when tapped this frame. Callers give each one a unique id scope.
+bool themed_button(const std::string& value, const std::string& placeholder, float min_width);
+
+// ---- editing one field ----
+// A request to edit one field of the current list: "{list id}|{word}|{number}"
+// with the words name, from, to, except, text, count (number 0) and pn, pc, pi
+// (the rank's id).
+std::string mobile_field_key(std::uint32_t list_id, const std::string& word, std::uint32_t n);
+
+// The field being edited: its key and the text typed so far.
+struct MobileFieldEdit {
+  std::string key;
+  std::string buffer;
+};
+// The edit open now, if any (one at a time; a new request replaces it).
+const std::optional<MobileFieldEdit>& mobile_field_edit();
+void request_mobile_field_edit(const App& app, const std::string& word, std::uint32_t n);
+void cancel_mobile_field_edit();
+// Writes `text` into the field named by `key` of the current list with the
+// desktop's limits. False (nothing written) when the key names no field of
+// the current list or the text is not a valid value for it.
+bool store_mobile_field(DrawList& list, const std::string& key, const std::string& text);
+
+// ---- watching for tests ----
+// Where the page's controls were drawn last frame, by name ("tab/0".."tab/3",
+// "back", "notice", "mute", "fullscreen", "rename", "new_list", "copy_list",
+// "delete_list", "import", "paste", "src/text", "src/numbers", "from", "to",
+// "zero_pad", "except", "to_text", "edit_text", "shuffle", "preview",
+// "no_repeat", "whole_prize", "last_first", "minus", "count", "plus",
+// "card/<i>/radio", "card/<i>/name", "card/<i>/places", "card/<i>/prize",
+// "card/<i>/up", "card/<i>/del", "add_prize", "first_three", "restart",
+// "edit/field", "edit/ok", "edit/cancel") with whether each was enabled, and
+// the texts of the labels drawn. Nothing is recorded while unwatched.
+struct MobilePageWatch {
+  struct Item {
+    std::array<float, 4> rect{};
+    bool enabled = true;
+  };
+  std::vector<std::pair<std::string, Item>> items;
+  std::vector<std::string> labels;
+  const Item* find(const std::string& name) const;
+  bool has_label(const std::string& text) const;
+};
+void watch_mobile_page(MobilePageWatch* watch);
+
+}  // namespace kv

@@ -1,0 +1,110 @@
+// The confirm step and the App's side of the confirmed list actions.
+#include "app/confirm.h"
+
+#include <imgui.h>
+
+#include <utility>
+
+#include "app/app.h"
+#include "app/launch.h"
+#include "app/panels.h"
+#include "platform/platform.h"
+
+namespace kv {
+
+void apply_confirmed_action(App& app, ConfirmAction action, std::uint32_t value) {
+  // The action may remove the current list: nothing of the list is held across
+  // it, everything after reads the list afresh.
+  ListActionEffects fx = apply_list_action(app.data, action, value, app.records_all_lists);
+  if (fx.clear_press_records) app.press_records.clear();
+  bool saved = true;
+  if (fx.save_now) saved = save_now(app).ok();
+  // A failed save keeps its own notice: the change is still only in memory.
+  if (fx.notice && saved) set_notice(app, *fx.notice);
+  refresh_pot(app);
+  mark_dirty(app);
+}
+
+void confirm_then_apply(App& app, std::string message, ConfirmAction action, std::uint32_t value) {
+  if (mobile_layout()) {
+    app.pending_confirm = PendingConfirm{std::move(message), action, value};
+    return;
+  }
+  if (platform().confirm_box(kConfirmTitle, message)) apply_confirmed_action(app, action, value);
+}
+
+namespace {
+
+constexpr float kBoxWidth = 280.0f;
+const ImVec2 kButtonSize(130.0f, 40.0f);
+
+ConfirmAnswer confirm_buttons() {
+  ConfirmAnswer answer = ConfirmAnswer::None;
+  if (ImGui::Button("確定", kButtonSize)) answer = ConfirmAnswer::Confirmed;
+  note_layout_item("confirm/ok", true);
+  ImGui::SameLine();
+  if (ImGui::Button("取消", kButtonSize)) answer = ConfirmAnswer::Cancelled;
+  note_layout_item("confirm/cancel", true);
+  return answer;
+}
+
+ConfirmAnswer confirm_body_ui(const PendingConfirm& q) {
+  ImGui::Dummy(ImVec2(kBoxWidth, 4.0f));
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kBoxWidth);
+  ImGui::TextUnformatted(q.message.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::Dummy(ImVec2(0.0f, 12.0f));
+  return confirm_buttons();
+}
+
+}  // namespace
+
+void confirm_window_ui(App& app) {
+  if (!app.pending_confirm) {
+    // The back key dropped the question while its box was open: close the box
+    // too, or it would go on blocking the panels unseen.
+    if (ImGui::IsPopupOpen(kConfirmBoxId)) {
+      ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, 0));
+      ImGui::SetNextWindowBgAlpha(0.0f);
+      if (ImGui::BeginPopupModal(kConfirmBoxId, nullptr, ImGuiWindowFlags_NoDecoration)) {
+        ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+      }
+      ImGui::PopStyleColor();
+    }
+    return;
+  }
+  // Taken out for the box's duration, so an action that asks again cannot
+  // write into the question being shown.
+  PendingConfirm q = std::move(*app.pending_confirm);
+  app.pending_confirm.reset();
+  ConfirmAnswer answer = ConfirmAnswer::None;
+
+  if (!ImGui::IsPopupOpen(kConfirmBoxId)) ImGui::OpenPopup(kConfirmBoxId);
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, 100));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_AlwaysAutoResize;
+  if (ImGui::BeginPopupModal(kConfirmBoxId, nullptr, flags)) {
+    answer = confirm_body_ui(q);
+    if (answer != ConfirmAnswer::None) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+  }
+  ImGui::PopStyleColor();
+
+  switch (answer) {
+    case ConfirmAnswer::None:
+      // A question asked meanwhile (none can be, from inside the box) wins.
+      if (!app.pending_confirm) app.pending_confirm = std::move(q);
+      break;
+    case ConfirmAnswer::Cancelled:
+      break;
+    case ConfirmAnswer::Confirmed:
+      apply_confirmed_action(app, q.action, q.value);
+      break;
+  }
+}
+
+}  // namespace kv

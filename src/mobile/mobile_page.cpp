@@ -1,0 +1,687 @@
+// The mobile settings page.
+//
+// Sections: watching and small helpers; the field button and the edit box;
+// the list tab; the rank tab; the settings tab; the page.
+#include "mobile/mobile_page.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <misc/cpp/imgui_stdlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/confirm.h"
+#include "app/fonts.h"
+#include "app/import.h"
+#include "app/launch.h"
+#include "audio/engine.h"
+#include "kv_theme/theme.h"
+#include "model/entries.h"
+#include "model/pot.h"
+#include "model/press.h"
+#include "panels/records_tab.h"
+#include "panels/rules_tab.h"
+#include "panels/settings_tab.h"
+#include "platform/platform.h"
+#include "stage/paint.h"
+
+namespace kv {
+
+// ---- watching and small helpers ----
+namespace {
+
+MobilePageWatch* g_watch = nullptr;
+std::optional<MobileFieldEdit> g_edit;
+
+constexpr float kSmallText = 12.5f;
+constexpr std::size_t kPreviewRows = 200;
+constexpr std::uint32_t kRangeLimit = 9'999'999;
+constexpr std::uint32_t kMaxListNameChars = 30;
+
+ImU32 cream() { return straight_colour(255, 233, 168); }
+ImU32 field_fill() { return straight_colour(34, 4, 8); }
+ImU32 field_text() { return straight_colour(255, 241, 214); }
+ImU32 theme_u32(std::size_t slot) { return straight_colour(theme_colour(slot)); }
+
+void note(const std::string& name) {
+  if (!g_watch) return;
+  ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  bool enabled = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  g_watch->items.push_back({name, {{a.x, a.y, b.x, b.y}, enabled}});
+}
+
+void label(const std::string& text, std::optional<ImU32> colour = std::nullopt,
+           bool row_height = true) {
+  note_text(text);
+  if (colour) ImGui::PushStyleColor(ImGuiCol_Text, *colour);
+  if (row_height) ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(text.c_str());
+  if (colour) ImGui::PopStyleColor();
+  if (g_watch) g_watch->labels.push_back(text);
+}
+
+// A button recorded under `name`; same-line placement is the caller's.
+bool button(const char* text, const std::string& name, std::optional<ImU32> colour = std::nullopt) {
+  if (colour) ImGui::PushStyleColor(ImGuiCol_Text, *colour);
+  bool tapped = ImGui::Button(text);
+  if (colour) ImGui::PopStyleColor();
+  note(name);
+  return tapped;
+}
+
+bool checkbox(const char* text, bool* value, const std::string& name) {
+  bool changed = ImGui::Checkbox(text, value);
+  note(name);
+  return changed;
+}
+
+// Continues a wrapping row: the next item goes on this line when it fits.
+void wrap_next(float next_width) {
+  float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + next_width;
+  if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
+}
+float button_width(const char* text) {
+  return ImGui::CalcTextSize(text).x + ImGui::GetStyle().FramePadding.x * 2;
+}
+
+// A filled, rounded frame around `body`, `width` wide, content inset by `margin`.
+template <class Body>
+ImRect framed(ImU32 fill, float rounding, float margin, float width, Body&& body) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImVec2 start = ImGui::GetCursorScreenPos();
+  dl->ChannelsSplit(2);
+  dl->ChannelsSetCurrent(1);
+  ImGui::SetCursorScreenPos(ImVec2(start.x + margin, start.y + margin));
+  ImGui::BeginGroup();
+  ImGui::PushItemWidth(width - 2 * margin);
+  body(width - 2 * margin);
+  ImGui::PopItemWidth();
+  ImGui::EndGroup();
+  float bottom = ImGui::GetItemRectMax().y + margin;
+  ImRect r(start, ImVec2(start.x + width, bottom));
+  dl->ChannelsSetCurrent(0);
+  dl->AddRectFilled(r.Min, r.Max, fill, rounding);
+  dl->ChannelsMerge();
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy(r.GetSize());
+  return r;
+}
+
+DrawList* current(App& app) {
+  if (app.data.current >= app.data.lists.size()) return nullptr;
+  return &app.data.lists[static_cast<std::size_t>(app.data.current)];
+}
+
+void mark_change(App& app) {
+  refresh_pot(app);
+  app.save_at = app.now + kSaveDelay;
+}
+
+std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t lo,
+                                          std::uint32_t hi) {
+  text = trimmed_view(text);
+  std::uint64_t v = 0;
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (err != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+const MobilePageWatch::Item* MobilePageWatch::find(const std::string& name) const {
+  for (const auto& [n, item] : items)
+    if (n == name) return &item;
+  return nullptr;
+}
+bool MobilePageWatch::has_label(const std::string& text) const {
+  return std::find(labels.begin(), labels.end(), text) != labels.end();
+}
+void watch_mobile_page(MobilePageWatch* watch) { g_watch = watch; }
+
+// ---- the field button and the edit box ----
+bool themed_button(const std::string& value, const std::string& placeholder, float min_width) {
+  const bool empty = value.empty();
+  const std::string& shown = empty ? placeholder : value;
+  note_text(shown);
+  ImGui::PushStyleColor(ImGuiCol_Text, empty ? theme_u32(11) : field_text());
+  ImGui::PushStyleColor(ImGuiCol_Button, field_fill());
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+  float w = std::max(min_width, ImGui::CalcTextSize(shown.c_str()).x +
+                                    ImGui::GetStyle().FramePadding.x * 2);
+  float h = std::max(36.0f, ImGui::GetFrameHeight());
+  bool tapped = ImGui::Button((shown + "##field").c_str(), ImVec2(w, h));
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor(2);
+  return tapped;
+}
+
+std::string mobile_field_key(std::uint32_t list_id, const std::string& word, std::uint32_t n) {
+  return std::to_string(list_id) + "|" + word + "|" + std::to_string(n);
+}
+
+const std::optional<MobileFieldEdit>& mobile_field_edit() { return g_edit; }
+void cancel_mobile_field_edit() { g_edit.reset(); }
+
+namespace {
+
+struct FieldRef {
+  std::string word;
+  std::uint32_t n = 0;
+};
+
+// The word and number of `key` when it names a field of `list`.
+std::optional<FieldRef> parse_key(const DrawList& list, const std::string& key) {
+  std::size_t a = key.find('|'), b = key.rfind('|');
+  if (a == std::string::npos || a == b) return std::nullopt;
+  auto id = parse_number(std::string_view(key).substr(0, a), 0, UINT32_MAX);
+  auto n = parse_number(std::string_view(key).substr(b + 1), 0, UINT32_MAX);
+  if (!id || !n || *id != list.id) return std::nullopt;
+  return FieldRef{key.substr(a + 1, b - a - 1), *n};
+}
+
+Prize* prize_by_id(DrawList& list, std::uint32_t id) {
+  for (auto& p : list.prizes)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+const Prize* prize_by_id(const DrawList& list, std::uint32_t id) {
+  for (const auto& p : list.prizes)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+// The field's current value as the edit box starts with it.
+std::optional<std::string> field_text_of(const DrawList& list, const std::string& key) {
+  auto f = parse_key(list, key);
+  if (!f) return std::nullopt;
+  const std::string& w = f->word;
+  if (w == "name") return list.name;
+  if (w == "from") return std::to_string(list.range_from);
+  if (w == "to") return std::to_string(list.range_to);
+  if (w == "except") return list.excluded;
+  if (w == "text") return list.text;
+  if (w == "count") return std::to_string(list.per_press);
+  const Prize* p = prize_by_id(list, f->n);
+  if (!p) return std::nullopt;
+  if (w == "pn") return p->name;
+  if (w == "pc") return std::to_string(p->places);
+  if (w == "pi") return p->prize;
+  return std::nullopt;
+}
+
+const char* field_title(const std::string& word) {
+  if (word == "name") return "名單名稱";
+  if (word == "from") return "從幾號";
+  if (word == "to") return "到幾號";
+  if (word == "except") return "不要的號碼";
+  if (word == "text") return "名單（一行一筆）";
+  if (word == "count") return "按一次抽幾位（1～50）";
+  if (word == "pn") return "名次名稱";
+  if (word == "pc") return "名額（1～9999）";
+  return "獎品";
+}
+
+const char* field_error(const std::string& word) {
+  if (word == "name") return "名稱不能是空的";
+  if (word == "from" || word == "to") return "請輸入 0 到 9999999 的號碼";
+  if (word == "count") return "請輸入 1 到 50 的數字";
+  return "請輸入 1 到 9999 的數字";
+}
+
+}  // namespace
+
+void request_mobile_field_edit(const App& app, const std::string& word, std::uint32_t n) {
+  const DrawList* list = current_list(app.data);
+  if (!list) return;
+  std::string key = mobile_field_key(list->id, word, n);
+  auto text = field_text_of(*list, key);
+  if (!text) return;
+  g_edit = MobileFieldEdit{key, *text};
+}
+
+bool store_mobile_field(DrawList& list, const std::string& key, const std::string& text) {
+  auto f = parse_key(list, key);
+  if (!f) return false;
+  const std::string& w = f->word;
+  if (w == "name") {
+    std::string name = trimmed_copy(text);
+    if (name.empty() || char_count(name) > kMaxListNameChars) return false;
+    list.name = name;
+    return true;
+  }
+  if (w == "from" || w == "to") {
+    auto v = parse_number(text, 0, kRangeLimit);
+    if (!v) return false;
+    (w == "from" ? list.range_from : list.range_to) = *v;
+    return true;
+  }
+  if (w == "except") return list.excluded = text, true;
+  if (w == "text") return list.text = text, true;
+  if (w == "count") {
+    auto v = parse_number(text, 1, 50);
+    if (!v) return false;
+    list.per_press = *v;
+    return true;
+  }
+  Prize* p = prize_by_id(list, f->n);
+  if (!p) return false;
+  if (w == "pn") return p->name = text, true;
+  if (w == "pi") return p->prize = text, true;
+  if (w == "pc") {
+    auto v = parse_number(text, 1, 9999);
+    if (!v) return false;
+    p->places = *v;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The box that edits the requested field, above the tab's body.
+void edit_box(App& app) {
+  if (!g_edit) return;
+  DrawList* list = current(app);
+  auto f = list ? parse_key(*list, g_edit->key) : std::nullopt;
+  if (!f || !field_text_of(*list, g_edit->key)) {  // the list or rank went away
+    g_edit.reset();
+    return;
+  }
+  const float width = ImGui::GetContentRegionAvail().x;
+  framed(theme_u32(1), 6, 8, width, [&](float inner) {
+    label(field_title(f->word), cream());
+    ImGui::SetNextItemWidth(inner);
+    if (f->word == "text") {
+      ImGui::InputTextMultiline("##mobile_edit", &g_edit->buffer, ImVec2(inner, 200));
+    } else {
+      ImGuiInputTextFlags flags = 0;
+      if (f->word == "from" || f->word == "to" || f->word == "count" || f->word == "pc")
+        flags |= ImGuiInputTextFlags_CharsDecimal;
+      ImGui::InputText("##mobile_edit", &g_edit->buffer, flags);
+    }
+    note("edit/field");
+    note_text(g_edit->buffer);
+    bool ok = button("確定", "edit/ok");
+    ImGui::SameLine();
+    bool cancel = button("取消", "edit/cancel");
+    if (ok) {
+      DrawList before = clone_draw_list(*list);
+      if (store_mobile_field(*list, g_edit->key, g_edit->buffer)) {
+        if (!draw_lists_equal(before, *list)) mark_change(app);
+        g_edit.reset();
+      } else {
+        set_notice(app, field_error(f->word));
+      }
+    } else if (cancel) {
+      g_edit.reset();
+    }
+  });
+  ImGui::Dummy(ImVec2(0, 6));
+}
+
+// ---- the list tab ----
+std::string number_text(std::uint64_t n) { return std::to_string(n); }
+
+void add_list(App& app, DrawList list) {
+  app.data.lists.push_back(std::move(list));
+  app.data.current = app.data.lists.size() - 1;
+  mark_change(app);
+}
+
+void mobile_list_manager(App& app) {
+  DrawList& list = *current(app);
+  if (button("改名", "rename")) request_mobile_field_edit(app, "name", 0);
+  wrap_next(button_width("新名單"));
+  if (button("新名單", "new_list")) {
+    std::uint32_t id = next_list_id(app.data);
+    DrawList fresh;
+    if (list.mode == ListMode::Machine) {
+      fresh = new_number_list(id, "新名單");
+    } else {
+      fresh.id = id;
+      fresh.name = "新名單";
+    }
+    add_list(app, std::move(fresh));
+    request_mobile_field_edit(app, "name", 0);
+    return;
+  }
+  wrap_next(button_width("複製一份"));
+  if (button("複製一份", "copy_list")) {
+    DrawList copy = clone_draw_list(list);
+    copy.id = next_list_id(app.data);
+    copy.name = list.name + " 複本";
+    add_list(app, std::move(copy));
+    return;
+  }
+  wrap_next(button_width("刪除"));
+  ImGui::BeginDisabled(app.data.lists.size() < 2);
+  if (button("刪除", "delete_list"))
+    confirm_then_apply(app, "刪除名單「" + list.name + "」？（紀錄會留著）", ConfirmAction::DeleteList,
+                       0);
+  ImGui::EndDisabled();
+  wrap_next(button_width("匯入 Excel／文字檔"));
+  if (button("匯入 Excel／文字檔", "import")) {
+    auto path = platform().open_file_dialog(
+        "匯入名單", {FileFilter{"名單", {"xlsx", "xls", "xlsm", "xlsb", "ods", "csv", "txt", "tsv"}},
+                     FileFilter{"全部檔案", {"*"}}});
+    // The import dialog has a touch form of its own, so a chosen file goes
+    // there just as on the desktop.
+    if (path) handle_dropped_file(app, *path);
+  }
+  wrap_next(button_width("貼上名單"));
+  if (button("貼上名單", "paste")) paste_from_clipboard(app);
+}
+
+void mobile_number_range_bounds(DrawList& list, const App& app) {
+  label("從");
+  ImGui::SameLine();
+  ImGui::PushID("from");
+  if (themed_button(number_text(list.range_from), "", 76)) request_mobile_field_edit(app, "from", 0);
+  note("from");
+  ImGui::PopID();
+  ImGui::SameLine();
+  label("號到");
+  ImGui::SameLine();
+  ImGui::PushID("to");
+  if (themed_button(number_text(list.range_to), "", 76)) request_mobile_field_edit(app, "to", 0);
+  note("to");
+  ImGui::PopID();
+  ImGui::SameLine();
+  label("號");
+}
+
+void number_section(App& app, DrawList& list) {
+  mobile_number_range_bounds(list, app);
+  checkbox("位數補零（001、002…）", &list.zero_pad, "zero_pad");
+  label("不要的號碼");
+  ImGui::PushID("except");
+  if (themed_button(truncate_chars(list.excluded, 20), "例如：4, 13, 50-60",
+                    ImGui::GetContentRegionAvail().x))
+    request_mobile_field_edit(app, "except", 0);
+  note("except");
+  ImGui::PopID();
+  std::uint32_t lo = std::min(list.range_from, list.range_to);
+  std::uint32_t hi = std::max(list.range_from, list.range_to);
+  if (hi - lo >= kMaxRangeNumbers)
+    label("一次最多 " + number_text(kMaxRangeNumbers) + " 個號碼，超過的不算", theme_u32(12));
+  if (button("轉成名單", "to_text")) {
+    if (is_blank(list.text))
+      apply_confirmed_action(app, ConfirmAction::UseNumbers, 0);
+    else
+      confirm_then_apply(app, "用這些號碼取代目前的文字名單？", ConfirmAction::UseNumbers, 0);
+  }
+}
+
+void mobile_list_preview(float width, const std::vector<Entry>& entries, std::size_t count) {
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+  for (std::size_t i = 0; i < std::min(count, kPreviewRows); ++i) {
+    const Entry& e = entries[i];
+    std::string line = number_text(i + 1) + "　" + truncate_chars(e.name, 16);
+    if (e.weight >= 2) line += "　×" + number_text(e.weight);
+    label(line, std::nullopt, false);
+  }
+  ImGui::PopTextWrapPos();
+  if (count > kPreviewRows) label("…還有 " + number_text(count - kPreviewRows) + " 筆", theme_u32(11), false);
+  if (count == 0) label("名單是空的，點這裡輸入", theme_u32(11), false);
+}
+
+void list_tab(App& app) {
+  DrawList* list = current(app);
+  if (!list) return;
+  label("目前名單：" + list->name, cream());
+  mobile_list_manager(app);
+  list = current(app);  // a new list may have been appended
+  ImGui::Dummy(ImVec2(0, 6));
+
+  DrawList before = clone_draw_list(*list);
+  label("抽的是");
+  ImGui::SameLine();
+  if (ImGui::RadioButton("名單", !list->use_numbers)) list->use_numbers = false;
+  note("src/text");
+  ImGui::SameLine();
+  if (ImGui::RadioButton("號碼範圍", list->use_numbers)) list->use_numbers = true;
+  note("src/numbers");
+  if (list->use_numbers) number_section(app, *list);
+  list = current(app);
+  if (!draw_lists_equal(before, *list)) mark_change(app);
+  ImGui::Dummy(ImVec2(0, 4));
+
+  label("共 " + number_text(app.entries.size()) + " 筆，籤筒裡 " + number_text(app.pot.size()) +
+            " 筆",
+        cream());
+  if (list->use_numbers) return;
+  if (button("編輯名單", "edit_text", cream())) request_mobile_field_edit(app, "text", 0);
+  wrap_next(button_width("打散順序"));
+  if (button("打散順序", "shuffle")) {
+    shuffle_list_lines(app.data);
+    mark_change(app);
+  }
+  const float width = ImGui::GetContentRegionAvail().x;
+  ImRect r = framed(field_fill(), 6, 10, width, [&](float inner) {
+    mobile_list_preview(inner, app.entries, app.entries.size());
+  });
+  // The whole frame takes a tap; its labels take none themselves.
+  if (ImGui::IsMouseHoveringRect(r.Min, r.Max) && ImGui::IsWindowHovered() &&
+      ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !GImGui->HoveredId &&
+      (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0)
+    request_mobile_field_edit(app, "text", 0);
+  if (g_watch) g_watch->items.push_back({"preview", {{r.Min.x, r.Min.y, r.Max.x, r.Max.y}, true}});
+  ImGui::Dummy(ImVec2(0, 20));
+}
+
+// ---- the rank tab ----
+void mobile_draws_per_press(App& app, DrawList& list) {
+  const std::uint32_t n = list.per_press;
+  label("按一次抽");
+  ImGui::SameLine();
+  if (button("－", "minus")) list.per_press = std::max<std::uint32_t>(n, 2) - 1;
+  ImGui::SameLine();
+  ImGui::PushID("count");
+  if (themed_button(number_text(n), "", 50)) request_mobile_field_edit(app, "count", 0);
+  note("count");
+  ImGui::PopID();
+  ImGui::SameLine();
+  if (button("＋", "plus")) list.per_press = std::min<std::uint32_t>(n + 1, 50);
+  ImGui::SameLine();
+  label("位");
+}
+
+struct Requests {
+  std::optional<std::size_t> move_up, remove;
+};
+
+void mobile_prize_row(App& app, DrawList& list, std::size_t i, const Prize& p, Requests& req,
+                      const std::vector<std::uint32_t>& drawn, float width) {
+  const std::string row = "card/" + number_text(i) + "/";
+  ImGui::PushID(static_cast<int>(i));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
+  const float left = ImGui::GetCursorPosX();
+  // Line 1: current rank, name, places, and the order buttons at the right.
+  if (ImGui::RadioButton("##cur", list.cursor == i)) list.cursor = i;
+  note(row + "radio");
+  ImGui::SameLine();
+  ImGui::PushID("pn");
+  if (themed_button(truncate_chars(p.name, 6), rank_title(i + 1), 76))
+    request_mobile_field_edit(app, "pn", p.id);
+  note(row + "name");
+  ImGui::PopID();
+  ImGui::SameLine();
+  ImGui::PushID("pc");
+  if (themed_button(number_text(p.places) + " 個", "", 56)) request_mobile_field_edit(app, "pc", p.id);
+  note(row + "places");
+  ImGui::PopID();
+  const float buttons = button_width("刪") + 4 + button_width("↑");
+  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), left + width - buttons));
+  ImGui::BeginDisabled(i == 0);
+  if (button("↑", row + "up")) req.move_up = i;
+  ImGui::EndDisabled();
+  ImGui::SameLine();
+  if (button("刪", row + "del")) req.remove = i;
+  // Line 2: the prize and how many were drawn this round.
+  ImGui::PushID("pi");
+  if (themed_button(truncate_chars(p.prize, 14), "獎品（點這裡輸入）", width - 78))
+    request_mobile_field_edit(app, "pi", p.id);
+  note(row + "prize");
+  ImGui::PopID();
+  ImGui::SameLine();
+  label("已抽 " + number_text(i < drawn.size() ? drawn[i] : 0), theme_u32(11));
+  ImGui::PopStyleVar();
+  ImGui::PopID();
+}
+
+void rank_tab(App& app) {
+  DrawList* list = current(app);
+  if (!list) return;
+  DrawList before = clone_draw_list(*list);
+  const bool had_prizes = !list->prizes.empty();
+  checkbox("抽過的不再抽（抽獎用）", &list->no_repeat, "no_repeat");
+  checkbox("一次抽完這個名次", &list->whole_prize, "whole_prize");
+  checkbox("由最後一名往前抽（第一名壓軸）", &list->last_first, "last_first");
+  mobile_draws_per_press(app, *list);
+  ImGui::Dummy(ImVec2(0, 8));
+  label("名次與獎品（點圓圈選現在要抽的）", cream());
+
+  const DrawList shown = clone_draw_list(*list);
+  const std::vector<std::uint32_t> drawn = drawn_this_round(app.data.records, shown);
+  Requests req;
+  const float width = ImGui::GetContentRegionAvail().x;
+  for (std::size_t i = 0; i < shown.prizes.size(); ++i) {
+    framed(theme_u32(1), 6, 8, width, [&](float inner) {
+      mobile_prize_row(app, *list, i, shown.prizes[i], req, drawn, inner);
+    });
+  }
+  if (req.move_up && *req.move_up < list->prizes.size()) move_prize_up(*list, *req.move_up);
+  if (req.remove && *req.remove < shown.prizes.size()) {
+    const std::uint32_t id = shown.prizes[*req.remove].id;
+    if (*req.remove < drawn.size() && drawn[*req.remove] > 0)
+      confirm_then_apply(app, "這個名次已經抽出得獎者，確定刪掉這個名次？（紀錄會留著）",
+                         ConfirmAction::RemovePrize, id);
+    else
+      apply_confirmed_action(app, ConfirmAction::RemovePrize, id);
+    list = current(app);
+  }
+
+  if (button("＋ 新增名次", "add_prize")) add_prize_row(app.data, *list);
+  if (!had_prizes) {
+    wrap_next(button_width("帶入第一～三名"));
+    if (button("帶入第一～三名", "first_three")) add_first_three_prizes(app.data, *list);
+  }
+  const std::uint64_t total = total_places(*list);
+  if (total > 0) label("共 " + number_text(total) + " 個名額");
+  if (list->no_repeat && app.entries.size() < total)
+    label("名額 " + number_text(total) + " 個，比籤的數量 " + number_text(app.entries.size()) +
+              " 還多，後面會抽不滿",
+          theme_u32(12));
+  if (!draw_lists_equal(before, *list)) mark_change(app);
+  ImGui::Dummy(ImVec2(0, 10));
+  if (button("重新開始一輪", "restart"))
+    confirm_then_apply(app, "把所有人放回籤筒、獎項名額歸零？\n（中獎紀錄會留著）",
+                       ConfirmAction::RestartRound, 0);
+  ImGui::Dummy(ImVec2(0, 20));
+}
+
+// ---- the settings tab ----
+void mobile_fullscreen_row(App& app) {
+  if (button("全螢幕", "fullscreen")) {
+    app.settings_page = false;
+    app.fullscreen = true;
+  }
+}
+
+void settings_tab(App& app) {
+  bool muted = app.data.muted;
+  checkbox("靜音", &muted, "mute");
+  if (muted != app.data.muted) {
+    app.data.muted = muted;
+    apply_volume(app.audio, app.data.volume, app.data.muted);
+    app.save_at = app.now + kSaveDelay;
+  }
+  mobile_fullscreen_row(app);
+  ImGui::PushFont(ui_font(kSmallText));
+  label("全螢幕按返回鍵離開", theme_u32(11));
+  ImGui::PopFont();
+  settings_tab_ui(app);
+  ImGui::Dummy(ImVec2(0, 20));
+}
+
+// ---- the page ----
+void mobile_back_button(App& app) {
+  if (button("返回", "back", cream())) app.settings_page = false;
+}
+
+void mobile_tab_strip(App& app) {
+  static const char* const kTabs[] = {"名單", "名次獎品", "紀錄", "設定"};
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3, ImGui::GetStyle().ItemSpacing.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i > 0) ImGui::SameLine();
+    ImGui::PushID(static_cast<int>(i));
+    ImVec2 text = ImGui::CalcTextSize(kTabs[i]);
+    ImVec2 size(text.x + ImGui::GetStyle().FramePadding.x * 2, ImGui::GetFrameHeight());
+    if (ImGui::Selectable(kTabs[i], app.tab == i, ImGuiSelectableFlags_None, size)) app.tab = i;
+    note("tab/" + number_text(i));
+    ImGui::PopID();
+  }
+  ImGui::PopStyleVar(2);
+  const float w = button_width("返回");
+  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - w));
+  mobile_back_button(app);
+}
+
+void mobile_page_body(std::size_t tab, App& app) {
+  if (tab == 0 || tab == 1) {
+    // The lists must not change under a running draw.
+    ImGui::BeginDisabled(draw_running(app.phase));
+    edit_box(app);
+    if (tab == 0)
+      list_tab(app);
+    else
+      rank_tab(app);
+    ImGui::EndDisabled();
+    return;
+  }
+  settings_tab(app);
+}
+
+}  // namespace
+
+void mobile_settings_page(App& app) {
+  if (g_watch) {
+    g_watch->items.clear();
+    g_watch->labels.clear();
+  }
+  mobile_tab_strip(app);
+  ImGui::Separator();
+  if (app.notice) {
+    note_text(*app.notice);
+    ImGui::PushStyleColor(ImGuiCol_Text, straight_colour(72, 6, 14));
+    ImGui::PushStyleColor(ImGuiCol_Button, cream());
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, cream());
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, cream());
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    std::string text = *app.notice;
+    ImGui::PushTextWrapPos(ImGui::GetContentRegionAvail().x);
+    bool tapped = ImGui::Button((text + "##notice").c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(4);
+    note("notice");
+    if (tapped) app.notice.reset();
+  }
+  if (app.tab == 2) {
+    records_tab_ui(app, kRecordNameCharsMobile);
+    return;
+  }
+  const std::string id = "##mobile_tab" + number_text(app.tab);
+  ImGui::BeginChild(id.c_str(), ImVec2(0, 0), false);
+  mobile_page_body(app.tab, app);
+  ImGui::EndChild();
+}
+
+}  // namespace kv

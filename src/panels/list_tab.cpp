@@ -1,0 +1,286 @@
+// Sections: watching; texts; operations; the rows; the tab.
+#include "panels/list_tab.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <misc/cpp/imgui_stdlib.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "app/confirm.h"
+#include "app/fonts.h"
+#include "app/import.h"
+#include "kv_theme/theme.h"
+#include "model/pot.h"
+#include "model/press.h"
+#include "panels/number_range.h"
+#include "stage/paint.h"
+
+namespace kv {
+
+// ---- watching ----
+namespace {
+ListTabRects* g_watched = nullptr;
+}  // namespace
+
+void watch_list_tab(ListTabRects* rects) { g_watched = rects; }
+
+void note_list_tab_item(const std::string& key) {
+  if (g_watched == nullptr) return;
+  const ImVec2 a = ImGui::GetItemRectMin();
+  const ImVec2 b = ImGui::GetItemRectMax();
+  const bool enabled = (GImGui->LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
+  (*g_watched)[key] = ListTabItem{{a.x, a.y, b.x, b.y}, enabled};
+}
+
+// ---- texts ----
+std::string list_count_text(const std::vector<Entry>& entries, std::size_t pot_size) {
+  std::string text =
+      "共 " + std::to_string(entries.size()) + " 筆，籤筒裡 " + std::to_string(pot_size) + " 筆";
+  const auto weighted =
+      std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.weight >= 2; });
+  if (weighted > 0) text += "（" + std::to_string(weighted) + " 筆有加倍）";
+  return text;
+}
+
+std::string cut_to_chars(const std::string& text, std::size_t max_chars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A lead byte starts a character; continuation bytes (10xxxxxx) do not.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == max_chars) return text.substr(0, i);
+      ++chars;
+    }
+  }
+  return text;
+}
+
+// ---- operations ----
+namespace {
+
+// An edit of the current list made visible: the pot first, then the save.
+void mark_list_changed(App& app) {
+  refresh_pot(app);
+  mark_dirty(app);
+}
+
+void append_and_select(App& app, DrawList list) {
+  app.data.lists.push_back(std::move(list));
+  app.data.current = app.data.lists.size() - 1;
+}
+
+}  // namespace
+
+void add_new_list(App& app) {
+  const std::uint32_t id = next_list_id(app.data);
+  const DrawList* current = current_list(app.data);
+  DrawList list;
+  if (current != nullptr && current->mode == ListMode::Machine) {
+    list = new_number_list(id, "新名單");
+  } else {
+    list.id = id;
+    list.name = "新名單";
+  }
+  append_and_select(app, std::move(list));
+  app.rename_buffer = "新名單";
+  mark_list_changed(app);
+}
+
+void copy_current_list(App& app) {
+  const DrawList* current = current_list(app.data);
+  if (current == nullptr) return;
+  DrawList copy = clone_draw_list(*current);
+  copy.id = next_list_id(app.data);
+  copy.name = current->name + " 複本";
+  append_and_select(app, std::move(copy));
+  mark_list_changed(app);
+}
+
+void apply_list_rename(App& app, const std::string& text) {
+  std::string name = trimmed_copy(text);
+  DrawList* list = current_list(app.data);
+  if (name.empty() || list == nullptr) return;
+  list->name = std::move(name);
+  mark_dirty(app);
+}
+
+void convert_numbers_to_text(App& app) {
+  const DrawList* list = current_list(app.data);
+  if (list == nullptr) return;
+  if (is_blank(list->text)) {
+    apply_confirmed_action(app, ConfirmAction::UseNumbers, 0);
+  } else {
+    confirm_then_apply(app, "用這些號碼取代目前的文字名單？", ConfirmAction::UseNumbers, 0);
+  }
+}
+
+void shuffle_current_list(App& app) {
+  shuffle_list_lines(app.data);
+  mark_list_changed(app);
+}
+
+std::vector<FileFilter> list_import_filters() {
+  return {FileFilter{"名單", {"xlsx", "xls", "xlsm", "xlsb", "ods", "csv", "txt", "tsv"}},
+          FileFilter{"全部檔案", {"*"}}};
+}
+
+void import_list_file(App& app) {
+  std::optional<std::string> path = platform().open_file_dialog("", list_import_filters());
+  if (path) handle_dropped_file(app, *path);
+}
+
+// ---- the rows ----
+namespace {
+
+// Keeps the rename text within kListNameMaxChars characters, typed or pasted.
+int limit_name_chars(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
+  const std::string text(data->Buf, static_cast<std::size_t>(data->BufTextLen));
+  const std::string cut = cut_to_chars(text, kListNameMaxChars);
+  if (cut.size() < text.size())
+    data->DeleteChars(static_cast<int>(cut.size()),
+                      data->BufTextLen - static_cast<int>(cut.size()));
+  return 0;
+}
+
+bool button(const char* label, bool enabled = true) {
+  ImGui::BeginDisabled(!enabled);
+  const bool clicked = ImGui::Button(label);
+  note_list_tab_item(label);
+  ImGui::EndDisabled();
+  return clicked;
+}
+
+void hover_text(const char* text) {
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
+}
+
+void rename_editor(App& app, std::string text) {
+  ImGui::SetNextItemWidth(kRenameFieldWidth);
+  ImGui::InputText("##rename", &text, ImGuiInputTextFlags_CallbackEdit, limit_name_chars);
+  note_list_tab_item("##rename");
+  note_text(text);
+  if (ImGui::IsItemDeactivated()) {
+    apply_list_rename(app, text);
+    return;
+  }
+  // Keep the focus from the first frame on, so typing goes straight in.
+  if (!ImGui::IsItemActive()) ImGui::SetKeyboardFocusHere(-1);
+  ImGui::SameLine();
+  if (button("確定")) {
+    apply_list_rename(app, text);
+    return;
+  }
+  app.rename_buffer = std::move(text);
+}
+
+}  // namespace
+
+void list_manager_ui(App& app) {
+  std::optional<std::string> renaming = std::exchange(app.rename_buffer, std::nullopt);
+  if (renaming) {
+    rename_editor(app, std::move(*renaming));
+    return;
+  }
+  if (button("新名單")) add_new_list(app);
+  ImGui::SameLine();
+  if (button("改名")) {
+    if (const DrawList* list = current_list(app.data)) app.rename_buffer = list->name;
+  }
+  ImGui::SameLine();
+  if (button("複製")) copy_current_list(app);
+  ImGui::SameLine();
+  if (button("刪除", app.data.lists.size() >= 2)) {
+    if (const DrawList* list = current_list(app.data))
+      confirm_then_apply(app, "刪除名單「" + list->name + "」？（紀錄會留著）",
+                         ConfirmAction::DeleteList, 0);
+  }
+}
+
+void list_import_row(App& app) {
+  if (button("匯入 Excel／文字…")) import_list_file(app);
+  hover_text("Excel（xlsx、xls）、csv、txt；也可以直接拖進視窗");
+  ImGui::SameLine();
+  if (button("貼上名單")) paste_from_clipboard(app);
+  hover_text("在 Excel 或網頁複製後按這裡");
+  ImGui::SameLine();
+  const DrawList* list = current_list(app.data);
+  const bool text_list = list != nullptr && !list->use_numbers;
+  if (button("打散順序", text_list)) shuffle_current_list(app);
+  hover_text("只影響轉盤上的排列，不影響機率");
+}
+
+void list_source_switch(bool& use_numbers) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted("抽的是");
+  ImGui::SameLine();
+  if (ImGui::RadioButton("名單", !use_numbers)) use_numbers = false;
+  note_list_tab_item("名單");
+  ImGui::SameLine();
+  if (ImGui::RadioButton("號碼範圍", use_numbers)) use_numbers = true;
+  note_list_tab_item("號碼範圍");
+}
+
+void list_text_editor(App& app) {
+  DrawList* list = current_list(app.data);
+  if (list == nullptr) return;
+  const float height = ImGui::GetTextLineHeight() * static_cast<float>(kListEditorRows) +
+                       ImGui::GetStyle().FramePadding.y * 2;
+  const bool changed = ImGui::InputTextMultiline("##list_text", &list->text,
+                                                 ImVec2(ImGui::GetContentRegionAvail().x, height));
+  note_list_tab_item("##list_text");
+  if (list->text.empty() && !ImGui::IsItemActive()) {
+    // The multi-line editor has no hint of its own: draw it where the text goes.
+    const ImVec2 at = ImGui::GetItemRectMin();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::GetWindowDrawList()->AddText(
+        ImVec2(at.x + style.FramePadding.x, at.y + style.FramePadding.y),
+        ImGui::GetColorU32(ImGuiCol_TextDisabled), "在這裡輸入選項，一行一個");
+  }
+  if (changed) {
+    note_text(list->text);
+    mark_list_changed(app);
+  }
+}
+
+// ---- the tab ----
+void list_tab_ui(App& app) {
+  list_manager_ui(app);
+  list_import_row(app);
+
+  DrawList* list = current_list(app.data);
+  if (list == nullptr) return;
+  const DrawList before = clone_draw_list(*list);
+  bool convert_requested = false;
+
+  list_source_switch(list->use_numbers);
+  if (list->use_numbers)
+    number_range_ui(list->range_from, list->range_to, list->zero_pad, list->excluded,
+                    convert_requested);
+  if (convert_requested) convert_numbers_to_text(app);
+
+  list = current_list(app.data);
+  if (list == nullptr) return;
+  if (!draw_lists_equal(before, *list)) mark_list_changed(app);
+
+  const std::string count = list_count_text(app.entries, app.pot.size());
+  ImGui::PushStyleColor(ImGuiCol_Text, straight_colour(theme_colour(7)));
+  ImGui::TextUnformatted(count.c_str());
+  ImGui::PopStyleColor();
+  note_list_tab_item("count_line");
+
+  if (list->use_numbers) return;
+  ImGui::PushFont(ui_font(12.5f));
+  ImGui::PushStyleColor(ImGuiCol_Text, straight_colour(theme_colour(11)));
+  ImGui::TextUnformatted("一行一個。行尾加 *3 就是三倍機會，例如：素燥飯*3");
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+  note_list_tab_item("hint_line");
+  const float height = std::max(ImGui::GetContentRegionAvail().y - 12.0f, 1.0f);
+  ImGui::BeginChild("##list_scroll", ImVec2(0, height), false);
+  list_text_editor(app);
+  ImGui::EndChild();
+}
+
+}  // namespace kv

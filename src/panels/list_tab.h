@@ -1,0 +1,78 @@
+// The list tab of the side panel: managing the lists (new, rename, copy,
+// delete), bringing names in (a file, the clipboard), shuffling, choosing
+// between the list's text and a number range, the text editor and the counts.
+//
+// Edits write straight into the current list; each is made visible to the
+// rest of the program by rebuilding the pot and scheduling the save.
+//
+// Sections: the tab; its rows; the operations behind the buttons; texts;
+// watching for tests.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "model/model.h"
+#include "platform/platform.h"
+
+namespace kv {
+
+inline constexpr std::size_t kListNameMaxChars = 30;
+inline constexpr float kRenameFieldWidth = 180.0f;
+inline constexpr int kListEditorRows = 22;
+
+// ---- the tab ----
+void list_tab_ui(App& app);
+
+// ---- rows ----
+// "新名單", "改名", "複製", "刪除", or the rename editor while it is open.
+void list_manager_ui(App& app);
+// "匯入 Excel／文字…", "貼上名單", "打散順序".
+void list_import_row(App& app);
+// "抽的是 (名單) (號碼範圍)" over the list's `use_numbers`.
+void list_source_switch(bool& use_numbers);
+// The multi-line editor over the current list's text.
+void list_text_editor(App& app);
+
+// ---- operations behind the buttons ----
+// Appends a new list after the others and makes it current: a ball-machine
+// number list while the current list is one, else an empty wheel text list;
+// the rename editor opens on it.
+void add_new_list(App& app);
+// Appends a full copy of the current list, named "{} 複本", and makes it current.
+void copy_current_list(App& app);
+// The rename editor's text applied: trimmed, and ignored when blank.
+void apply_list_rename(App& app, const std::string& text);
+// "轉成名單": at once for a blank text, else after the user's yes.
+void convert_numbers_to_text(App& app);
+// Shuffles the lines of the current text list.
+void shuffle_current_list(App& app);
+// The file-type choices of "匯入 Excel／文字…".
+std::vector<FileFilter> list_import_filters();
+// Asks for a file and hands it to the import as if it had been dropped.
+void import_list_file(App& app);
+
+// ---- texts ----
+// "共 {} 筆，籤筒裡 {} 筆", plus "（{} 筆有加倍）" when entries weigh 2 or more.
+std::string list_count_text(const std::vector<Entry>& entries, std::size_t pot_size);
+// `text` cut to at most `max_chars` UTF-8 characters.
+std::string cut_to_chars(const std::string& text, std::size_t max_chars);
+
+// ---- watching for tests ----
+// Where each control of the tab was drawn in the last frame (min x, min y,
+// max x, max y), by its label or id ("##rename", "##list_text", "##range_from",
+// "count_line", ...), and whether it was enabled. Nothing is recorded while no
+// map is watched.
+struct ListTabItem {
+  std::array<float, 4> rect{};
+  bool enabled = true;
+};
+using ListTabRects = std::map<std::string, ListTabItem>;
+void watch_list_tab(ListTabRects* rects);
+// Records the last item under `key` (used by the number-range group too).
+void note_list_tab_item(const std::string& key);
+
+}  // namespace kv

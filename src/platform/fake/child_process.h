@@ -1,0 +1,30 @@
+// A second process for tests that need one, such as a copy of the test
+// program holding the single-instance lock. Each system has its own file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kv {
+
+class ChildProcess {
+ public:
+  // Starts `program` with `args` and, added to this process's environment,
+  // the variables in `env`; nullptr when it cannot be started.
+  static std::unique_ptr<ChildProcess> start(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<std::pair<std::string, std::string>>& env);
+  // Kills the process if it still runs.
+  virtual ~ChildProcess() = default;
+  // Ends the process at once, as a crash would, and waits until it is gone.
+  virtual void kill() = 0;
+};
+
+// Whether the system removes the lock file when its holder is killed (a file
+// opened delete-on-close goes with its last handle; a flock'd file is only
+// unlocked).
+bool killed_holder_removes_lock_file();
+
+}  // namespace kv

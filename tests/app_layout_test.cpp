@@ -1,0 +1,397 @@
+// The shell's own panels driven frame by frame without a window: the list bars,
+// the menu bar and the confirm step, clicked where they drew their controls.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/confirm.h"
+#include "app/panels.h"
+#include "model/entries.h"
+#include "model/model.h"
+#include "model/pot.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Layout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("kv-app-layout-" + std::to_string(native_platform().process_id()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fake->app_data = dir.string();
+    fake->exe_path = (dir / "Korvane-Ruvella").string();
+    fake->env_values["KV_THEME"] = std::nullopt;
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 820);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    set_mobile_layout(false);
+    watch_layout(&watch);
+  }
+  void TearDown() override {
+    watch_layout(nullptr);
+    app.reset();
+    ImGui::DestroyContext();
+    set_mobile_layout(false);
+    fs::remove_all(dir);
+  }
+
+  // Two lists: the default one and "第二份名單" in ball-machine mode.
+  void create(bool mobile = false, float width = 1280, float height = 820) {
+    set_mobile_layout(mobile);
+    ImGui::GetIO().DisplaySize = ImVec2(width, height);
+    CreationContext ctx;
+    ctx.load_fonts = false;
+    ctx.start_audio = false;
+    app = create_app(ctx, {}, (dir / "Korvane-Ruvella資料.dat").string());
+    DrawList second = new_number_list(77, "第二份名單");
+    second.mode = ListMode::Machine;
+    second.range_to = 5;
+    app->data.lists.push_back(second);
+    app->data.current = 0;
+    refresh_pot(*app);
+    frame();
+  }
+
+  void frame(FrameInput input = {}) {
+    t += 0.05;
+    input.time = t;
+    watch.items.clear();
+    watch.labels.clear();
+    ImGui::NewFrame();
+    app->window = WindowRequests{};
+    update(*app, input);
+    ImGui::Render();
+  }
+
+  // Hover, press and release over a control drawn last frame.
+  void click(const std::string& key) {
+    const LayoutWatch::Item* item = watch.find(key);
+    ASSERT_TRUE(item) << key << " is not on screen";
+    const auto r = item->rect;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frame();
+    io.MousePos = ImVec2(-1, -1);
+    frame();
+  }
+
+  void click_at(float x, float y) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(x, y);
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frame();
+  }
+
+  void choose_list(std::size_t index) {
+    click("list");
+
+    click("list/item/" + std::to_string(index));
+  }
+
+  void start_a_long_draw() { app->phase = Waiting{1e9}; }
+
+  int writes() { return fake->calls["replace_file"]; }
+
+  ScopedFakePlatform fake;
+  fs::path dir;
+  std::unique_ptr<App> app;
+  LayoutWatch watch;
+  double t = 1.0;
+};
+
+// ---- list bars ----
+
+TEST_F(Layout, ChoosingAListMakesItCurrentAndRebuildsThePot) {
+  for (bool mobile : {false, true}) {
+    SCOPED_TRACE(mobile ? "mobile" : "desktop");
+    create(mobile, mobile ? 400 : 1280, mobile ? 720 : 820);
+    // The name editor of the list tab holds the keyboard: keep its tab away.
+    app->tab = 2;
+    app->rename_buffer = "舊名字";
+    const std::size_t last = app->data.lists.size() - 1;  // the 5-number list
+    choose_list(last);
+    EXPECT_EQ(app->data.current, last);
+    EXPECT_EQ(app->entries.size(), 5u);
+    EXPECT_EQ(app->pot.size(), 5u);
+    ASSERT_TRUE(app->save_at);
+    EXPECT_NEAR(*app->save_at, app->now + 0.8, 0.21);
+    if (!mobile) {
+      EXPECT_FALSE(app->rename_buffer);
+    }
+  }
+}
+
+TEST_F(Layout, ChoosingTheCurrentListChangesNothing) {
+  create();
+  app->tab = 2;
+  app->rename_buffer = "舊名字";
+  choose_list(0);
+  EXPECT_EQ(app->data.current, 0u);
+  EXPECT_FALSE(app->save_at);
+  EXPECT_TRUE(app->rename_buffer);
+}
+
+TEST_F(Layout, ListBarsTakeNoInputDuringADraw) {
+  for (bool mobile : {false, true}) {
+    SCOPED_TRACE(mobile ? "mobile" : "desktop");
+    create(mobile, mobile ? 400 : 1280, mobile ? 720 : 820);
+    start_a_long_draw();
+    frame();
+    ASSERT_TRUE(watch.find("list"));
+    EXPECT_FALSE(watch.find("list")->enabled);
+    click("list");
+    EXPECT_FALSE(watch.find("list/item/0")) << "the popup opened";
+    click("mode/machine");
+    EXPECT_EQ(app->data.current, 0u);
+    EXPECT_EQ(current_list(app->data)->mode, ListMode::Wheel);
+    EXPECT_FALSE(app->save_at);
+    if (mobile) {
+      click("settings");
+      EXPECT_FALSE(app->settings_page);
+    } else {
+      // The menu stays usable: full screen still switches on.
+      click("menu/fullscreen");
+      EXPECT_TRUE(app->fullscreen);
+    }
+  }
+}
+
+TEST_F(Layout, ModeSwitchRebuildsAndSavesOnceAfterTheLastChange) {
+  create();
+  const int before = writes();
+  click("mode/machine");
+  EXPECT_EQ(current_list(app->data)->mode, ListMode::Machine);
+  EXPECT_FALSE(app->machine.balls.empty());
+  click("mode/wheel");
+  EXPECT_EQ(current_list(app->data)->mode, ListMode::Wheel);
+  for (int i = 0; i < 20; ++i) frame();  // one second
+  EXPECT_EQ(writes(), before + 1);
+}
+
+TEST_F(Layout, DesktopFaceCutsLongNamesTheMenuShowsThemWhole) {
+  struct Case {
+    const char* name;
+    const char* face;
+  } cases[] = {
+      {"一二三四五六七八九十壹貳", "一二三四五六七八九十壹貳"},     // 12: whole
+      {"一二三四五六七八九十壹貳參", "一二三四五六七八九十壹…"},     // 13: 11 and "…"
+      {"abc", "abc"},
+  };
+  create();
+  for (const auto& c : cases) {
+    current_list(app->data)->name = c.name;
+    frame();
+    EXPECT_TRUE(watch.has_label(c.face)) << c.name;
+  }
+}
+
+TEST_F(Layout, NarrowComboWidthFollowsTheStrip) {
+  struct Case {
+    bool wide;
+    float available;
+    float width;
+    std::size_t face_chars;
+  } cases[] = {
+      {true, 900, 180, 9}, {false, 500, 180, 9}, {false, 300, 86, 3},
+      {false, 260, 84, 3}, {false, 0, 84, 3},
+  };
+  for (const auto& c : cases) {
+    const float w = narrow_combo_width(c.wide, c.available);
+    EXPECT_EQ(w, c.width) << c.available;
+    EXPECT_EQ(narrow_face_chars(w), c.face_chars) << c.available;
+  }
+}
+
+TEST_F(Layout, StripOffersFullScreenOnlyWhenWide) {
+  create(true, 400, 720);
+  EXPECT_FALSE(watch.find("fullscreen"));
+  ASSERT_TRUE(watch.find("settings"));
+  click("settings");
+  EXPECT_TRUE(app->settings_page);
+
+  create(true, 800, 720);
+  ASSERT_TRUE(watch.find("fullscreen"));
+  click("fullscreen");
+  EXPECT_TRUE(app->fullscreen);
+  EXPECT_FALSE(app->window.fullscreen) << "the mobile strip sends no window command";
+}
+
+// ---- the side panel's tabs ----
+
+TEST_F(Layout, TabButtonsChooseTheTabAlsoDuringADraw) {
+  create();
+  start_a_long_draw();
+  for (std::size_t i : {2u, 3u, 0u, 1u}) {
+    click("tab/" + std::to_string(i));
+    EXPECT_EQ(app->tab, i);
+  }
+}
+
+// ---- menu bar ----
+
+TEST_F(Layout, MuteSwitchSetsTheMasterGainAndSavesOnce) {
+  create();
+  app->data.volume = 0.5f;
+  const int before = writes();
+  click("menu/mute");
+  EXPECT_TRUE(app->data.muted);
+  EXPECT_EQ(app->audio.shared->master_gain, 0.0f);
+  click("menu/mute");
+  EXPECT_FALSE(app->data.muted);
+  EXPECT_EQ(app->audio.shared->master_gain, 0.5f);
+  ASSERT_TRUE(app->save_at);
+  EXPECT_EQ(writes(), before);
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_EQ(writes(), before + 1);
+}
+
+TEST_F(Layout, NoDeviceWarningOnlyWhileSoundIsOn) {
+  create();
+  app->audio.shared->no_device = true;
+  frame();
+  EXPECT_TRUE(watch.has_label("沒有音效裝置"));
+  app->data.muted = true;
+  frame();
+  EXPECT_FALSE(watch.has_label("沒有音效裝置"));
+  app->audio.shared->no_device = false;
+  app->data.muted = false;
+  frame();
+  EXPECT_FALSE(watch.has_label("沒有音效裝置"));
+}
+
+TEST_F(Layout, FullScreenButtonAsksTheWindowAndHidesTheMenu) {
+  create();
+  ImGuiIO& io = ImGui::GetIO();
+  const auto r = watch.find("menu/fullscreen")->rect;
+  io.MousePos = ImVec2((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+  frame();
+  io.MouseDown[0] = true;
+  frame();
+  io.MouseDown[0] = false;
+  frame();
+  EXPECT_TRUE(app->fullscreen);
+  ASSERT_TRUE(app->window.fullscreen);
+  EXPECT_TRUE(*app->window.fullscreen);
+  frame();
+  EXPECT_FALSE(watch.find("menu/fullscreen"));
+  EXPECT_FALSE(watch.find("list"));
+}
+
+// ---- confirm step ----
+
+TEST_F(Layout, DesktopConfirmActsOnlyOnYes) {
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    create();
+    fake->confirm_answer = yes;
+    fake->calls["confirm_box"] = 0;
+    const std::size_t lists = app->data.lists.size();
+    app->data.current = lists - 1;  // the last: deleting it moves back one
+    refresh_pot(*app);
+    confirm_then_apply(*app, "刪除這份名單？", ConfirmAction::DeleteList, 0);
+    EXPECT_EQ(fake->calls["confirm_box"], 1);
+    ASSERT_EQ(fake->message_boxes.size(), 1u);
+    EXPECT_EQ(fake->message_boxes[0], "Korvane-Ruvella\n刪除這份名單？");
+    fake->message_boxes.clear();
+    EXPECT_FALSE(app->pending_confirm);
+    EXPECT_EQ(app->data.lists.size(), yes ? lists - 1 : lists);
+    // The list that is current now is the one the pot was built from.
+    const DrawList* now_current = current_list(app->data);
+    ASSERT_TRUE(now_current);
+    EXPECT_EQ(app->data.current, yes ? lists - 2 : lists - 1);
+    EXPECT_EQ(app->entries.size(), build_entries(*now_current).size());
+    EXPECT_EQ(app->save_at.has_value(), yes);
+  }
+}
+
+TEST_F(Layout, MobileConfirmWaitsForTheBoxButtons) {
+  struct Case {
+    const char* button;
+    std::size_t lists_removed;
+  } cases[] = {{"confirm/ok", 1}, {"confirm/cancel", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    create(true, 400, 720);
+    const std::size_t lists = app->data.lists.size();
+    confirm_then_apply(*app, "刪除這份名單？", ConfirmAction::DeleteList, 0);
+    EXPECT_EQ(fake->calls["confirm_box"], 0);
+    ASSERT_TRUE(app->pending_confirm);
+    frame();
+    EXPECT_EQ(app->data.lists.size(), lists) << "nothing happens before an answer";
+    // A tap on the dimmed area outside the box does nothing.
+    click_at(10, 700);
+    ASSERT_TRUE(app->pending_confirm);
+    click(c.button);
+    EXPECT_FALSE(app->pending_confirm);
+    EXPECT_EQ(app->data.lists.size(), lists - c.lists_removed);
+    frame();
+    EXPECT_FALSE(watch.find("confirm/ok")) << "the box is gone";
+  }
+}
+
+TEST_F(Layout, MobileConfirmKeepsOnlyTheLastQuestionAndTheBackKeyDropsIt) {
+  create(true, 400, 720);
+  const std::size_t lists = app->data.lists.size();
+  app->data.current = lists - 1;
+  confirm_then_apply(*app, "刪除這份名單？", ConfirmAction::DeleteList, 0);
+  confirm_then_apply(*app, "改成純文字？", ConfirmAction::UseNumbers, 0);
+  frame();  // the box sizes itself in its first frame and shows from the second
+  frame();
+  click("confirm/ok");
+  EXPECT_EQ(app->data.lists.size(), lists);
+  EXPECT_FALSE(app->pending_confirm);
+  EXPECT_FALSE(current_list(app->data)->use_numbers);
+  EXPECT_EQ(current_list(app->data)->text, "1\n2\n3\n4\n5");
+
+  confirm_then_apply(*app, "刪除這份名單？", ConfirmAction::DeleteList, 0);
+  frame();
+  FrameInput back;
+  back.back_pressed = true;
+  frame(back);
+  EXPECT_FALSE(app->pending_confirm);
+  frame();
+  EXPECT_FALSE(watch.find("confirm/ok"));
+  EXPECT_EQ(app->data.lists.size(), lists);
+  // The panels under the dropped box take input again.
+  click("settings");
+  EXPECT_TRUE(app->settings_page);
+}
+
+TEST_F(Layout, RestartRoundReportsSuccessOnlyWhenTheSaveWorked) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing save" : "save works");
+    create();
+    if (fail) fake->failing.insert("replace_file");
+    DrawRecord r;
+    r.list_id = current_list(app->data)->id;
+    r.winner = "王小明";
+    app->data.records.push_back(r);
+    confirm_then_apply(*app, "重新開始一輪？", ConfirmAction::RestartRound, 0);
+    EXPECT_FALSE(app->data.records.back().in_round);
+    ASSERT_TRUE(app->notice);
+    EXPECT_EQ(*app->notice == "已重新開始一輪", !fail) << *app->notice;
+    fake->failing.clear();
+  }
+}
+
+}  // namespace
+}  // namespace kv

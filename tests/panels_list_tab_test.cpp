@@ -1,0 +1,499 @@
+// The list tab and its number-range group driven like a user would: frames of
+// an App without a renderer, clicks and typing where the tab drew its
+// controls, and the lists, the pot, the pending save and the questions asked
+// checked afterwards.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/launch.h"
+#include "model/pot.h"
+#include "panels/list_tab.h"
+#include "panels/number_range.h"
+#include "panels/tabs.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kEnterKey = 13;
+
+// ---- texts ----
+TEST(ListTabTexts, CountLine) {
+  const std::vector<Entry> plain = {{"甲", 1}, {"乙", 1}, {"丙", 1}};
+  const std::vector<Entry> one_tripled = {{"甲", 1}, {"乙", 3}, {"丙", 1}};
+  const std::vector<Entry> two_weighted = {{"甲", 2}, {"乙", 3}, {"丙", 1}};
+  struct Case {
+    const std::vector<Entry>* entries;
+    std::size_t pot;
+    const char* want;
+  } cases[] = {
+      {&plain, 2, "共 3 筆，籤筒裡 2 筆"},
+      {&one_tripled, 2, "共 3 筆，籤筒裡 2 筆（1 筆有加倍）"},
+      {&two_weighted, 0, "共 3 筆，籤筒裡 0 筆（2 筆有加倍）"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(list_count_text(*c.entries, c.pot), c.want);
+  EXPECT_EQ(list_count_text({}, 0), "共 0 筆，籤筒裡 0 筆");
+}
+
+TEST(ListTabTexts, CutToCharacters) {
+  struct Case {
+    const char* text;
+    std::size_t max;
+    const char* want;
+  } cases[] = {
+      {"abc", 2, "ab"},
+      {"新名單", 2, "新名"},  // three-byte characters are never split
+      {"新名單", 3, "新名單"},
+      {"𠀋a", 1, "𠀋"},  // four bytes, one character
+      {"", 5, ""},
+      {"abc", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cut_to_chars(c.text, c.max), c.want) << c.text;
+}
+
+TEST(NumberRangeTexts, WarningFromFiftyThousandApartInEitherOrder) {
+  struct Case {
+    std::uint32_t from, to;
+    bool wide;
+  } cases[] = {
+      {1, 50000, false}, {1, 50001, true},       {50001, 1, true},
+      {0, 0, false},     {0, 9999999, true},     {9999999, 9949999, true},
+      {7, 7, false},     {4294967295u, 0, true}, {49999, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(number_range_too_wide(c.from, c.to), c.wide) << c.from << ".." << c.to;
+  EXPECT_EQ(number_range_warning(), "一次最多 50000 個號碼，超過的不算");
+}
+
+TEST(ListTabTexts, ImportFiltersListFilesFirst) {
+  const auto filters = list_import_filters();
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0].name, "名單");
+  EXPECT_EQ(filters[0].extensions,
+            (std::vector<std::string>{"xlsx", "xls", "xlsm", "xlsb", "ods", "csv", "txt", "tsv"}));
+  EXPECT_EQ(filters[1].name, "全部檔案");
+  EXPECT_EQ(filters[1].extensions, (std::vector<std::string>{"*"}));
+}
+
+// ---- the tab, frame by frame ----
+class ListTab : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("kv-list-tab-" + std::to_string(native_platform().process_id()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fake->app_data = dir.string();
+    fake->exe_path = (dir / "Korvane-Ruvella").string();
+    fake->env_values["KV_THEME"] = std::nullopt;
+    fake->dialog_answer = std::nullopt;
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1280, 820);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.KeyMap[ImGuiKey_Enter] = kEnterKey;
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    set_mobile_layout(false);
+    CreationContext ctx;
+    ctx.load_fonts = false;
+    ctx.start_audio = false;
+    app = create_app(ctx, {}, (dir / "Korvane-Ruvella資料.dat").string());
+    app->data.current = 0;
+    refresh_pot(*app);
+    watch_list_tab(&rects);
+  }
+  void TearDown() override {
+    watch_list_tab(nullptr);
+    app.reset();
+    ImGui::DestroyContext();
+    fs::remove_all(dir);
+  }
+
+  // One frame of the side-panel body in a plain window, the clock moved on.
+  void frame() {
+    t += 0.05;
+    app->now = t;
+    rects.clear();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(360, 800));
+    ImGui::Begin("side", nullptr, ImGuiWindowFlags_NoSavedSettings);
+    tab_contents_ui(*app);
+    ImGui::End();
+    ImGui::Render();
+  }
+
+  bool shown(const std::string& key) const { return rects.count(key) > 0; }
+  bool enabled(const std::string& key) const { return shown(key) && rects.at(key).enabled; }
+
+  void click(const std::string& key, bool ctrl = false) {
+    frame();
+    ASSERT_TRUE(shown(key)) << key << " is not on screen";
+    const auto r = rects.at(key).rect;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+    frame();
+    io.MouseDown[0] = true;
+    io.KeyCtrl = ctrl;
+    frame();
+    io.MouseDown[0] = false;
+    io.KeyCtrl = false;
+    frame();
+    io.MousePos = ImVec2(-1, -1);
+  }
+
+  void type(const std::string& utf8) {
+    ImGui::GetIO().AddInputCharactersUTF8(utf8.c_str());
+    frame();
+  }
+
+  void press_enter() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[kEnterKey] = true;
+    frame();
+    io.KeysDown[kEnterKey] = false;
+    frame();
+  }
+
+  // Opens the rename editor on `start` and waits until it has the focus.
+  void open_rename(const std::string& start) {
+    app->rename_buffer = start;
+    frame();
+    frame();
+    ASSERT_TRUE(shown("##rename"));
+  }
+
+  void expect_save_scheduled() {
+    // Scheduled by an edit of the last few frames.
+    ASSERT_TRUE(app->save_at);
+    EXPECT_LE(*app->save_at, app->now + 0.8 + 1e-9);
+    EXPECT_GT(*app->save_at, app->now + 0.8 - 0.25);
+  }
+
+  DrawList& list() { return *current_list(app->data); }
+
+  ScopedFakePlatform fake;
+  fs::path dir;
+  std::unique_ptr<App> app;
+  ListTabRects rects;
+  double t = 1.0;
+};
+
+TEST_F(ListTab, NewListIsAnEmptyWheelListWithTheRenameEditorOpen) {
+  app->data.records.push_back(DrawRecord{});
+  app->data.records.back().list_id = 900;  // a deleted list's records
+  const std::size_t count = app->data.lists.size();
+  list().mode = ListMode::Wheel;
+  app->save_at.reset();
+  click("新名單");
+  ASSERT_EQ(app->data.lists.size(), count + 1);
+  EXPECT_EQ(app->data.current, count);
+  DrawList want;
+  want.id = 901;
+  want.name = "新名單";
+  EXPECT_TRUE(draw_lists_equal(list(), want));
+  EXPECT_TRUE(app->entries.empty()) << "the pot was rebuilt for the new list";
+  expect_save_scheduled();
+  frame();
+  EXPECT_TRUE(shown("##rename"));
+  EXPECT_FALSE(shown("新名單")) << "the list buttons give way to the editor";
+}
+
+TEST_F(ListTab, NewListWhileOnABallMachineListIsANumberList) {
+  list().mode = ListMode::Machine;
+  const std::uint32_t id = next_list_id(app->data);
+  click("新名單");
+  EXPECT_TRUE(draw_lists_equal(list(), new_number_list(id, "新名單")));
+  EXPECT_EQ(list().prizes.size(), 3u);
+  EXPECT_EQ(app->entries.size(), app->pot.size());
+  EXPECT_FALSE(app->entries.empty());
+}
+
+TEST_F(ListTab, CopyKeepsEverythingButIdAndName) {
+  list().text = "甲\n乙*3";
+  list().per_press = 4;
+  const DrawList original = list();
+  const std::size_t count = app->data.lists.size();
+  const std::uint32_t id = next_list_id(app->data);
+  app->save_at.reset();
+  click("複製");
+  ASSERT_EQ(app->data.lists.size(), count + 1);
+  EXPECT_EQ(app->data.current, count);
+  DrawList want = original;
+  want.id = id;
+  want.name = original.name + " 複本";
+  EXPECT_TRUE(draw_lists_equal(list(), want));
+  EXPECT_TRUE(draw_lists_equal(app->data.lists[0], original)) << "the original stays";
+  EXPECT_EQ(app->entries.size(), 2u);
+  expect_save_scheduled();
+  EXPECT_FALSE(app->rename_buffer);
+}
+
+TEST_F(ListTab, RenameTrimsAndIgnoresBlankNames) {
+  struct Case {
+    const char* typed;
+    const char* want;
+  } cases[] = {
+      {"  新的 　", "新的"},  // ideographic space trimmed too
+      {" \t　 ", nullptr},    // blank: the name stays
+      {"尾牙抽獎", "尾牙抽獎"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = list().name;
+    app->save_at.reset();
+    open_rename("");
+    type(c.typed);
+    press_enter();
+    EXPECT_FALSE(shown("##rename")) << "the editor closes either way: " << c.typed;
+    EXPECT_FALSE(app->rename_buffer);
+    if (c.want != nullptr) {
+      EXPECT_EQ(list().name, c.want);
+      expect_save_scheduled();
+    } else {
+      EXPECT_EQ(list().name, before);
+      EXPECT_FALSE(app->save_at);
+    }
+  }
+}
+
+TEST_F(ListTab, RenameButtonStartsFromTheNameAndConfirmApplies) {
+  list().name = "午餐";
+  app->save_at.reset();
+  click("改名");
+  EXPECT_EQ(app->rename_buffer, "午餐");
+  EXPECT_FALSE(app->save_at) << "opening the editor changes nothing";
+  frame();
+  frame();
+  // The editor takes the focus with the old name selected, so typing replaces it.
+  type("會");
+  EXPECT_EQ(app->rename_buffer, "會");
+  type("議");
+  click("確定");
+  EXPECT_EQ(list().name, "會議");
+  EXPECT_FALSE(shown("##rename"));
+}
+
+TEST_F(ListTab, RenameAcceptsAtMostThirtyCharacters) {
+  open_rename("");
+  type(std::string(25, 'a'));
+  type("一二三四五六七八");  // typed one by one: the last three do not fit
+  EXPECT_EQ(app->rename_buffer, std::string(25, 'a') + "一二三四五");
+  press_enter();
+  EXPECT_EQ(list().name, std::string(25, 'a') + "一二三四五");
+}
+
+TEST_F(ListTab, DeleteIsOnlyForTwoOrMoreListsAndAsksFirst) {
+  while (app->data.lists.size() > 1) app->data.lists.pop_back();
+  app->data.current = 0;
+  frame();
+  EXPECT_FALSE(enabled("刪除"));
+  click("刪除");
+  EXPECT_TRUE(fake->message_boxes.empty());
+  EXPECT_EQ(app->data.lists.size(), 1u);
+
+  click("複製");
+  frame();
+  EXPECT_TRUE(enabled("刪除"));
+  const std::string name = list().name;
+  fake->confirm_answer = false;
+  click("刪除");
+  ASSERT_EQ(fake->message_boxes.size(), 1u);
+  EXPECT_NE(fake->message_boxes[0].find("刪除名單「" + name + "」？（紀錄會留著）"),
+            std::string::npos);
+  EXPECT_EQ(app->data.lists.size(), 2u) << "a no keeps the list";
+
+  fake->confirm_answer = true;
+  click("刪除");
+  EXPECT_EQ(app->data.lists.size(), 1u);
+  EXPECT_EQ(app->data.current, 0u);
+}
+
+TEST_F(ListTab, TypingIntoTheEditorRebuildsThePotAndSchedulesTheSave) {
+  list().use_numbers = false;
+  list().text = "";
+  refresh_pot(*app);
+  app->save_at.reset();
+  click("##list_text");
+  type("甲");
+  EXPECT_EQ(list().text, "甲");
+  EXPECT_EQ(app->entries.size(), 1u);
+  expect_save_scheduled();
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeysDown[kEnterKey] = true;  // a new line in the multi-line editor
+  frame();
+  io.KeysDown[kEnterKey] = false;
+  type("乙*3");
+  EXPECT_EQ(list().text, "甲\n乙*3");
+  EXPECT_EQ(app->entries.size(), 2u);
+  EXPECT_EQ(app->entries[1].weight, 3u);
+}
+
+TEST_F(ListTab, SwitchingToNumbersHidesTheEditorAndMarksTheChange) {
+  list().use_numbers = false;
+  list().text = "甲\n乙";
+  list().range_from = 1;
+  list().range_to = 100;
+  refresh_pot(*app);
+  app->save_at.reset();
+  frame();
+  EXPECT_TRUE(shown("##list_text"));
+  EXPECT_TRUE(shown("hint_line"));
+  EXPECT_TRUE(enabled("打散順序"));
+  EXPECT_FALSE(shown("##range_from"));
+
+  click("號碼範圍");
+  EXPECT_TRUE(list().use_numbers);
+  EXPECT_EQ(app->entries.size(), 100u);
+  expect_save_scheduled();
+  frame();
+  EXPECT_FALSE(shown("##list_text"));
+  EXPECT_FALSE(shown("hint_line"));
+  EXPECT_FALSE(enabled("打散順序"));
+  EXPECT_TRUE(shown("##range_from"));
+  EXPECT_TRUE(shown("count_line"));
+
+  click("名單");
+  EXPECT_FALSE(list().use_numbers);
+  EXPECT_EQ(app->entries.size(), 2u);
+}
+
+TEST_F(ListTab, RangeEditsAreMarkedAndTheWarningFollowsTheBounds) {
+  list().use_numbers = true;
+  list().range_from = 1;
+  list().range_to = 50000;
+  refresh_pot(*app);
+  frame();
+  EXPECT_FALSE(shown("range_warning"));
+  list().range_to = 50001;
+  frame();
+  EXPECT_TRUE(shown("range_warning"));
+
+  // Typed values are clamped to the drag range.
+  list().range_to = 10;
+  app->save_at.reset();
+  click("##range_to", true);
+  ImGui::GetIO().AddInputCharactersUTF8("99999999");
+  frame();
+  press_enter();
+  EXPECT_EQ(list().range_to, kMaxRangeBound);
+  expect_save_scheduled();
+  EXPECT_EQ(app->entries.size(), 50000u);
+  EXPECT_TRUE(shown("range_warning"));
+
+  app->save_at.reset();
+  click("位數補零（001、002…）");
+  EXPECT_FALSE(list().zero_pad);
+  expect_save_scheduled();
+
+  app->save_at.reset();
+  click("##excluded");
+  type("1-10");
+  EXPECT_EQ(list().excluded, "1-10");
+  expect_save_scheduled();
+}
+
+TEST_F(ListTab, ConvertingNumbersAsksOnlyWhenTextWouldBeReplaced) {
+  list().use_numbers = true;
+  list().range_from = 1;
+  list().range_to = 100;
+  list().zero_pad = true;
+  list().text = " \n　";
+  refresh_pot(*app);
+  click("轉成名單");
+  EXPECT_TRUE(fake->message_boxes.empty()) << "blank text is replaced at once";
+  EXPECT_FALSE(list().use_numbers);
+  ASSERT_EQ(app->entries.size(), 100u);
+  EXPECT_EQ(list().text.substr(0, 8), "001\n002\n");
+  EXPECT_EQ(app->entries.back().name, "100");
+
+  list().use_numbers = true;
+  list().text = "甲";
+  refresh_pot(*app);
+  fake->confirm_answer = false;
+  click("轉成名單");
+  ASSERT_EQ(fake->message_boxes.size(), 1u);
+  EXPECT_NE(fake->message_boxes[0].find("用這些號碼取代目前的文字名單？"), std::string::npos);
+  EXPECT_EQ(list().text, "甲");
+  EXPECT_TRUE(list().use_numbers);
+
+  fake->confirm_answer = true;
+  click("轉成名單");
+  EXPECT_FALSE(list().use_numbers);
+  EXPECT_EQ(app->entries.size(), 100u);
+}
+
+TEST_F(ListTab, ShuffleKeepsEveryLine) {
+  list().use_numbers = false;
+  list().text = "甲\n乙\n丙\n丁\n戊\n己\n庚\n辛";
+  refresh_pot(*app);
+  app->save_at.reset();
+  click("打散順序");
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : list().text + "\n") {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  std::vector<std::string> want = {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(lines, want);
+  expect_save_scheduled();
+}
+
+TEST_F(ListTab, ImportRowOpensTheImportDialog) {
+  click("匯入 Excel／文字…");
+  EXPECT_EQ(fake->calls["open_file_dialog"], 1);
+  EXPECT_FALSE(app->import_dialog) << "a cancelled dialog does nothing";
+
+  fake->dialog_answer = std::string(KV_TEST_DATA) + "/import_header.csv";
+  click("匯入 Excel／文字…");
+  ASSERT_TRUE(app->import_dialog);
+  EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
+
+  app->import_dialog.reset();
+  fake->clipboard = "甲\n乙\n丙";
+  click("貼上名單");
+  ASSERT_TRUE(app->import_dialog);
+  EXPECT_EQ(app->import_dialog->entries.size(), 3u);
+}
+
+TEST_F(ListTab, NothingChangesWhileADrawRuns) {
+  const std::size_t count = app->data.lists.size();
+  const std::string text = list().text;
+  app->phase = Waiting{};
+  frame();
+  EXPECT_FALSE(tab_contents_enabled(*app));
+  EXPECT_FALSE(enabled("新名單"));
+  click("新名單");
+  click("複製");
+  EXPECT_EQ(app->data.lists.size(), count);
+  EXPECT_FALSE(app->rename_buffer);
+
+  app->tab = 3;  // the settings stay usable during a draw
+  EXPECT_TRUE(tab_contents_enabled(*app));
+  app->tab = 0;
+  app->phase = Idle{};
+  EXPECT_TRUE(tab_contents_enabled(*app));
+  frame();
+  EXPECT_TRUE(enabled("新名單"));
+}
+
+}  // namespace
+}  // namespace kv
