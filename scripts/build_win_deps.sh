@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds the libraries the Windows program needs and Debian has no mingw-w64
+# package for: expat and FreeType from Debian's source packages, GoogleTest
+# from /usr/src/googletest; all static, installed into <deps>/prefix. Dear
+# ImGui's source comes through scripts/fetch_imgui.sh into <deps>/src/imgui.
+# zlib is the mingw-w64 package libz-mingw-w64-dev. Nothing is rebuilt when the
+# prefix already holds this set of versions.
+#   bash scripts/build_win_deps.sh <deps folder>
+set -euo pipefail
+
+deps=${1:?usage: build_win_deps.sh <deps folder>}
+root=$(cd "$(dirname "$0")/.." && pwd)
+expat_version=${KV_EXPAT_VERSION:-2.5.0-1+deb12u2}
+freetype_version=${KV_FREETYPE_VERSION:-2.12.1+dfsg-5+deb12u4}
+jobs=${KV_JOBS:-$(nproc)}
+mkdir -p "$deps"
+deps=$(cd "$deps" && pwd)
+prefix="$deps/prefix"
+stamp="$prefix/.built-expat-$expat_version-freetype-$freetype_version"
+
+bash "$root/scripts/fetch_imgui.sh" "$deps/src"
+# stb is header-only: the host's package (libstb-dev) serves as it is.
+mkdir -p "$prefix/include/stb"
+cp /usr/include/stb/stb_image_write.h /usr/include/stb/stb_image.h "$prefix/include/stb/"
+if [ -f "$stamp" ]; then exit 0; fi
+
+# Source packages through a private apt configuration, as fetch_imgui.sh does:
+# the system's apt setup is left alone.
+work="$deps/apt"
+mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
+cat > "$work/sources.list" <<SRC
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+SRC
+apt_opts=(
+  -o "Dir::Etc::sourcelist=$work/sources.list"
+  -o "Dir::Etc::sourceparts=-"
+  -o "Dir::State::Lists=$work/lists"
+  -o "Dir::Cache=$work/cache"
+  -o "APT::Sandbox::User=root"
+  -o "Debug::NoLocking=1"
+)
+unpacked() { find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n 1; }
+if [ -z "$(unpacked expat)" ] || [ -z "$(unpacked freetype)" ]; then
+  apt-get "${apt_opts[@]}" update -qq
+  (cd "$work/src" && apt-get "${apt_opts[@]}" source -qq "expat=$expat_version" "freetype=$freetype_version" >/dev/null)
+fi
+expat_src=$(unpacked expat)
+freetype_src=$(unpacked freetype)
+# expat keeps its CMake project one folder down.
+[ -f "$expat_src/CMakeLists.txt" ] || expat_src="$expat_src/expat"
+
+common=(
+  -G Ninja -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DKV_WIN_PREFIX="$prefix"
+  -DBUILD_SHARED_LIBS=OFF
+)
+configure() {
+  local name=$1 src=$2; shift 2
+  echo "build_win_deps: $name"
+  cmake -S "$src" -B "$deps/build/$name" "${common[@]}" "$@" >"$deps/build-$name.log" 2>&1 ||
+    { tail -n 30 "$deps/build-$name.log" >&2; return 1; }
+}
+compile() {
+  local name=$1
+  cmake --build "$deps/build/$name" -j "$jobs" >>"$deps/build-$name.log" 2>&1 ||
+    { tail -n 30 "$deps/build-$name.log" >&2; return 1; }
+  cmake --install "$deps/build/$name" >>"$deps/build-$name.log" 2>&1
+}
+
+rm -rf "$deps/build"
+configure expat "$expat_src" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+  -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
+# Debian's security patches test "XML_DTD == 1", as its autotools build
+# defines it; expat's CMake build defines it empty.
+sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$deps/build/expat/expat_config.h"
+compile expat
+# Only TrueType collections are read: none of FreeType's optional codecs, and
+# not its gzip module either, whose copy of zlib would clash with zlib itself.
+sed -i 's|^#define FT_CONFIG_OPTION_USE_ZLIB$|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' \
+  "$freetype_src/include/freetype/config/ftoption.h"
+configure freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+compile freetype
+configure googletest /usr/src/googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON
+compile googletest
+rm -rf "$deps/build"
+touch "$stamp"

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiled with mingw-w64, its tests run under Wine.
+# Builds the .exe and the platform tests, then, in a fresh Wine prefix, runs the
+# platform tests, "--selftest", the screenshot runs under Xvfb (through ctest)
+# and "--wav", whose samples must match the Linux build's.
+#   bash scripts/test_windows.sh [linux build folder]
+# The Linux build folder (default: build) gives the reference WAV files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+linux_build=${1:-build}
+
+# ---- packages ----
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth fonts-noto-cjk libstb-dev dpkg-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# ---- a Wine prefix of our own ----
+# The build runs Wine too (the UI text generator, the test discovery).
+WINEPREFIX=$(mktemp -d /tmp/kv-wine.XXXXXX)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One virtual X server and one Wine server for every run: Wine binds its
+# desktop to the first display it sees, and a Wine server started afresh costs
+# seconds a run.
+display=
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display KV_SHOT_DISPLAY=$display
+wineserver -p
+wineboot -i >/dev/null 2>&1 || true
+# The screenshots want Chinese glyphs: the Noto CJK collections stand in for
+# the Windows fonts the program looks for.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+mkdir -p "$fonts"
+noto=/usr/share/fonts/opentype/noto
+[ -f "$noto/NotoSansCJK-Regular.ttc" ] && ln -sf "$noto/NotoSansCJK-Regular.ttc" "$fonts/msjh.ttc"
+[ -f "$noto/NotoSansCJK-Bold.ttc" ] && ln -sf "$noto/NotoSansCJK-Bold.ttc" "$fonts/msjhbd.ttc"
+
+# ---- build ----
+jobs=${KV_JOBS:-$(nproc)}
+deps="$root/build-win-deps"
+KV_JOBS=$jobs bash scripts/build_win_deps.sh "$deps"
+# Optimised without debug information, as the Linux build in test.sh.
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DKV_WERROR=ON -DKV_BENCH=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DKV_WIN_PREFIX="$deps/prefix" \
+  -DKV_IMGUI_SOURCE_DIR="$deps/src/imgui" >/dev/null
+cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform shot_check
+exe="$root/build-win/src/main/Korvane-Ruvella.exe"
+# The Wine runs of the build (the UI text generator, the test discovery) leave
+# the prefix's services slow to answer; a new server starts them afresh.
+wineserver -k
+wineserver -p
+
+# ---- the WAV clips ----
+echo "== Windows: --wav against the Linux build"
+wav_ok=1
+if [ -x "$linux_build/src/main/Korvane-Ruvella" ]; then
+  ref=$(mktemp -d) got=$(mktemp -d)
+  "$linux_build/src/main/Korvane-Ruvella" --wav "$ref"
+  wine "$exe" --wav "$got" </dev/null
+  c++ -std=c++20 -O2 tests/wav_compare.cpp -o build-win/wav_compare
+  build-win/wav_compare "$ref" "$got" 1 || wav_ok=0
+  rm -rf "$ref" "$got"
+else
+  echo "no Linux build in $linux_build: the clips are not compared" >&2
+  wav_ok=0
+fi
+
+# ---- the tests under Wine ----
+echo "== Windows: platform tests, self-test and screenshots under Wine"
+# Test programs that were not built for Windows show up as *_NOT_BUILT.
+(cd build-win && ctest --output-on-failure --timeout 600 -E "_NOT_BUILT$")
+((wav_ok)) || { echo "the Windows clips differ from the Linux ones" >&2; exit 1; }

@@ -1,0 +1,117 @@
+// Message boxes, the common open and save dialogs, and the title-bar colours.
+#include <windows.h>
+#include <commdlg.h>
+
+#include "platform/win32/win32_platform.h"
+
+namespace kv {
+
+namespace {
+
+// "name\0*.a;*.b\0" for each filter, closed by one more zero, as the common
+// dialogs take it. The extension "*" stands for every file.
+std::wstring filter_string(const std::vector<FileFilter>& filters) {
+  std::wstring out;
+  for (const FileFilter& f : filters) {
+    std::wstring patterns;
+    for (const std::string& ext : f.extensions) {
+      if (!patterns.empty()) patterns += L';';
+      patterns += ext == "*" ? std::wstring(L"*.*") : L"*." + widen(ext);
+    }
+    if (patterns.empty()) patterns = L"*.*";
+    out += widen(f.name);
+    out += L'\0';
+    out += patterns;
+    out += L'\0';
+  }
+  out += L'\0';
+  return out;
+}
+
+// Room for a long path; the dialogs fail with FNERR_BUFFERTOOSMALL beyond it.
+constexpr std::size_t kPathUnits = 32768;
+
+}  // namespace
+
+void Win32Platform::message_box(const std::string& title, const std::string& text) {
+  MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+bool Win32Platform::confirm_box(const std::string& title, const std::string& text) {
+  return MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), MB_YESNO | MB_ICONWARNING) ==
+         IDYES;
+}
+
+std::optional<std::string> Win32Platform::open_file_dialog(const std::string& title,
+                                                           const std::vector<FileFilter>& filters) {
+  const std::wstring filter = filter_string(filters);
+  const std::wstring wide_title = widen(title);
+  std::wstring file(kPathUnits, L'\0');
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = filters.empty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.lpstrTitle = title.empty() ? nullptr : wide_title.c_str();
+  // The current folder is the user's business; the data folder is chosen at
+  // start-up and must not move with it.
+  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+  return narrow(file.c_str());
+}
+
+std::optional<std::string> Win32Platform::save_file_dialog(const std::string& title,
+                                                           const std::string& default_name,
+                                                           const std::vector<FileFilter>& filters) {
+  const std::wstring filter = filter_string(filters);
+  const std::wstring wide_title = widen(title);
+  std::wstring file(kPathUnits, L'\0');
+  const std::wstring name = widen(default_name);
+  file.replace(0, std::min(name.size(), kPathUnits - 1), name.substr(0, kPathUnits - 1));
+  // The first filter's first extension is added to a name typed without one.
+  std::wstring def_ext;
+  if (!filters.empty() && !filters.front().extensions.empty() && filters.front().extensions.front() != "*")
+    def_ext = widen(filters.front().extensions.front());
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = filters.empty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.lpstrTitle = title.empty() ? nullptr : wide_title.c_str();
+  ofn.lpstrDefExt = def_ext.empty() ? nullptr : def_ext.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  if (!GetSaveFileNameW(&ofn)) return std::nullopt;
+  return narrow(file.c_str());
+}
+
+void Win32Platform::set_title_bar_colors(void* native_window, bool dark, std::uint32_t caption,
+                                         std::uint32_t text) {
+  // dwmapi is looked up at run time: systems without it (or without these
+  // attributes) keep their own title bar.
+  using DwmSetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+  static const auto set_attribute = []() -> DwmSetWindowAttributeFn {
+    HMODULE m = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!m) m = LoadLibraryW(L"dwmapi.dll");
+    if (!m) return nullptr;
+    return reinterpret_cast<DwmSetWindowAttributeFn>(
+        reinterpret_cast<void*>(GetProcAddress(m, "DwmSetWindowAttribute")));
+  }();
+  auto hwnd = static_cast<HWND>(native_window);
+  if (!set_attribute || !hwnd) return;
+
+  constexpr DWORD kDarkMode = 20, kDarkModeBefore20H1 = 19, kCaptionColor = 35, kTextColor = 36;
+  const BOOL dark_value = dark ? TRUE : FALSE;
+  if (FAILED(set_attribute(hwnd, kDarkMode, &dark_value, sizeof dark_value)))
+    set_attribute(hwnd, kDarkModeBefore20H1, &dark_value, sizeof dark_value);
+  // 0xRRGGBB to COLORREF, which keeps red in the lowest byte.
+  const auto colorref = [](std::uint32_t rgb) -> COLORREF {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  };
+  const COLORREF caption_ref = colorref(caption), text_ref = colorref(text);
+  set_attribute(hwnd, kCaptionColor, &caption_ref, sizeof caption_ref);
+  set_attribute(hwnd, kTextColor, &text_ref, sizeof text_ref);
+}
+
+}  // namespace kv

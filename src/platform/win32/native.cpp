@@ -1,0 +1,119 @@
+// The platform instance, the shared text and error helpers, and the set-up
+// every Windows process of ours needs before it prints anything.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "platform/win32/win32_platform.h"
+
+namespace kv {
+
+Platform& native_platform() {
+  static Win32Platform p;
+  return p;
+}
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Text written by the program is UTF-8 with LF line ends: the C runtime's text
+// mode would turn every LF into CR LF on the way to a pipe or file.
+struct BinaryStandardStreams {
+  BinaryStandardStreams() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+  }
+} g_binary_streams;
+
+}  // namespace
+
+std::wstring widen(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(std::wstring_view utf16) {
+  std::string out;
+  out.reserve(utf16.size() * 3 / 2);
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char32_t u = static_cast<char16_t>(utf16[i]);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size()) {
+      const char32_t low = static_cast<char16_t>(utf16[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u);
+  }
+  return out;
+}
+
+Error win_error(const std::string& what, unsigned long code) {
+  wchar_t* buf = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::string message;
+  if (n > 0 && buf) message = narrow(std::wstring_view(buf, n));
+  if (buf) LocalFree(buf);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+    message.pop_back();
+  if (message.empty()) message = "系統錯誤 " + std::to_string(code);
+  return Error{what + "：" + message, static_cast<int>(code)};
+}
+
+std::vector<std::string> process_arguments(int argc, char** argv) {
+  // The arguments as the system holds them, in UTF-16: argv is in the ANSI code
+  // page, which cannot carry every file name.
+  std::vector<std::string> out;
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) out.push_back(narrow(wide[i]));
+    LocalFree(wide);
+  } else {
+    for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
+  }
+
+  // A window program started from a console has no standard output of its own;
+  // borrow the console's so "--selftest" can be read there. Redirected output
+  // is already in place and left alone.
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if ((h == nullptr || h == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (std::freopen("CONOUT$", "w", stdout)) _setmode(_fileno(stdout), _O_BINARY);
+    if (std::freopen("CONOUT$", "w", stderr)) _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+  } else if (h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR) {
+    SetConsoleOutputCP(CP_UTF8);
+  }
+  return out;
+}
+
+}  // namespace kv

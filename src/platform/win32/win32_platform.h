@@ -1,0 +1,68 @@
+// The Windows implementation of the platform services. Each group of services
+// lives in its own file beside this one; this header also holds the text and
+// error helpers they share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace kv {
+
+class Win32Platform final : public Platform {
+ public:
+  bool system_random(void* out, std::size_t n) override;
+  bool second_random(void* out, std::size_t n) override;
+
+  FileRead read_file(const std::string& path, std::uint64_t limit) override;
+  Status write_file_flushed(const std::string& path, std::string_view bytes) override;
+  Status write_new_file(const std::string& path, std::string_view bytes) override;
+  Status replace_file(const std::string& from, const std::string& to) override;
+  Status move_file(const std::string& from, const std::string& to) override;
+  bool path_exists(const std::string& path) override;
+  bool is_directory(const std::string& path) override;
+  Status remove_file(const std::string& path) override;
+  Status create_directory(const std::string& path) override;
+  Status create_new_directory(const std::string& path) override;
+  Result<std::vector<std::string>> list_directory(const std::string& path) override;
+  Status remove_directory(const std::string& path) override;
+
+  LocalTime local_time() override;
+  std::optional<LocalTime> file_local_mtime(const std::string& path) override;
+
+  std::uint32_t process_id() override;
+  std::string executable_path() override;
+  std::optional<std::string> env(const std::string& name) override;
+  std::string app_data_folder() override;
+  std::string temp_folder() override;
+  std::vector<std::string> cjk_font_files(bool bold) override;
+
+  std::string cp950_to_utf8(std::string_view bytes) override;
+
+  Result<std::string> clipboard_text(std::size_t max_utf16_units) override;
+
+  LockResult acquire_lock(const std::string& path) override;
+
+  void message_box(const std::string& title, const std::string& text) override;
+  bool confirm_box(const std::string& title, const std::string& text) override;
+  std::optional<std::string> open_file_dialog(const std::string& title,
+                                              const std::vector<FileFilter>& filters) override;
+  std::optional<std::string> save_file_dialog(const std::string& title,
+                                              const std::string& default_name,
+                                              const std::vector<FileFilter>& filters) override;
+
+  void set_title_bar_colors(void* native_window, bool dark, std::uint32_t caption,
+                            std::uint32_t text) override;
+
+  std::unique_ptr<AudioOutput> open_audio_output(int sample_rate, int channels) override;
+};
+
+// UTF-8 to UTF-16 for the wide system calls; ill-formed bytes become U+FFFD.
+std::wstring widen(std::string_view utf8);
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string narrow(std::wstring_view utf16);
+// A system error code (GetLastError) as an Error with the system's message.
+Error win_error(const std::string& what, unsigned long code);
+
+}  // namespace kv
