@@ -28,12 +28,10 @@ if [ -f "$stamp" ]; then exit 0; fi
 # the system's apt setup is left alone.
 work="$deps/apt"
 mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-cat > "$work/sources.list" <<SRC
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-SRC
+bash "$(dirname "$0")/private_apt_sources.sh" "$work"
 apt_opts=(
   -o "Dir::Etc::sourcelist=$work/sources.list"
-  -o "Dir::Etc::sourceparts=-"
+  -o "Dir::Etc::sourceparts=$work/sources.list.d"
   -o "Dir::State::Lists=$work/lists"
   -o "Dir::Cache=$work/cache"
   -o "APT::Sandbox::User=root"

@@ -21,21 +21,7 @@ fi
 
 work="$dest/apt"
 mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-# Source entries for the same archives the system already uses: each binary
-# entry of its apt configuration, repeated as a source entry.
-: > "$work/sources.list"
-mkdir -p "$work/sources.list.d"
-if [ -f /etc/apt/sources.list ]; then
-  sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >> "$work/sources.list"
-fi
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] || continue
-  sed 's/^Types:.*/Types: deb-src/' "$f" > "$work/sources.list.d/$(basename "$f")"
-done
-for f in /etc/apt/sources.list.d/*.list; do
-  [ -f "$f" ] || continue
-  sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" > "$work/sources.list.d/$(basename "$f")"
-done
+bash "$(dirname "$0")/private_apt_sources.sh" "$work"
 apt_opts=(
   -o "Dir::Etc::sourcelist=$work/sources.list"
   -o "Dir::Etc::sourceparts=$work/sources.list.d"
