@@ -3,20 +3,22 @@
 # package for: expat and FreeType from Debian's source packages, GoogleTest
 # from /usr/src/googletest; all static, installed into <deps>/prefix. Dear
 # ImGui's source comes through scripts/fetch_imgui.sh into <deps>/src/imgui.
-# zlib is the mingw-w64 package libz-mingw-w64-dev. Nothing is rebuilt when the
-# prefix already holds this set of versions.
+# zlib is the mingw-w64 package libz-mingw-w64-dev. The newest source version
+# that can be fetched is taken unless KV_EXPAT_VERSION / KV_FREETYPE_VERSION
+# name one. Nothing is rebuilt once the prefix is complete: remove the folder
+# to build again.
 #   bash scripts/build_win_deps.sh <deps folder>
 set -euo pipefail
 
 deps=${1:?usage: build_win_deps.sh <deps folder>}
 root=$(cd "$(dirname "$0")/.." && pwd)
-expat_version=${KV_EXPAT_VERSION:-2.5.0-1+deb12u2}
-freetype_version=${KV_FREETYPE_VERSION:-2.12.1+dfsg-5+deb12u4}
+expat_version=${KV_EXPAT_VERSION:-}
+freetype_version=${KV_FREETYPE_VERSION:-}
 jobs=${KV_JOBS:-$(nproc)}
 mkdir -p "$deps"
 deps=$(cd "$deps" && pwd)
 prefix="$deps/prefix"
-stamp="$prefix/.built-expat-$expat_version-freetype-$freetype_version"
+stamp="$prefix/.built"
 
 bash "$root/scripts/fetch_imgui.sh" "$deps/src"
 # stb is header-only: the host's package (libstb-dev) serves as it is.
@@ -38,9 +40,22 @@ apt_opts=(
   -o "Debug::NoLocking=1"
 )
 unpacked() { find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n 1; }
+# The newest version whose files can be had: a mirror may list a security
+# update whose source it does not carry.
+fetch_source() {
+  local pkg=$1 versions=$2 v
+  [ -n "$versions" ] ||
+    versions=$(apt-cache "${apt_opts[@]}" showsrc "$pkg" | sed -n 's/^Version: //p' | sort -V -r -u)
+  for v in $versions; do
+    (cd "$work/src" && apt-get "${apt_opts[@]}" source -qq "$pkg=$v" >/dev/null 2>&1) && return 0
+  done
+  echo "build_win_deps: no source package of $pkg could be fetched" >&2
+  return 1
+}
 if [ -z "$(unpacked expat)" ] || [ -z "$(unpacked freetype)" ]; then
   apt-get "${apt_opts[@]}" update -qq
-  (cd "$work/src" && apt-get "${apt_opts[@]}" source -qq "expat=$expat_version" "freetype=$freetype_version" >/dev/null)
+  [ -n "$(unpacked expat)" ] || fetch_source expat "$expat_version"
+  [ -n "$(unpacked freetype)" ] || fetch_source freetype "$freetype_version"
 fi
 expat_src=$(unpacked expat)
 freetype_src=$(unpacked freetype)

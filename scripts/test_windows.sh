@@ -88,8 +88,20 @@ else
   wav_ok=0
 fi
 
+# Without a sound card (as in CI) the program's runs take the sound engine's
+# no-device path; the waveOut output itself is tried on ALSA's silent device.
+echo "== Windows: waveOut on a silent device"
+alsa_home="$WINEPREFIX/alsa-home"
+mkdir -p "$alsa_home"
+echo 'pcm.!default { type null }' >"$alsa_home/.asoundrc"
+audio_log=$(HOME=$alsa_home wine build-win/tests/test_platform.exe --gtest_filter='AudioOutputDevice.*' 2>&1 </dev/null) ||
+  { echo "$audio_log"; exit 1; }
+echo "$audio_log" | tail -n 1
+grep -q '^\[  PASSED  \] 1 test' <<<"$audio_log" || { echo "$audio_log"; echo "waveOut was not tested" >&2; exit 1; }
+
 # ---- the tests under Wine ----
 echo "== Windows: platform tests, self-test and screenshots under Wine"
 # Test programs that were not built for Windows show up as *_NOT_BUILT.
 (cd build-win && ctest --output-on-failure --timeout 600 -E "_NOT_BUILT$")
+
 ((wav_ok)) || { echo "the Windows clips differ from the Linux ones" >&2; exit 1; }

@@ -1,10 +1,14 @@
 // The window system on Windows: a Win32 window with a WGL context (OpenGL 3.2
 // core when the driver offers it, else the driver's default context) and
 // ImGui's Win32 backend. Sections: helpers; the window; opening.
+
+// windows.h first: the other system headers need what it declares.
+// clang-format off
 #include <windows.h>
-#include <shellapi.h>
+// clang-format on
 #include <imgui.h>
 #include <imgui_impl_win32.h>
+#include <shellapi.h>
 
 #include <cmath>
 
@@ -56,7 +60,8 @@ HICON make_icon(const std::vector<std::uint8_t>& rgba) {
   h.bV5AlphaMask = 0xFF000000;
   void* bits = nullptr;
   HDC screen = GetDC(nullptr);
-  HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits,
+                                   nullptr, 0);
   ReleaseDC(nullptr, screen);
   if (!color || !bits) return nullptr;
   auto* out = static_cast<std::uint8_t*>(bits);
@@ -158,8 +163,8 @@ class Win32Window final : public NativeWindow {
           !GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &mi))
         return;
       SetWindowLongW(hwnd_, GWL_STYLE, kStyle & ~WS_OVERLAPPEDWINDOW);
-      SetWindowPos(hwnd_, nullptr, mi.rcMonitor.left, mi.rcMonitor.top, mi.rcMonitor.right - mi.rcMonitor.left,
-                   mi.rcMonitor.bottom - mi.rcMonitor.top,
+      SetWindowPos(hwnd_, nullptr, mi.rcMonitor.left, mi.rcMonitor.top,
+                   mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top,
                    SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     } else {
       SetWindowLongW(hwnd_, GWL_STYLE, kStyle | WS_VISIBLE);
@@ -198,7 +203,8 @@ LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LP
   }
   auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   // The backend reads input only while an ImGui context exists.
-  if (self && self->backend_ && ImGui_ImplWin32_WndProcHandler(hwnd, msg, wparam, lparam)) return TRUE;
+  if (self && self->backend_ && ImGui_ImplWin32_WndProcHandler(hwnd, msg, wparam, lparam))
+    return TRUE;
   if (self) return self->handle(hwnd, msg, wparam, lparam);
   return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
@@ -281,7 +287,8 @@ Status Win32Window::create_gl_context() {
   }
   gl_ = basic;
   if (auto create = gl_extension<CreateContextAttribsFn>("wglCreateContextAttribsARB")) {
-    const int attributes[] = {kWglContextMajor, 3, kWglContextMinor, 2, kWglProfileMask, kWglCoreProfile, 0};
+    const int attributes[] = {kWglContextMajor, 3, kWglContextMinor, 2, kWglProfileMask,
+                              kWglCoreProfile,  0};
     if (HGLRC core = create(dc_, nullptr, attributes)) {
       if (wglMakeCurrent(dc_, core)) {
         wglDeleteContext(basic);
@@ -315,15 +322,15 @@ Status Win32Window::open(const WindowOptions& options) {
   ex_style_ = WS_EX_APPWINDOW | (options.always_on_top ? WS_EX_TOPMOST : 0);
   const SIZE outer = outer_size(static_cast<int>(std::lround(options.width)),
                                 static_cast<int>(std::lround(options.height)), kStyle, ex_style_);
-  min_outer_ = outer_size(static_cast<int>(options.min_width), static_cast<int>(options.min_height), kStyle,
-                          ex_style_);
+  min_outer_ = outer_size(static_cast<int>(options.min_width), static_cast<int>(options.min_height),
+                          kStyle, ex_style_);
   // Centred on the primary monitor's work area, as far as it fits.
   RECT work{0, 0, outer.cx, outer.cy};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const int x = work.left + std::max(0L, (work.right - work.left - outer.cx) / 2);
   const int y = work.top + std::max(0L, (work.bottom - work.top - outer.cy) / 2);
-  hwnd_ = CreateWindowExW(ex_style_, kClassName, widen(options.title).c_str(), kStyle, x, y, outer.cx,
-                          outer.cy, nullptr, nullptr, instance, this);
+  hwnd_ = CreateWindowExW(ex_style_, kClassName, widen(options.title).c_str(), kStyle, x, y,
+                          outer.cx, outer.cy, nullptr, nullptr, instance, this);
   if (!hwnd_) return win_error("視窗建立失敗", GetLastError());
   if (Status s = create_gl_context(); !s.ok()) return s;
   DragAcceptFiles(hwnd_, TRUE);

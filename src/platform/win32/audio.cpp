@@ -1,7 +1,11 @@
 // The waveform-audio output (WinMM waveOut) with no callback: each buffer of
 // the caller's ring has its own prepared header, and a buffer is done playing
 // once the driver has set WHDR_DONE on it, which the caller polls.
+
+// windows.h first: the other system headers need what it declares.
+// clang-format off
 #include <windows.h>
+// clang-format on
 #include <mmsystem.h>
 
 #include <map>
@@ -37,7 +41,8 @@ class WaveOutOutput final : public AudioOutput {
     slot = std::make_unique<Buffer>();
     slot->header.lpData = reinterpret_cast<LPSTR>(const_cast<std::int16_t*>(samples));
     slot->header.dwBufferLength = static_cast<DWORD>(bytes);
-    slot->prepared = waveOutPrepareHeader(device_, &slot->header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
+    slot->prepared =
+        waveOutPrepareHeader(device_, &slot->header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
     return slot->prepared;
   }
 
@@ -74,7 +79,8 @@ class WaveOutOutput final : public AudioOutput {
   };
   Buffer* find(int index) {
     auto it = buffers_.find(index);
-    return it == buffers_.end() || !it->second || !it->second->prepared ? nullptr : it->second.get();
+    return it == buffers_.end() || !it->second || !it->second->prepared ? nullptr
+                                                                        : it->second.get();
   }
 
   HWAVEOUT device_;
@@ -94,7 +100,8 @@ std::unique_ptr<AudioOutput> Win32Platform::open_audio_output(int sample_rate, i
   fmt.nBlockAlign = static_cast<WORD>(channels * 2);
   fmt.nAvgBytesPerSec = fmt.nSamplesPerSec * fmt.nBlockAlign;
   HWAVEOUT device = nullptr;
-  if (waveOutOpen(&device, WAVE_MAPPER, &fmt, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return nullptr;
+  if (waveOutOpen(&device, WAVE_MAPPER, &fmt, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
+    return nullptr;
   return std::make_unique<WaveOutOutput>(device, channels);
 }
 

@@ -1,5 +1,9 @@
 // Message boxes, the common open and save dialogs, and the title-bar colours.
+
+// windows.h first: the other system headers need what it declares.
+// clang-format off
 #include <windows.h>
+// clang-format on
 #include <commdlg.h>
 
 #include "platform/win32/win32_platform.h"
@@ -38,8 +42,8 @@ void Win32Platform::message_box(const std::string& title, const std::string& tex
 }
 
 bool Win32Platform::confirm_box(const std::string& title, const std::string& text) {
-  return MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), MB_YESNO | MB_ICONWARNING) ==
-         IDYES;
+  return MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(),
+                     MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 std::optional<std::string> Win32Platform::open_file_dialog(const std::string& title,
@@ -56,7 +60,8 @@ std::optional<std::string> Win32Platform::open_file_dialog(const std::string& ti
   ofn.lpstrTitle = title.empty() ? nullptr : wide_title.c_str();
   // The current folder is the user's business; the data folder is chosen at
   // start-up and must not move with it.
-  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  ofn.Flags =
+      OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (!GetOpenFileNameW(&ofn)) return std::nullopt;
   return narrow(file.c_str());
 }
@@ -71,7 +76,8 @@ std::optional<std::string> Win32Platform::save_file_dialog(const std::string& ti
   file.replace(0, std::min(name.size(), kPathUnits - 1), name.substr(0, kPathUnits - 1));
   // The first filter's first extension is added to a name typed without one.
   std::wstring def_ext;
-  if (!filters.empty() && !filters.front().extensions.empty() && filters.front().extensions.front() != "*")
+  if (!filters.empty() && !filters.front().extensions.empty() &&
+      filters.front().extensions.front() != "*")
     def_ext = widen(filters.front().extensions.front());
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
@@ -81,7 +87,8 @@ std::optional<std::string> Win32Platform::save_file_dialog(const std::string& ti
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.lpstrTitle = title.empty() ? nullptr : wide_title.c_str();
   ofn.lpstrDefExt = def_ext.empty() ? nullptr : def_ext.c_str();
-  ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  ofn.Flags =
+      OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (!GetSaveFileNameW(&ofn)) return std::nullopt;
   return narrow(file.c_str());
 }

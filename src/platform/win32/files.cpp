@@ -67,8 +67,8 @@ FileRead Win32Platform::read_file(const std::string& path, std::uint64_t limit) 
   // Share everything: the open fails only when another program keeps readers
   // out, and then with ERROR_SHARING_VIOLATION, which the import names.
   Handle f(CreateFileW(widen(path).c_str(), GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!f.valid()) {
     const DWORD e = GetLastError();
     const DWORD a = attributes(path);
@@ -101,7 +101,8 @@ FileRead Win32Platform::read_file(const std::string& path, std::uint64_t limit) 
   char buf[65536];
   for (;;) {
     const std::uint64_t room = limit + 1 - out.size();
-    const DWORD want = room < sizeof buf ? static_cast<DWORD>(room) : static_cast<DWORD>(sizeof buf);
+    const DWORD want =
+        room < sizeof buf ? static_cast<DWORD>(room) : static_cast<DWORD>(sizeof buf);
     if (want == 0) break;
     DWORD got = 0;
     if (!ReadFile(f.get(), buf, want, &got, nullptr)) {
@@ -179,7 +180,8 @@ Status Win32Platform::create_new_directory(const std::string& path) {
 Result<std::vector<std::string>> Win32Platform::list_directory(const std::string& path) {
   const DWORD a = attributes(path);
   if (a == INVALID_FILE_ATTRIBUTES) return win_error("無法讀取資料夾 " + path, GetLastError());
-  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return Error{"無法讀取資料夾 " + path + "：不是資料夾", ERROR_DIRECTORY};
+  if (!(a & FILE_ATTRIBUTE_DIRECTORY))
+    return Error{"無法讀取資料夾 " + path + "：不是資料夾", ERROR_DIRECTORY};
   // A junction or symbolic link is never followed.
   if (a & FILE_ATTRIBUTE_REPARSE_POINT)
     return Error{"無法讀取資料夾 " + path + "：是連結", ERROR_CANT_ACCESS_FILE};
@@ -187,7 +189,8 @@ Result<std::vector<std::string>> Win32Platform::list_directory(const std::string
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW d{};
-  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr, 0);
+  HANDLE h =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr, 0);
   std::vector<std::string> names;
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
@@ -207,7 +210,8 @@ Result<std::vector<std::string>> Win32Platform::list_directory(const std::string
 
 Status Win32Platform::remove_directory(const std::string& path) {
   // RemoveDirectoryW removes a link itself, never what it points to.
-  if (!RemoveDirectoryW(widen(path).c_str())) return win_error("無法刪除資料夾 " + path, GetLastError());
+  if (!RemoveDirectoryW(widen(path).c_str()))
+    return win_error("無法刪除資料夾 " + path, GetLastError());
   return {};
 }
 

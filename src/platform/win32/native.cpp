@@ -1,8 +1,12 @@
 // The platform instance, the shared text and error helpers, and the set-up
 // every Windows process of ours needs before it prints anything.
+
+// windows.h first: the other system headers need what it declares.
+// clang-format off
+#include <windows.h>
+// clang-format on
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -51,7 +55,8 @@ struct BinaryStandardStreams {
 
 std::wstring widen(std::string_view utf8) {
   if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   if (n <= 0) return {};
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
@@ -84,7 +89,8 @@ Error win_error(const std::string& what, unsigned long code) {
   std::string message;
   if (n > 0 && buf) message = narrow(std::wstring_view(buf, n));
   if (buf) LocalFree(buf);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
     message.pop_back();
   if (message.empty()) message = "系統錯誤 " + std::to_string(code);
   return Error{what + "：" + message, static_cast<int>(code)};

@@ -1,5 +1,9 @@
 // Process, environment and folders.
+
+// windows.h first: the other system headers need what it declares.
+// clang-format off
 #include <windows.h>
+// clang-format on
 #include <shlobj.h>
 
 #include "platform/win32/win32_platform.h"
@@ -13,7 +17,8 @@ std::optional<std::wstring> wide_env(const std::wstring& name) {
   std::wstring value(256, L'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
-    const DWORD n = GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    const DWORD n =
+        GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
     if (n == 0) {
       if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
       return std::wstring();
@@ -29,7 +34,8 @@ std::optional<std::wstring> wide_env(const std::wstring& name) {
 bool has_unpaired_surrogate(std::wstring_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const wchar_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
       ++i;
       continue;
     }
@@ -86,7 +92,8 @@ std::string Win32Platform::temp_folder() {
 std::vector<std::string> Win32Platform::cjk_font_files(bool bold) {
   // WINDIR, or the usual folder when it is unset or holds no valid text.
   std::string windows = "C:\\Windows";
-  if (auto w = wide_env(L"WINDIR"); w && !w->empty() && !has_unpaired_surrogate(*w)) windows = narrow(*w);
+  if (auto w = wide_env(L"WINDIR"); w && !w->empty() && !has_unpaired_surrogate(*w))
+    windows = narrow(*w);
   static const char* const kRegular[] = {"msjh.ttc", "mingliu.ttc", "msyh.ttc", "simsun.ttc"};
   static const char* const kBold[] = {"msjhbd.ttc", "msyhbd.ttc"};
   std::vector<std::string> out;
