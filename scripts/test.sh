@@ -28,3 +28,7 @@ if [ "${1:-}" != "--quick" ]; then
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
 fi
 
+if [ "${1:-}" != "--quick" ]; then
+  echo "== the Windows build under Wine"
+  KV_JOBS=$jobs bash scripts/test_windows.sh build
+fi

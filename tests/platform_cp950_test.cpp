@@ -24,7 +24,8 @@ TEST(Cp950Shared, GivesTheSameTextEverywhere) {
   } cases[] = {
       {"a name list line", bytes({0xA4, 0xFD, 0xA4, 0x70, 0xA9, 0xFA, '\t', '1', '2', '\r', '\n'}),
        "王小明\t12\r\n"},
-      {"ideographic space and punctuation", bytes({0xA1, 0x40, 0xA1, 0x41, 0xA1, 0x45}), "\u3000\uFF0C\u2027"},
+      {"ideographic space and punctuation", bytes({0xA1, 0x40, 0xA1, 0x41, 0xA1, 0x45}),
+       "\u3000\uFF0C\u2027"},
       {"the euro sign", bytes({0xA3, 0xE1}), "\u20AC"},
       {"full-width macron", bytes({0xA1, 0xC3}), "\uFFE3"},
       {"the ten", bytes({0xA2, 0xCC}), "\u5341"},
@@ -47,7 +48,8 @@ TEST(Cp950Shared, GivesTheSameTextEverywhere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string expected = c.out;
-    if (std::string_view(c.what) == "a lead byte before a zero leaves the zero") expected += std::string("\0g", 2);
+    if (std::string_view(c.what) == "a lead byte before a zero leaves the zero")
+      expected += std::string("\0g", 2);
     EXPECT_EQ(native_platform().cp950_to_utf8(c.in), expected);
   }
 }

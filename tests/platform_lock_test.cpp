@@ -56,10 +56,10 @@ TEST_F(SingleInstance, AKilledHolderFreesTheLock) {
   Platform& p = native_platform();
   const std::string lock = at("Korvane-Ruvella資料.lock");
   const std::string ready = at("ready");
-  auto child = ChildProcess::start(
-      p.executable_path(),
-      {"--gtest_filter=LockHolder.DISABLED_HoldsTheLockUntilKilled", "--gtest_also_run_disabled_tests"},
-      {{"KV_TEST_LOCK_PATH", lock}, {"KV_TEST_LOCK_READY", ready}});
+  auto child = ChildProcess::start(p.executable_path(),
+                                   {"--gtest_filter=LockHolder.DISABLED_HoldsTheLockUntilKilled",
+                                    "--gtest_also_run_disabled_tests"},
+                                   {{"KV_TEST_LOCK_PATH", lock}, {"KV_TEST_LOCK_READY", ready}});
   ASSERT_TRUE(child);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!p.path_exists(ready) && std::chrono::steady_clock::now() < deadline)
@@ -129,7 +129,8 @@ TEST_F(FileNames, UnreadablePathsSayWhy) {
 
 TEST(Utf8Paths, JoinAndSplitKeepTheText) {
   const std::string folder = "資料夾/𠮷野 家";
-  const std::filesystem::path joined = path_from_utf8(folder) / path_from_utf8("Korvane-Ruvella資料.dat");
+  const std::filesystem::path joined =
+      path_from_utf8(folder) / path_from_utf8("Korvane-Ruvella資料.dat");
   EXPECT_EQ(path_to_utf8(joined.parent_path()), path_to_utf8(path_from_utf8(folder)));
   EXPECT_EQ(path_to_utf8(joined.filename()), "Korvane-Ruvella資料.dat");
   EXPECT_EQ(path_to_utf8(joined.stem()), "Korvane-Ruvella資料");

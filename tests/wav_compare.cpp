@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
     const std::string a = read(e.path()), b = read(got / name);
     std::size_t size_a = 0, size_b = 0;
     const std::size_t at_a = data_offset(a, size_a), at_b = data_offset(b, size_b);
-    if (b.empty() || at_a == 0 || at_a != at_b || size_a != size_b || a.compare(0, at_a, b, 0, at_b) != 0 ||
-        at_a + size_a > a.size() || at_b + size_b > b.size()) {
+    if (b.empty() || at_a == 0 || at_a != at_b || size_a != size_b ||
+        a.compare(0, at_a, b, 0, at_b) != 0 || at_a + size_a > a.size() ||
+        at_b + size_b > b.size()) {
       std::printf("%s: missing, or its header or length differs\n", name.c_str());
       ++bad;
       continue;

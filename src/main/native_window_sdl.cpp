@@ -15,9 +15,9 @@ Error sdl_error(const char* what) { return Error{std::string(what) + "：" + SDL
 
 void set_icon(SDL_Window* window, const std::vector<std::uint8_t>& icon) {
   if (icon.size() != static_cast<std::size_t>(kIconSize * kIconSize * 4)) return;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.data()),
-                                                      kIconSize, kIconSize, 32, kIconSize * 4,
-                                                      SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.data()), kIconSize,
+                                         kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) return;
   SDL_SetWindowIcon(window, s);
   SDL_FreeSurface(s);
@@ -43,8 +43,8 @@ class SdlWindow final : public NativeWindow {
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.always_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               static_cast<int>(std::lround(options.width)),
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, static_cast<int>(std::lround(options.width)),
                                static_cast<int>(std::lround(options.height)), flags);
     if (!window_) return sdl_error("視窗建立失敗");
     SDL_SetWindowMinimumSize(window_, static_cast<int>(options.min_width),
@@ -74,9 +74,9 @@ class SdlWindow final : public NativeWindow {
   bool pump(double wait_seconds, FrameInput& input) override {
     bool running = true;
     SDL_Event e;
-    bool have = wait_seconds > 0.0
-                    ? SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait_seconds * 1000))) != 0
-                    : SDL_PollEvent(&e) != 0;
+    bool have = wait_seconds > 0.0 ? SDL_WaitEventTimeout(
+                                         &e, static_cast<int>(std::ceil(wait_seconds * 1000))) != 0
+                                   : SDL_PollEvent(&e) != 0;
     while (have) {
       ImGui_ImplSDL2_ProcessEvent(&e);
       switch (e.type) {
@@ -125,7 +125,9 @@ class SdlWindow final : public NativeWindow {
            static_cast<double>(SDL_GetPerformanceFrequency());
   }
 
-  void drawable_size(int& width, int& height) override { SDL_GL_GetDrawableSize(window_, &width, &height); }
+  void drawable_size(int& width, int& height) override {
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+  }
   void swap() override { SDL_GL_SwapWindow(window_); }
   void set_fullscreen(bool on) override {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -13,9 +13,9 @@ class ChildProcess {
  public:
   // Starts `program` with `args` and, added to this process's environment,
   // the variables in `env`; nullptr when it cannot be started.
-  static std::unique_ptr<ChildProcess> start(const std::string& program,
-                                             const std::vector<std::string>& args,
-                                             const std::vector<std::pair<std::string, std::string>>& env);
+  static std::unique_ptr<ChildProcess> start(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<std::pair<std::string, std::string>>& env);
   // Kills the process if it still runs.
   virtual ~ChildProcess() = default;
   // Ends the process at once, as a crash would, and waits until it is gone.
