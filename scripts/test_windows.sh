@@ -88,6 +88,17 @@ else
   wav_ok=0
 fi
 
+# What a console run writes to a pipe: UTF-8, LF line ends, every check passed.
+echo "== Windows: --selftest through a pipe"
+wine "$exe" --selftest </dev/null >build-win/selftest.txt
+if grep -q $'\r' build-win/selftest.txt || ! iconv -f UTF-8 -t UTF-8 build-win/selftest.txt >/dev/null ||
+   [ "$(grep -c '^\[OK\] ' build-win/selftest.txt)" != 56 ] || [ "$(tail -n 1 build-win/selftest.txt)" != "全部通過" ]; then
+  cat -A build-win/selftest.txt | head -n 60
+  echo "the self-test's piped output is not 56 passed checks in UTF-8 with LF line ends" >&2
+  exit 1
+fi
+echo "56 checks passed, UTF-8 with LF line ends"
+
 # Without a sound card (as in CI) the program's runs take the sound engine's
 # no-device path; the waveOut output itself is tried on ALSA's silent device.
 echo "== Windows: waveOut on a silent device"
