@@ -88,9 +88,6 @@ std::optional<double> iso_to_serial(std::string_view iso, bool date1904);
 // Decodes _xHHHH_ escapes (UTF-16 units, pairs joined) in place.
 void unescape_ooxml(std::string& s);
 
-// Appends one code point as UTF-8.
-void append_utf8(std::string& out, std::uint32_t cp);
-
 // Whole-workbook limits shared by the sheets.
 struct CellBudget {
   std::uint64_t left = kMaxCellsPerWorkbook;

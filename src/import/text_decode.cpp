@@ -6,6 +6,7 @@
 #include "model/model.h"
 #include "model/text_util.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace kv {
 
@@ -20,19 +21,7 @@ std::string decode_utf16(std::string_view bytes, bool big_endian) {
     auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
     return big_endian ? (char32_t{a} << 8 | b) : (char32_t{b} << 8 | a);
   };
-  for (std::size_t i = 0; i < units; ++i) {
-    char32_t u = unit_at(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-      char32_t low = unit_at(i + 1);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-    append_utf8(out, u);
-  }
+  for (std::size_t i = 0; i < units;) append_utf8(out, next_utf16(unit_at, units, i));
   return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "import/ooxml.h"
 #include "import/workbook.h"
+#include "platform/utf8.h"
 
 namespace kv {
 namespace {
@@ -134,15 +135,8 @@ class Fields {
       return static_cast<std::uint32_t>(static_cast<unsigned char>(d_[from + 2 * k]) |
                                         (static_cast<unsigned char>(d_[from + 2 * k + 1]) << 8));
     };
-    for (std::size_t k = 0; k < n; ++k) {
-      std::uint32_t cp = unit(k);
-      if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < n && unit(k + 1) >= 0xDC00 &&
-          unit(k + 1) <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
-        ++k;
-      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-        cp = 0xFFFD;
-      }
+    for (std::size_t k = 0; k < n;) {
+      const char32_t cp = next_utf16(unit, n, k);
       if (cp != 0) append_utf8(out, cp);
     }
     return out;

@@ -22,23 +22,6 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kOldLunchText =
     "滷肉飯\n牛肉麵\n雞腿便當\n水餃\n咖哩飯\n鍋燒意麵\n炒飯\n壽司\n義大利麵\n自助餐\n涼麵\n火鍋";
 
-// Calls `fn` with each line of `text` (LF-cut, CR before LF dropped, no empty
-// line after a final LF) without building a list of them: a damaged file may
-// hold millions of lines.
-template <class Fn>
-void for_each_line(std::string_view text, Fn&& fn) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t lf = text.find('\n', start);
-    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    std::size_t cut = end;
-    if (lf != std::string_view::npos && cut > start && text[cut - 1] == '\r') --cut;
-    if (!fn(text.substr(start, cut - start))) return;
-    if (lf == std::string_view::npos) return;
-    start = lf + 1;
-  }
-}
-
 // The first `max` TAB-separated fields of a line, empty ones kept. Fields past
 // `max` are never needed, and a line of millions of TABs must not cost a
 // field each.

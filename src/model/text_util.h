@@ -7,20 +7,33 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace kv {
 
-// The lines of a text: cut at LF, a CR just before the LF dropped, and no empty
-// line after a final LF. The views point into `text`.
+// Calls `fn` with each line of `text` (cut at LF, a CR just before the LF
+// dropped, no empty line after a final LF) until `fn` returns false, without
+// building a list of them: a damaged file may hold millions of lines. The
+// views point into `text`.
+template <class Fn>
+void for_each_line(std::string_view text, Fn&& fn) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t lf = text.find('\n', start);
+    std::size_t cut = lf == std::string_view::npos ? text.size() : lf;
+    if (lf != std::string_view::npos && cut > start && text[cut - 1] == '\r') --cut;
+    if (!fn(text.substr(start, cut - start))) return;
+    if (lf == std::string_view::npos) return;
+    start = lf + 1;
+  }
+}
+
+// The lines of a text, cut as by for_each_line.
 std::vector<std::string_view> split_lines(std::string_view text);
 
 // Cuts `text` at every `sep`, keeping every empty field (trailing ones too):
 // "a\t\t" gives {"a", "", ""}; "" gives {""}.
 std::vector<std::string_view> split_fields(std::string_view text, char sep);
-
-// Decodes one code point at `pos` (which must be < text.size()) and advances
-// `pos` past it. A byte that does not start a well-formed sequence (overlong,
-// surrogate, above U+10FFFF, cut short) gives U+FFFD and advances by one byte.
-char32_t decode_utf8(std::string_view text, std::size_t& pos);
 
 // The code points of `text`, decoded as by decode_utf8.
 std::u32string utf8_to_u32(std::string_view text);
@@ -28,8 +41,7 @@ std::u32string utf8_to_u32(std::string_view text);
 // Whether `text` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 
-// Appends the UTF-8 form of `c` (U+FFFD for a surrogate or a value past U+10FFFF).
-void append_utf8(std::string& out, char32_t c);
+// `text` in UTF-8, each code point written as by append_utf8.
 std::string u32_to_utf8(std::u32string_view text);
 
 // `text` with every ill-formed sequence replaced by U+FFFD.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/read_limited.h"
 
 namespace kv {
 
@@ -68,39 +69,17 @@ FileRead PosixPlatform::read_file(const std::string& path, std::uint64_t limit) 
     ::close(fd);
     return r;
   }
-  if (static_cast<std::uint64_t>(st.st_size) > limit) {
-    r.failure.kind = FileErrorKind::TooLarge;
-    r.failure.error = Error{"檔案太大：" + path, 0};
-    ::close(fd);
-    return r;
-  }
-  // The size may change while we read: never take more than limit + 1 bytes.
-  std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    std::uint64_t room = limit + 1 - out.size();
-    std::size_t want = room < sizeof buf ? static_cast<std::size_t>(room) : sizeof buf;
-    if (want == 0) break;
-    ssize_t n = ::read(fd, buf, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      r.failure.error = errno_error("讀不到 " + path, errno);
-      ::close(fd);
-      return r;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
+  FileRead read = read_limited(path, static_cast<std::uint64_t>(st.st_size), limit,
+                               [&](char* buf, std::size_t want) -> Result<std::size_t> {
+                                 for (;;) {
+                                   const ssize_t n = ::read(fd, buf, want);
+                                   if (n >= 0) return static_cast<std::size_t>(n);
+                                   const int e = errno;
+                                   if (e != EINTR) return errno_error("讀不到 " + path, e);
+                                 }
+                               });
   ::close(fd);
-  if (out.size() > limit) {
-    r.failure.kind = FileErrorKind::TooLarge;
-    r.failure.error = Error{"檔案太大：" + path, 0};
-    return r;
-  }
-  r.ok = true;
-  r.bytes = std::move(out);
-  return r;
+  return read;
 }
 
 Status PosixPlatform::write_file_flushed(const std::string& path, std::string_view bytes) {

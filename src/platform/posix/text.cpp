@@ -10,23 +10,11 @@
 #include <cerrno>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/utf8.h"
 
 namespace kv {
 
 namespace {
-
-void append_utf8_unit(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 bool is_trail_byte(unsigned char t) { return (t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE); }
 
@@ -68,11 +56,11 @@ std::string PosixPlatform::cp950_to_utf8(std::string_view bytes) {
     // A byte (or pair) iconv has no character for.
     const auto b = static_cast<unsigned char>(*in);
     if (b >= 0x81 && b <= 0xFE && in_left >= 2 && in[1] != 0) {
-      append_utf8_unit(out, windows_pair(b, static_cast<unsigned char>(in[1])));
+      append_utf8(out, windows_pair(b, static_cast<unsigned char>(in[1])));
       in += 2;
       in_left -= 2;
     } else {
-      append_utf8_unit(out, b == 0xFF ? char32_t{0xF8F8} : b == 0x80 ? char32_t{0x80} : U'?');
+      append_utf8(out, b == 0xFF ? char32_t{0xF8F8} : b == 0x80 ? char32_t{0x80} : U'?');
       in += 1;
       in_left -= 1;
     }

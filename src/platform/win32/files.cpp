@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/read_limited.h"
 #include "platform/win32/win32_platform.h"
 
 namespace kv {
@@ -90,36 +91,13 @@ FileRead Win32Platform::read_file(const std::string& path, std::uint64_t limit) 
     r.failure.error = win_error("讀不到 " + path, GetLastError());
     return r;
   }
-  if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
-    r.failure.kind = FileErrorKind::TooLarge;
-    r.failure.error = Error{"檔案太大：" + path, 0};
-    return r;
-  }
-  // The size may change while we read: never take more than limit + 1 bytes.
-  std::string out;
-  out.reserve(static_cast<std::size_t>(size.QuadPart));
-  char buf[65536];
-  for (;;) {
-    const std::uint64_t room = limit + 1 - out.size();
-    const DWORD want =
-        room < sizeof buf ? static_cast<DWORD>(room) : static_cast<DWORD>(sizeof buf);
-    if (want == 0) break;
-    DWORD got = 0;
-    if (!ReadFile(f.get(), buf, want, &got, nullptr)) {
-      r.failure.error = win_error("讀不到 " + path, GetLastError());
-      return r;
-    }
-    if (got == 0) break;
-    out.append(buf, got);
-  }
-  if (out.size() > limit) {
-    r.failure.kind = FileErrorKind::TooLarge;
-    r.failure.error = Error{"檔案太大：" + path, 0};
-    return r;
-  }
-  r.ok = true;
-  r.bytes = std::move(out);
-  return r;
+  return read_limited(path, static_cast<std::uint64_t>(size.QuadPart), limit,
+                      [&](char* buf, std::size_t want) -> Result<std::size_t> {
+                        DWORD got = 0;
+                        if (!ReadFile(f.get(), buf, static_cast<DWORD>(want), &got, nullptr))
+                          return win_error("讀不到 " + path, GetLastError());
+                        return static_cast<std::size_t>(got);
+                      });
 }
 
 Status Win32Platform::write_file_flushed(const std::string& path, std::string_view bytes) {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "platform/utf8.h"
 #include "platform/win32/win32_platform.h"
 
 namespace kv {
@@ -21,26 +22,6 @@ Platform& native_platform() {
 }
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Text written by the program is UTF-8 with LF line ends: the C runtime's text
 // mode would turn every LF into CR LF on the way to a pipe or file.
@@ -66,18 +47,8 @@ std::wstring widen(std::string_view utf8) {
 std::string narrow(std::wstring_view utf16) {
   std::string out;
   out.reserve(utf16.size() * 3 / 2);
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    const char32_t u = static_cast<char16_t>(utf16[i]);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size()) {
-      const char32_t low = static_cast<char16_t>(utf16[i + 1]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u);
-  }
+  const auto unit = [&](std::size_t k) { return static_cast<char16_t>(utf16[k]); };
+  for (std::size_t i = 0; i < utf16.size();) append_utf8(out, next_utf16(unit, utf16.size(), i));
   return out;
 }
 
