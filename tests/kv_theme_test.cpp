@@ -151,6 +151,12 @@ TEST_F(ThemeFileWrite, CreatesTheFolderWhenMissing) {
 
 TEST_F(ThemeFileWrite, NeverOverwritesAFileItCouldNotRead) {
   fs::create_directories(fs::path(dir.str()) / "KorvaneUI");
+  // F5 starts no character, even with continuation bytes after it.
+  const std::string f5 = "{\"other\": 1, \"\xF5\x80\x80\": 2}";
+  ASSERT_TRUE(native_platform().write_file_flushed(path(), f5).ok());
+  write_theme_choice(3);
+  EXPECT_EQ(contents(), f5);
+
   const std::string bad = "{\"other\": 1, \"\xFF\xFE\": 2}";
   ASSERT_TRUE(native_platform().write_file_flushed(path(), bad).ok());
   write_theme_choice(3);

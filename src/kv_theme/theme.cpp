@@ -64,11 +64,11 @@ constexpr std::uint64_t kThemeFileLimit = 1 << 20;
 const Theme& builtin_theme(std::size_t index) { return builtin_themes().at(index); }
 
 const Theme& festive_theme() {
-  static const Theme t = make_theme(
-      "喜慶紅",
-      {0x34080E, 0x460C14, 0x64161E, 0x882424, 0x220408, 0x7C2A28, 0xF6C445, 0xFFE9A8, 0xB05810,
-       0x48060E, 0xFFF1D6, 0xD0A08C, 0xFFB060, 0x8CD87C, 0xFF8C7C},
-      true);
+  static const Theme t =
+      make_theme("喜慶紅",
+                 {0x34080E, 0x460C14, 0x64161E, 0x882424, 0x220408, 0x7C2A28, 0xF6C445, 0xFFE9A8,
+                  0xB05810, 0x48060E, 0xFFF1D6, 0xD0A08C, 0xFFB060, 0x8CD87C, 0xFF8C7C},
+                 true);
   return t;
 }
 
@@ -106,7 +106,11 @@ std::size_t decode_at(std::string_view s, std::size_t pos, char32_t& out) {
     out = b;
     return 1;
   }
-  std::size_t len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+  // F5 to FF never start a character.
+  std::size_t len = b >= 0xF0 && b <= 0xF4  ? 4
+                    : b >= 0xE0 && b < 0xF0 ? 3
+                    : b >= 0xC2 && b < 0xE0 ? 2
+                                            : 0;
   if (len == 0 || pos + len > s.size()) {
     out = 0xFFFD;
     return 1;
@@ -141,8 +145,8 @@ bool valid_utf8(std::string_view s) {
 
 bool unicode_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::size_t skip_white_space(std::string_view s, std::size_t pos) {
@@ -292,8 +296,8 @@ enum class FileState { Missing, Read, Unreadable };
 
 FileState read_theme_text(const std::string& path, std::string& text) {
   FileRead r = platform().read_file(path, kThemeFileLimit);
-  if (!r.ok) return r.failure.kind == FileErrorKind::NotFound ? FileState::Missing
-                                                               : FileState::Unreadable;
+  if (!r.ok)
+    return r.failure.kind == FileErrorKind::NotFound ? FileState::Missing : FileState::Unreadable;
   if (!valid_utf8(r.bytes)) return FileState::Unreadable;
   text = std::move(r.bytes);
   return FileState::Read;
@@ -304,7 +308,8 @@ void make_folders(const std::filesystem::path& folder) {
   for (const auto& part : folder) {
     built /= part;
     if (part.empty() || part == "/" || part == ".") continue;
-    if (!platform().is_directory(path_to_utf8(built))) platform().create_directory(path_to_utf8(built));
+    if (!platform().is_directory(path_to_utf8(built)))
+      platform().create_directory(path_to_utf8(built));
   }
 }
 
