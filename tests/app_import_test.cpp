@@ -4,77 +4,47 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include <filesystem>
-
 #include "app/app.h"
 #include "app/import.h"
+#include "app_headless.h"
 #include "model/pot.h"
 #include "panels/import_dialog.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
 
-namespace fs = std::filesystem;
+using test_support::test_data;
 
-std::string data_file(const std::string& name) { return std::string(KV_TEST_DATA) + "/" + name; }
-
-class AppImport : public ::testing::Test {
+class AppImport : public testing_headless::HeadlessAppTest {
  protected:
+  AppImport() : HeadlessAppTest({.folder = "kv-app-import-"}) {}
+
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("kv-app-import-" + std::to_string(native_platform().process_id()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fake->app_data = dir.string();
-    fake->exe_path = (dir / "Korvane-Ruvella").string();
-    fake->env_values["KV_THEME"] = std::nullopt;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 820);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    set_mobile_layout(false);
-    CreationContext ctx;
-    ctx.load_fonts = false;
-    ctx.start_audio = false;
-    app = create_app(ctx, {}, (dir / "Korvane-Ruvella資料.dat").string());
+    HeadlessAppTest::SetUp();
+    create_app_from("Korvane-Ruvella資料.dat");
     watch_import_dialog(&rects);
   }
   void TearDown() override {
     watch_import_dialog(nullptr);
-    app.reset();
-    ImGui::DestroyContext();
-    set_mobile_layout(false);
-    fs::remove_all(dir);
+    HeadlessAppTest::TearDown();
   }
 
   void frame(FrameInput input = {}) {
     t += 0.05;
     input.time = t;
     rects.clear();
-    ImGui::NewFrame();
-    app->window = WindowRequests{};
-    update(*app, input);
-    ImGui::Render();
+    app_frame(input);
   }
 
   // Hover, press and release over a control of the dialog.
   void click(const std::string& key) {
     frame();
     ASSERT_TRUE(rects.count(key)) << key << " is not on screen";
-    const auto r = rects.at(key);
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
-    frame();
-    io.MouseDown[0] = true;
-    frame();
-    io.MouseDown[0] = false;
-    frame();
-    io.MousePos = ImVec2(-1, -1);
+    testing_headless::click_frames(testing_headless::centre_of(rects.at(key)), [&] { frame(); });
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
   }
 
   void drop(const std::string& path) {
@@ -85,16 +55,13 @@ class AppImport : public ::testing::Test {
 
   DrawList& list() { return *current_list(app->data); }
 
-  ScopedFakePlatform fake;
-  fs::path dir;
-  std::unique_ptr<App> app;
   ImportDialogRects rects;
   double t = 1.0;
 };
 
 TEST_F(AppImport, DroppedCsvReplacesTheListAfterTheUsersChoices) {
   list().use_numbers = true;  // a number list becomes a text list
-  drop(data_file("import_header.csv"));
+  drop(test_data("import_header.csv"));
   ASSERT_TRUE(app->import_dialog);
   EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
   frame();
@@ -120,7 +87,7 @@ TEST_F(AppImport, DroppedCsvReplacesTheListAfterTheUsersChoices) {
 
 TEST_F(AppImport, DedupedImportAppendsAfterTheCurrentText) {
   list().text = "老闆";  // no line break at the end
-  drop(data_file("import_header.csv"));
+  drop(test_data("import_header.csv"));
   click("重複的只留一筆");
   click("加在後面");
   EXPECT_EQ(list().text, "老闆\n王小明\n李美玲\n陳志豪\n林怡君\n黃大偉\n張雅婷\n吳建宏");
@@ -139,7 +106,7 @@ TEST_F(AppImport, EachSourceKindOpensTheDialogOnItsNames) {
   };
   for (const auto& c : cases) {
     app->import_dialog.reset();
-    handle_dropped_file(*app, data_file(c.file));
+    handle_dropped_file(*app, test_data(c.file));
     ASSERT_TRUE(app->import_dialog) << c.file << ": " << app->notice.value_or("");
     const ImportPreview& p = *app->import_dialog;
     EXPECT_EQ(p.sheet_index, c.sheet) << c.file;
@@ -148,13 +115,13 @@ TEST_F(AppImport, EachSourceKindOpensTheDialogOnItsNames) {
         << c.file;
   }
   // The UTF-16 file's last name lies outside the basic plane.
-  handle_dropped_file(*app, data_file("import_utf16.txt"));
+  handle_dropped_file(*app, test_data("import_utf16.txt"));
   EXPECT_EQ(app->import_dialog->entries.back(), "𠮷野家");
 }
 
 TEST_F(AppImport, NothingChangesWhileADrawRuns) {
   const std::string before = list().text;
-  drop(data_file("import_header.csv"));
+  drop(test_data("import_header.csv"));
   ASSERT_TRUE(app->import_dialog);
   app->phase = Waiting{1e9};
   click("取代目前名單");
@@ -184,14 +151,14 @@ TEST_F(AppImport, NothingToImportLeavesTheListAlone) {
 }
 
 TEST_F(AppImport, AFailedSourceKeepsTheOpenDialog) {
-  handle_dropped_file(*app, data_file("import_header.csv"));
+  handle_dropped_file(*app, test_data("import_header.csv"));
   ASSERT_TRUE(app->import_dialog);
-  handle_dropped_file(*app, (dir / "missing.txt").string());
+  handle_dropped_file(*app, dir.file("missing.txt"));
   EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
   ASSERT_TRUE(app->notice);
   EXPECT_NE(app->notice->find("「missing.txt」讀不到："), std::string::npos) << *app->notice;
   // A new source replaces the open one.
-  handle_dropped_file(*app, data_file("import_big5.txt"));
+  handle_dropped_file(*app, test_data("import_big5.txt"));
   EXPECT_EQ(app->import_dialog->source_name, "import_big5.txt");
 }
 
@@ -228,12 +195,9 @@ TEST_F(AppImport, PasteOpensTheDialogOrSaysTheClipboardIsEmpty) {
 TEST_F(AppImport, MobileBackKeyDropsTheDialogAndMobileLayoutShowsTheStepper) {
   app.reset();
   set_mobile_layout(true);
-  CreationContext ctx;
-  ctx.load_fonts = false;
-  ctx.start_audio = false;
-  app = create_app(ctx, {}, (dir / "Korvane-Ruvella資料.dat").string());
+  create_app_from("Korvane-Ruvella資料.dat");
   ImGui::GetIO().DisplaySize = ImVec2(400, 720);
-  handle_dropped_file(*app, data_file("import_two_sheets.xlsx"));
+  handle_dropped_file(*app, test_data("import_two_sheets.xlsx"));
   frame();
   EXPECT_TRUE(rects.count("＋"));
   EXPECT_FALSE(rects.count("impskip"));

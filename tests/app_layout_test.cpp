@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include <filesystem>
-
 #include "app/app.h"
 #include "app/confirm.h"
 #include "app/panels.h"
+#include "app_headless.h"
 #include "model/entries.h"
 #include "model/model.h"
 #include "model/pot.h"
@@ -17,44 +16,24 @@
 namespace kv {
 namespace {
 
-namespace fs = std::filesystem;
-
-class Layout : public ::testing::Test {
+class Layout : public testing_headless::HeadlessAppTest {
  protected:
+  Layout() : HeadlessAppTest({.folder = "kv-app-layout-"}) {}
+
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("kv-app-layout-" + std::to_string(native_platform().process_id()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fake->app_data = dir.string();
-    fake->exe_path = (dir / "Korvane-Ruvella").string();
-    fake->env_values["KV_THEME"] = std::nullopt;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 820);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    set_mobile_layout(false);
+    HeadlessAppTest::SetUp();
     watch_layout(&watch);
   }
   void TearDown() override {
     watch_layout(nullptr);
-    app.reset();
-    ImGui::DestroyContext();
-    set_mobile_layout(false);
-    fs::remove_all(dir);
+    HeadlessAppTest::TearDown();
   }
 
   // Two lists: the default one and "第二份名單" in ball-machine mode.
   void create(bool mobile = false, float width = 1280, float height = 820) {
     set_mobile_layout(mobile);
     ImGui::GetIO().DisplaySize = ImVec2(width, height);
-    CreationContext ctx;
-    ctx.load_fonts = false;
-    ctx.start_audio = false;
-    app = create_app(ctx, {}, (dir / "Korvane-Ruvella資料.dat").string());
+    create_app_from("Korvane-Ruvella資料.dat");
     DrawList second = new_number_list(77, "第二份名單");
     second.mode = ListMode::Machine;
     second.range_to = 5;
@@ -69,37 +48,22 @@ class Layout : public ::testing::Test {
     input.time = t;
     watch.items.clear();
     watch.labels.clear();
-    ImGui::NewFrame();
-    app->window = WindowRequests{};
-    update(*app, input);
-    ImGui::Render();
+    app_frame(input);
   }
 
   // Hover, press and release over a control drawn last frame.
   void click(const std::string& key) {
     const LayoutWatch::Item* item = watch.find(key);
     ASSERT_TRUE(item) << key << " is not on screen";
-    const auto r = item->rect;
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
-    frame();
-    io.MouseDown[0] = true;
-    frame();
-    io.MouseDown[0] = false;
-    frame();
-    io.MousePos = ImVec2(-1, -1);
+    click_at(testing_headless::centre_of(item->rect));
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
     frame();
   }
 
-  void click_at(float x, float y) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2(x, y);
-    frame();
-    io.MouseDown[0] = true;
-    frame();
-    io.MouseDown[0] = false;
-    frame();
+  void click_at(ImVec2 at) {
+    testing_headless::click_frames(at, [&] { frame(); });
   }
+  void click_at(float x, float y) { click_at(ImVec2(x, y)); }
 
   void choose_list(std::size_t index) {
     click("list");
@@ -111,9 +75,6 @@ class Layout : public ::testing::Test {
 
   int writes() { return fake->calls["replace_file"]; }
 
-  ScopedFakePlatform fake;
-  fs::path dir;
-  std::unique_ptr<App> app;
   LayoutWatch watch;
   double t = 1.0;
 };
@@ -192,8 +153,8 @@ TEST_F(Layout, DesktopFaceCutsLongNamesTheMenuShowsThemWhole) {
     const char* name;
     const char* face;
   } cases[] = {
-      {"一二三四五六七八九十壹貳", "一二三四五六七八九十壹貳"},     // 12: whole
-      {"一二三四五六七八九十壹貳參", "一二三四五六七八九十壹…"},     // 13: 11 and "…"
+      {"一二三四五六七八九十壹貳", "一二三四五六七八九十壹貳"},   // 12: whole
+      {"一二三四五六七八九十壹貳參", "一二三四五六七八九十壹…"},  // 13: 11 and "…"
       {"abc", "abc"},
   };
   create();
@@ -280,14 +241,7 @@ TEST_F(Layout, NoDeviceWarningOnlyWhileSoundIsOn) {
 
 TEST_F(Layout, FullScreenButtonAsksTheWindowAndHidesTheMenu) {
   create();
-  ImGuiIO& io = ImGui::GetIO();
-  const auto r = watch.find("menu/fullscreen")->rect;
-  io.MousePos = ImVec2((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
-  frame();
-  io.MouseDown[0] = true;
-  frame();
-  io.MouseDown[0] = false;
-  frame();
+  click_at(testing_headless::centre_of(watch.find("menu/fullscreen")->rect));
   EXPECT_TRUE(app->fullscreen);
   ASSERT_TRUE(app->window.fullscreen);
   EXPECT_TRUE(*app->window.fullscreen);

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include <filesystem>
 #include <set>
 
 #include "app/app.h"
+#include "app_headless.h"
 #include "model/data_file.h"
 #include "model/pot.h"
 #include "platform/fake/fake_platform.h"
@@ -19,56 +19,21 @@
 namespace kv {
 namespace {
 
-namespace fs = std::filesystem;
-
-class StageFrames : public ::testing::Test {
+class StageFrames : public testing_headless::HeadlessAppTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kv-stage-frames-" + std::to_string(native_platform().process_id()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fake->app_data = dir_.string();
-    fake->exe_path = (dir_ / "Korvane-Ruvella").string();
-    fake->env_values["KV_THEME"] = std::nullopt;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 820);
-    io.DeltaTime = 1.0f / 30.0f;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    set_mobile_layout(false);
-  }
-  void TearDown() override {
-    app.reset();
-    ImGui::DestroyContext();
-    fs::remove_all(dir_);
-  }
+  StageFrames() : HeadlessAppTest({.folder = "kv-stage-frames-", .delta_time = 1.0f / 30.0f}) {}
 
-  std::string data_path() const { return (dir_ / "Korvane-Ruvella資料.dat").string(); }
+  static constexpr const char* kDataName = "Korvane-Ruvella資料.dat";
+  std::string data_path() const { return dir.file(kDataName); }
 
   void frame(double t, FrameInput input = {}) {
     input.time = t;
-    ImGui::NewFrame();
-    app->window = WindowRequests{};
-    schedule_repaint(*app);
-    update(*app, input);
-    ImGui::Render();
+    app_frame(input, /*schedule=*/true);
   }
   // A primary click at `p`: hover, press, release, one frame each.
   void click(double& t, ImVec2 p) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = p;
-    frame(t += 1.0 / 30.0);
-    io.MouseDown[0] = true;
-    frame(t += 1.0 / 30.0);
-    io.MouseDown[0] = false;
-    frame(t += 1.0 / 30.0);
+    testing_headless::click_frames(p, [&] { frame(t += 1.0 / 30.0); });
   }
-
-  ScopedFakePlatform fake;
-  fs::path dir_;
-  std::unique_ptr<App> app;
 };
 
 TEST_F(StageFrames, WholePressOfThreeDrawsOnANoRepeatListWithRanks) {
@@ -84,12 +49,9 @@ TEST_F(StageFrames, WholePressOfThreeDrawsOnANoRepeatListWithRanks) {
   start.spin_seconds = 2.0f;
   ASSERT_TRUE(write_data_file(start, data_path()).ok());
 
-  CreationContext ctx;
-  ctx.load_fonts = false;
-  ctx.start_audio = false;
   LaunchOptions launch;
   launch.full = true;  // the stage fills the window
-  app = create_app(ctx, launch, data_path());
+  create_app_from(kDataName, launch);
   ASSERT_EQ(app->data.lists.size(), 1u);
 
   double t = 0.5;
@@ -126,7 +88,8 @@ TEST_F(StageFrames, WholePressOfThreeDrawsOnANoRepeatListWithRanks) {
   while (t < since + 1.0) frame(t += 1.0 / 30.0);
   const ViewRect stage{0, 0, 1280, 820};
   const ViewRect start_button = stage_layout(stage, false, false).start_button;
-  click(t, ImVec2((start_button.x0 + start_button.x1) / 2, (start_button.y0 + start_button.y1) / 2));
+  click(t,
+        ImVec2((start_button.x0 + start_button.x1) / 2, (start_button.y0 + start_button.y1) / 2));
   ASSERT_TRUE(std::holds_alternative<ResultsShown>(app->phase));
   EXPECT_EQ(app->data.records.size(), 3u);
 

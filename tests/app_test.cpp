@@ -1,84 +1,44 @@
 // The App driven frame by frame without a window: an ImGui context with a
 // built font atlas and no renderer, a clock fed by the test.
+#include "app/app.h"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <filesystem>
 
-#include "app/app.h"
 #include "app/fonts.h"
 #include "app/press.h"
+#include "app_headless.h"
 #include "model/data_file.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempDir;
+// Start of the name of each temporary folder of these tests.
+constexpr const char* kTempPrefix = "kv-app-test-";
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("kv-app-test-" + std::to_string(native_platform().process_id()) +
-                                         "-" + std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string str() const { return path_.string(); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-  static inline int counter_ = 0;
-};
-
-class AppFrames : public ::testing::Test {
+class AppFrames : public testing_headless::HeadlessAppTest {
  protected:
-  void SetUp() override {
-    fake->app_data = dir.str();
-    fake->exe_path = dir.file("Korvane-Ruvella");
-    fake->env_values["KV_THEME"] = std::nullopt;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 820);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    set_mobile_layout(false);
-  }
-  void TearDown() override {
-    app.reset();
-    ImGui::DestroyContext();
-    set_mobile_layout(false);
-  }
+  AppFrames() : HeadlessAppTest({.folder = kTempPrefix}) {}
 
-  void create(LaunchOptions launch = {}) {
-    CreationContext ctx;
-    ctx.load_fonts = false;
-    ctx.start_audio = false;
-    app = create_app(ctx, std::move(launch), data_path());
-  }
+  void create(LaunchOptions launch = {}) { create_app_from(kDataName, std::move(launch)); }
 
-  std::string data_path() const { return dir.file("Korvane-Ruvella資料.dat"); }
+  static constexpr const char* kDataName = "Korvane-Ruvella資料.dat";
+  std::string data_path() const { return dir.file(kDataName); }
 
   // One frame at clock `t` (ignored in a screenshot run).
   void frame(double t, FrameInput input = {}) {
     input.time = t;
-    ImGui::NewFrame();
-    app->window = WindowRequests{};
-    schedule_repaint(*app);
-    update(*app, input);
-    ImGui::Render();
+    app_frame(input, /*schedule=*/true);
   }
 
   int writes() { return fake->calls["replace_file"]; }
-
-  ScopedFakePlatform fake;
-  TempDir dir;
-  std::unique_ptr<App> app;
 };
 
 TEST_F(AppFrames, StartsFromDefaultsWithAFreshDataFolder) {
@@ -186,7 +146,8 @@ TEST_F(AppFrames, DataOptionThatFailsFallsBackToTheDataFile) {
   };
   for (const Case& c : {Case{"missing.dat", nullptr}, Case{"broken.dat", "\xFF\x00zz"}}) {
     if (c.contents) {
-      ASSERT_TRUE(native_platform().write_file_flushed(dir.file(c.name), std::string(c.contents, 4)).ok());
+      ASSERT_TRUE(
+          native_platform().write_file_flushed(dir.file(c.name), std::string(c.contents, 4)).ok());
     }
     LaunchOptions launch;
     launch.data = dir.file(c.name);
@@ -370,7 +331,7 @@ namespace kv {
 namespace {
 
 TEST(ScreenshotPng, WritesRgbaPngAndReportsFailures) {
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   CapturedImage img;
   img.width = 3;
   img.height = 2;
@@ -422,7 +383,8 @@ TEST(GlyphRanges, MergesPresentCharactersIntoTheBlocks) {
   EXPECT_FALSE(holds(0x4E2F));
   EXPECT_FALSE(holds(0x9F8D));
   EXPECT_EQ(holds(0x20000), sizeof(ImWchar) == 4);  // Extension B needs 32-bit characters
-  for (std::size_t i = 0; i + 3 < r.size(); i += 2) EXPECT_LT(r[i + 1] + 1, r[i + 2]);  // sorted, apart
+  for (std::size_t i = 0; i + 3 < r.size(); i += 2)
+    EXPECT_LT(r[i + 1] + 1, r[i + 2]);  // sorted, apart
 
   std::vector<std::uint32_t> full = glyph_ranges({}, true);
   auto holds_full = [&](std::uint32_t c) {

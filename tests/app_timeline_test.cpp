@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <set>
 
@@ -19,11 +18,10 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 #include "stage/stage_frame.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
-
-namespace fs = std::filesystem;
 
 const ViewRect kStage{0, 0, 800, 600};
 constexpr double kFrame = 1.0 / 60.0;
@@ -58,8 +56,8 @@ class SoundLog {
     engine_->shared->voices.clear();
   }
   std::size_t count(SoundKind kind) const {
-    return static_cast<std::size_t>(
-        std::count_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.kind == kind; }));
+    return static_cast<std::size_t>(std::count_if(sounds.begin(), sounds.end(),
+                                                  [&](const Sound& s) { return s.kind == kind; }));
   }
   std::vector<Sound> sounds;
 
@@ -83,17 +81,11 @@ DrawList make_list(std::size_t names, bool no_repeat, std::uint32_t per_press,
 class Timeline : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kv-timeline-" + std::to_string(native_platform().process_id()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fake->time = LocalTime{2024, 3, 5, 7, 8, 9, 0};
-    app.data_path = (dir_ / "data.dat").string();
+    app.data_path = dir_.file("data.dat");
     app.now = 1.0;
     log.attach(app.audio);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void use(DrawList list) {
     app.data = SaveData{};
@@ -123,7 +115,8 @@ class Timeline : public ::testing::Test {
   SaveData saved() const { return load_data_file(app.data_path).data; }
 
   ScopedFakePlatform fake;
-  fs::path dir_;
+  test_support::TempDir dir_{std::string("kv-timeline-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-"};
   App app;
   SoundLog log;
 };
@@ -133,8 +126,8 @@ TEST(TimelineRules, ShowProgress) {
   struct Case {
     double now, started, duration, t;
   } cases[] = {
-      {5.0, 5.0, 2.0, 0.0}, {6.0, 5.0, 2.0, 0.5},  {7.0, 5.0, 2.0, 1.0},
-      {9.0, 5.0, 2.0, 1.0}, {4.0, 5.0, 2.0, 0.0},  {5.0, 5.0, 0.0, 1.0},
+      {5.0, 5.0, 2.0, 0.0}, {6.0, 5.0, 2.0, 0.5}, {7.0, 5.0, 2.0, 1.0},
+      {9.0, 5.0, 2.0, 1.0}, {4.0, 5.0, 2.0, 0.0}, {5.0, 5.0, 0.0, 1.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(show_progress(c.now, c.started, c.duration), c.t);
   // A reveal sets started := now − duration; whichever way that rounds, the
@@ -150,11 +143,8 @@ TEST(TimelineRules, MachineSubstepsCoverTheFrame) {
     int count;
     float step;
   } cases[] = {
-      {0.0f, 1, 0.0f},
-      {1.0f / 60.0f, 3, 1.0f / 180.0f},
-      {0.05f, 8, 0.05f / 8.0f},
-      {0.1f, 10, 0.01f},
-      {0.5f, 10, 1.0f / 90.0f},  // never longer than 1/90 s
+      {0.0f, 1, 0.0f},   {1.0f / 60.0f, 3, 1.0f / 180.0f}, {0.05f, 8, 0.05f / 8.0f},
+      {0.1f, 10, 0.01f}, {0.5f, 10, 1.0f / 90.0f},  // never longer than 1/90 s
   };
   for (const Case& c : cases) {
     MachineSubsteps s = machine_substeps(c.dt);
@@ -170,8 +160,10 @@ TEST(TimelineRules, EndSoundOfAPress) {
     bool no_repeat;
     SoundKind sound;
   } cases[] = {
-      {"", 1, false, SoundKind::Win},      {"", 1, true, SoundKind::Jackpot},
-      {"頭獎", 1, false, SoundKind::Jackpot}, {"", 2, false, SoundKind::Jackpot},
+      {"", 1, false, SoundKind::Win},
+      {"", 1, true, SoundKind::Jackpot},
+      {"頭獎", 1, false, SoundKind::Jackpot},
+      {"", 2, false, SoundKind::Jackpot},
   };
   for (const Case& c : cases)
     EXPECT_EQ(press_end_sound(c.prize, c.records, c.no_repeat), c.sound) << c.prize << c.records;
@@ -202,7 +194,8 @@ TEST_F(Timeline, PressesOfOneThreeAndFiftyDraws) {
     std::size_t frames = 0;
     ASSERT_TRUE(run_until([&] {
       ++frames;
-      if (auto* s = std::get_if<Spinning>(&app.phase); s && s->started == app.now && app.press_records.size() == durations.size())
+      if (auto* s = std::get_if<Spinning>(&app.phase);
+          s && s->started == app.now && app.press_records.size() == durations.size())
         durations.push_back(s->duration);
       if (auto* w = std::get_if<Waiting>(&app.phase); w && pauses.size() < app.press_records.size())
         pauses.push_back(w->next_at - app.now);
@@ -318,7 +311,8 @@ TEST_F(Timeline, EmptyPotInTheMiddleOfAPressEndsItWithTheResults) {
 }
 
 TEST_F(Timeline, RedrawVoidsTheLastWinnerAndDrawsExactlyOneMore) {
-  DrawList list = make_list(10, true, 5, {Prize{"頭獎", " 機車 ", 4, 3}, Prize{"二獎", "電扇", 5, 2}});
+  DrawList list =
+      make_list(10, true, 5, {Prize{"頭獎", " 機車 ", 4, 3}, Prize{"二獎", "電扇", 5, 2}});
   list.whole_prize = true;
   use(list);
   press();

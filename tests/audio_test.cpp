@@ -1,44 +1,28 @@
 // The rendered clips and their WAV export.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <numbers>
 
 #include "audio/synth.h"
 #include "audio/wav.h"
 #include "platform/fake/fake_platform.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("kv-audio-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
+using test_support::TempDir;
+// Start of the name of each temporary folder of these tests.
+constexpr const char* kTempPrefix = "kv-audio-test-";
 
- private:
-  fs::path path_;
-  static inline int counter_ = 0;
-};
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_bytes;
 
 // Rendering takes a moment: every test shares one rendering of each kind.
 const std::array<Clip, kSoundKindCount>& clips() {
@@ -223,7 +207,7 @@ TEST(WavExport, HeaderAndLittleEndianSamples) {
 }
 
 TEST(WavExport, WritesOneFilePerKindNamedAfterIt) {
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   for (const std::string& folder : {dir.path().string(), dir.path().string() + "/"}) {
     fs::remove_all(dir.path());
     fs::create_directories(dir.path());
@@ -232,14 +216,14 @@ TEST(WavExport, WritesOneFilePerKindNamedAfterIt) {
       SCOPED_TRACE(c.name);
       const fs::path file = dir.path() / (std::string(c.name) + ".wav");
       ASSERT_TRUE(fs::exists(file));
-      EXPECT_EQ(read_all(file), wav_bytes(clips()[static_cast<std::size_t>(c.kind)]));
+      EXPECT_EQ(read_bytes(file), wav_bytes(clips()[static_cast<std::size_t>(c.kind)]));
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7);
   }
 }
 
 TEST(WavExport, AnEmptyFolderMeansTheCurrentOne) {
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   const fs::path before = fs::current_path();
   fs::current_path(dir.path());
   export_wav_files("");
@@ -249,7 +233,7 @@ TEST(WavExport, AnEmptyFolderMeansTheCurrentOne) {
 }
 
 TEST(WavExport, FailedWritesAreSkippedAndTheFolderIsNotCreated) {
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   const fs::path missing = dir.path() / "missing";
   export_wav_files(missing.string());
   EXPECT_FALSE(fs::exists(missing));

@@ -4,17 +4,15 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "import/sheet_text.h"
 #include "import/workbook.h"
+#include "test_support.h"
 #include "zip_writer.h"
 
 namespace kv {
@@ -24,8 +22,7 @@ using kv::testing::make_zip;
 using kv::testing::ZipEntry;
 
 std::string read_data_file(const std::string& name) {
-  std::ifstream in(std::string(KV_TEST_DATA) + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return test_support::read_bytes(test_support::test_data(name));
 }
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";

@@ -3,17 +3,15 @@
 // and the clipboard.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "import/import_source.h"
 #include "platform/fake/fake_platform.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
@@ -22,15 +20,9 @@ namespace fs = std::filesystem;
 
 class TempFolder {
  public:
-  TempFolder() {
-    path_ = fs::temp_directory_path() / ("kv_imptext_" + std::to_string(::getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
   std::string file(const std::string& name, const std::string& bytes) const {
-    std::string p = (path_ / name).string();
-    std::ofstream(p, std::ios::binary) << bytes;
+    std::string p = dir_.file(name);
+    test_support::write_bytes(p, bytes);
     return p;
   }
   std::string sized_file(const std::string& name, std::uintmax_t size) const {
@@ -38,10 +30,10 @@ class TempFolder {
     fs::resize_file(p, size);
     return p;
   }
-  std::string path(const std::string& name) const { return (path_ / name).string(); }
+  std::string path(const std::string& name) const { return dir_.file(name); }
 
  private:
-  fs::path path_;
+  test_support::TempDir dir_{"kv_imptext_"};
 };
 
 // The text route never reaches a workbook reader.
@@ -360,11 +352,6 @@ namespace {
 
 // ---- Real workbooks, whole route ----
 
-std::string read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(ImportWorkbookFiles, SampleWorkbooksGiveTheirExpectedSheetTexts) {
   for (const char* name : {"source.xlsx", "source.xlsm", "source.xls", "source.ods"}) {
     SCOPED_TRACE(name);
@@ -373,7 +360,7 @@ TEST(ImportWorkbookFiles, SampleWorkbooksGiveTheirExpectedSheetTexts) {
     ASSERT_TRUE(r.ok()) << r.notice;
     std::string got;
     for (const Sheet& s : r.source->sheets) got += "== " + s.name + "\n" + s.text;
-    EXPECT_EQ(got, read_whole(path + ".expected.txt"));
+    EXPECT_EQ(got, test_support::read_bytes(path + ".expected.txt"));
     EXPECT_EQ(r.source->name, name);
     EXPECT_EQ(r.source->text, r.source->sheets.at(0).text);
   }

@@ -3,11 +3,9 @@
 // container, and damaged or hostile files.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "import/sheet_text.h"
 #include "import/workbook.h"
+#include "test_support.h"
 #include "xls_writer.h"
 
 namespace kv {
@@ -16,10 +14,7 @@ namespace {
 using namespace xlswrite;
 
 std::string read_data_file(const std::string& name) {
-  std::ifstream in(std::string(KV_TEST_DATA) + "/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return test_support::read_bytes(test_support::test_data(name));
 }
 
 const Cell* find_cell(const WorkbookSheet& sheet, std::uint32_t row, std::uint32_t col) {

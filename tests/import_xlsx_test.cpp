@@ -1,25 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "import/ooxml.h"
 #include "import/sheet_text.h"
 #include "import/workbook.h"
 #include "ooxml_builder.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
 
 using namespace kv::testing;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::read_bytes;
+using test_support::test_data;
 
 // The text the import sees: "== name" and the sheet text for each sheet with content.
 std::string import_text(const Workbook& book) {
@@ -41,13 +36,13 @@ std::string one_sheet(std::string_view bytes) {
 TEST(XlsxReader, SampleWorkbooksGiveTheirExpectedText) {
   for (const char* name : {"source.xlsx", "source.xlsm"}) {
     SCOPED_TRACE(name);
-    const std::string bytes = slurp(std::string(KV_TEST_DATA) + "/" + name);
+    const std::string bytes = read_bytes(test_data(name));
     ASSERT_FALSE(bytes.empty());
     auto book = read_xlsx_workbook(bytes);
     ASSERT_TRUE(book) << book.error().message;
     ASSERT_EQ(book->sheets.size(), 4u);  // the empty sheet is still a sheet of the workbook
     EXPECT_EQ(book->sheets[2].name, "空白");
-    EXPECT_EQ(import_text(*book), slurp(std::string(KV_TEST_DATA) + "/" + name + ".expected.txt"));
+    EXPECT_EQ(import_text(*book), read_bytes(test_data(std::string(name) + ".expected.txt")));
   }
 }
 

@@ -5,28 +5,16 @@
 #include "kv_theme/theme.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("kv-theme-test-" + std::to_string(native_platform().process_id()) +
-                                         "-" + std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string str() const { return path_.string(); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-  static inline int counter_ = 0;
-};
+using test_support::TempDir;
+// Start of the name of each temporary folder of these tests.
+constexpr const char* kTempPrefix = "kv-theme-test-";
 
 TEST(ThemeIndex, ParsesPlainUnsignedNumbersOnly) {
   struct Case {
@@ -34,17 +22,29 @@ TEST(ThemeIndex, ParsesPlainUnsignedNumbersOnly) {
     std::optional<std::size_t> want;
   };
   const Case cases[] = {
-      {"3", 3},       {" 3 ", 3},      {"+3", 3},           {"\xE3\x80\x80" "2\t", 2},
-      {"-1", {}},     {"3x", {}},      {"", {}},            {"+", {}},
-      {"++3", {}},    {"3.0", {}},     {"18446744073709551616", {}},
-      {"\xFF" "3", {}},
+      {"3", 3},
+      {" 3 ", 3},
+      {"+3", 3},
+      {"\xE3\x80\x80"
+       "2\t",
+       2},
+      {"-1", {}},
+      {"3x", {}},
+      {"", {}},
+      {"+", {}},
+      {"++3", {}},
+      {"3.0", {}},
+      {"18446744073709551616", {}},
+      {"\xFF"
+       "3",
+       {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_theme_index(c.text), c.want) << c.text;
 }
 
 TEST(ThemeIndex, EnvironmentValueAndFallbacks) {
   ScopedFakePlatform fake;
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   fake->app_data = dir.str();
   fake->exe_path = "/opt/x/Korvane-Ruvella";
   fake->env_values["KV_THEME"] = " 2 ";
@@ -53,10 +53,10 @@ TEST(ThemeIndex, EnvironmentValueAndFallbacks) {
   EXPECT_EQ(startup_theme_index(), 4u);
 
   fs::create_directories(fs::path(dir.str()) / "KorvaneUI");
-  ASSERT_TRUE(native_platform()
-                  .write_file_flushed(dir.file("KorvaneUI/theme.json"),
-                                      "{\n \"Korvane-Ruvella\": -3\n}")
-                  .ok());
+  ASSERT_TRUE(
+      native_platform()
+          .write_file_flushed(dir.file("KorvaneUI/theme.json"), "{\n \"Korvane-Ruvella\": -3\n}")
+          .ok());
   EXPECT_EQ(startup_theme_index(), 0u);
 
   register_extra_theme();
@@ -131,7 +131,7 @@ class ThemeFileWrite : public ::testing::Test {
   std::string contents() { return native_platform().read_file(path(), 1 << 20).bytes; }
 
   ScopedFakePlatform fake;
-  TempDir dir;
+  TempDir dir{kTempPrefix};
 };
 
 TEST_F(ThemeFileWrite, KeepsOtherProgramsEntriesAndPutsOursLast) {

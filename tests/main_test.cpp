@@ -8,28 +8,16 @@
 #include "main/startup.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("kv-main-test-" + std::to_string(native_platform().process_id()) +
-                                         "-" + std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string str() const { return path_.string(); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-  static inline int counter_ = 0;
-};
+using test_support::TempDir;
+// Start of the name of each temporary folder of these tests.
+constexpr const char* kTempPrefix = "kv-main-test-";
 
 TEST(Arguments, NumbersAfterAnOption) {
   struct Case {
@@ -54,9 +42,9 @@ TEST(Arguments, NumbersAfterAnOption) {
 }
 
 TEST(Arguments, LaunchOptions) {
-  LaunchOptions o = parse_launch_options(
-      {"x", "--shot", "--rush", "--count", "4294967297", "--machine", "--data", "--mobile",
-       "--at", "1.25", "--list", "2", "--import", "", "--full", "--page"});
+  LaunchOptions o = parse_launch_options({"x", "--shot", "--rush", "--count", "4294967297",
+                                          "--machine", "--data", "--mobile", "--at", "1.25",
+                                          "--list", "2", "--import", "", "--full", "--page"});
   EXPECT_EQ(o.shot, "--rush");  // a value is taken whatever it looks like
   EXPECT_TRUE(o.rush);          // and may count as an option of its own
   EXPECT_EQ(o.count, 1u);       // the low 32 bits
@@ -79,10 +67,10 @@ TEST(Arguments, AtAcceptsOnlyFiniteDecimals) {
     std::optional<double> want;
   };
   const Case cases[] = {
-      {"1.25", 1.25}, {"0", 0.0},    {"-2", -2.0},   {"+3.5", 3.5},   {".5", 0.5},
-      {"2.", 2.0},    {"1e2", 100.0}, {"inf", {}},    {"nan", {}},     {"infinity", {}},
-      {"1e999", {}},  {"", {}},       {" 1", {}},     {"1 ", {}},      {"1.2.3", {}},
-      {"0x10", {}},   {"e5", {}},     {"1e", {}},     {"-", {}},       {".", {}},
+      {"1.25", 1.25}, {"0", 0.0},     {"-2", -2.0}, {"+3.5", 3.5}, {".5", 0.5},
+      {"2.", 2.0},    {"1e2", 100.0}, {"inf", {}},  {"nan", {}},   {"infinity", {}},
+      {"1e999", {}},  {"", {}},       {" 1", {}},   {"1 ", {}},    {"1.2.3", {}},
+      {"0x10", {}},   {"e5", {}},     {"1e", {}},   {"-", {}},     {".", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_decimal(c.text), c.want) << c.text;
 }
@@ -93,10 +81,10 @@ TEST(Arguments, WindowSize) {
     WindowSize want;
   };
   const Case cases[] = {
-      {std::nullopt, {1280, 820}},   {"1024x768", {1024, 768}}, {"1024X768", {1280, 820}},
-      {"1024x", {1280, 820}},        {"x768", {1280, 820}},     {"800.5x600", {800.5f, 600}},
-      {"0x0", {100, 100}},           {"-5x300", {100, 300}},    {"99999x1e300", {16384, 16384}},
-      {"infx600", {1280, 820}},      {"1024x768x2", {1280, 820}},
+      {std::nullopt, {1280, 820}}, {"1024x768", {1024, 768}},   {"1024X768", {1280, 820}},
+      {"1024x", {1280, 820}},      {"x768", {1280, 820}},       {"800.5x600", {800.5f, 600}},
+      {"0x0", {100, 100}},         {"-5x300", {100, 300}},      {"99999x1e300", {16384, 16384}},
+      {"infx600", {1280, 820}},    {"1024x768x2", {1280, 820}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(parse_window_size(c.value), c.want) << c.value.value_or("(absent)");
@@ -104,7 +92,7 @@ TEST(Arguments, WindowSize) {
 
 TEST(DataLocation, ExecutableFolderWhenWritableAndNoProbeLeft) {
   ScopedFakePlatform fake;
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   fake->exe_path = dir.file("Korvane-Ruvella");
   fake->pid = 4242;
   DataLocation d = choose_data_location();
@@ -118,28 +106,28 @@ TEST(DataLocation, ExecutableFolderWhenWritableAndNoProbeLeft) {
 
 TEST(DataLocation, ApplicationDataFolderWhenTheProbeCannotBeWritten) {
   ScopedFakePlatform fake;
-  TempDir exe, appdata;
+  TempDir exe{kTempPrefix}, appdata{kTempPrefix};
   fake->exe_path = exe.file("Korvane-Ruvella");
   fake->app_data = appdata.file("deep/er");
   fake->failing = {"write_file_flushed"};
   DataLocation d = choose_data_location();
   std::string folder = (fs::path(appdata.str()) / "deep/er/Korvane-Ruvella").string();
   EXPECT_EQ(d.folder, folder);
-  EXPECT_TRUE(fs::is_directory(folder));  // created with its parents
+  EXPECT_TRUE(fs::is_directory(folder));     // created with its parents
   EXPECT_EQ(fake->calls["remove_file"], 1);  // the probe is removed even so
   EXPECT_TRUE(fs::is_empty(exe.str()));
 }
 
 TEST(DataLocation, NoExecutablePathGoesToApplicationData) {
   ScopedFakePlatform fake;
-  TempDir appdata;
+  TempDir appdata{kTempPrefix};
   fake->exe_path = "";
   fake->app_data = appdata.str();
   EXPECT_EQ(choose_data_location().folder, appdata.file("Korvane-Ruvella"));
 }
 
 TEST(SingleInstanceLock, SecondAcquireSeesAlreadyHeldAndTheFileGoesWithTheHolder) {
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   std::string path = dir.file("Korvane-Ruvella資料.lock");
   LockResult first = native_platform().acquire_lock(path);
   ASSERT_EQ(first.state, LockState::Held);
@@ -176,7 +164,7 @@ TEST(Icon, CornersTransparentHubDarkRed) {
 
 TEST(WindowTitle, CarriesTheExecutableDateWithoutPadding) {
   ScopedFakePlatform fake;
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   std::string exe = dir.file("Korvane-Ruvella");
   ASSERT_TRUE(native_platform().write_file_flushed(exe, "x").ok());
   fake->exe_path = exe;
@@ -209,7 +197,7 @@ class Startup : public ::testing::Test {
   }
 
   ScopedFakePlatform fake;
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   StartupHooks hooks;
   int runs = 0;
   WindowOptions window;
@@ -284,7 +272,8 @@ TEST_F(Startup, RunnerFailureShowsTheDriverBox) {
   EXPECT_EQ(run({}, Error{"no GL", 0}), 0);
   ASSERT_EQ(fake->message_boxes.size(), 1u);
   EXPECT_EQ(fake->message_boxes[0],
-            "Korvane-Ruvella\n畫面開不起來：no GL\n\n這台電腦的顯示卡驅動可能不支援 OpenGL，請更新顯示卡驅動。");
+            "Korvane-Ruvella\n畫面開不起來：no GL\n\n這台電腦的顯示卡驅動可能不支援 "
+            "OpenGL，請更新顯示卡驅動。");
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include <filesystem>
 #include <string>
 
 #include "app/app.h"
+#include "app_headless.h"
 #include "audio/engine.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
@@ -16,8 +16,6 @@
 
 namespace kv {
 namespace {
-
-namespace fs = std::filesystem;
 
 // ---- the field values behind the edit box ----
 TEST(MobileFields, KeysNameTheListTheFieldAndTheRank) {
@@ -35,17 +33,26 @@ TEST(MobileFields, StoredValuesKeepTheDesktopLimits) {
     const char* text;
     bool stored;
   } cases[] = {
-      {"3|name|0", "  春酒　", true},     {"3|name|0", " 　", false},
+      {"3|name|0", "  春酒　", true},
+      {"3|name|0", " 　", false},
       {"3|name|0", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十壹", false},
-      {"3|from|0", "0", true},            {"3|to|0", "9999999", true},
-      {"3|to|0", "10000000", false},      {"3|from|0", "-1", false},
-      {"3|from|0", "12a", false},         {"3|count|0", "50", true},
-      {"3|count|0", "0", false},          {"3|count|0", "51", false},
-      {"3|pc|9", "9999", true},           {"3|pc|9", "10000", false},
-      {"3|pc|9", "0", false},             {"3|pn|9", "", true},
-      {"3|pi|9", "電視", true},           {"3|pi|8", "電視", false},  // no such rank
-      {"4|name|0", "別的", false},        // another list's field
-      {"3|bogus|0", "1", false},          {"3|text|0", "甲\n乙", true},
+      {"3|from|0", "0", true},
+      {"3|to|0", "9999999", true},
+      {"3|to|0", "10000000", false},
+      {"3|from|0", "-1", false},
+      {"3|from|0", "12a", false},
+      {"3|count|0", "50", true},
+      {"3|count|0", "0", false},
+      {"3|count|0", "51", false},
+      {"3|pc|9", "9999", true},
+      {"3|pc|9", "10000", false},
+      {"3|pc|9", "0", false},
+      {"3|pn|9", "", true},
+      {"3|pi|9", "電視", true},
+      {"3|pi|8", "電視", false},    // no such rank
+      {"4|name|0", "別的", false},  // another list's field
+      {"3|bogus|0", "1", false},
+      {"3|text|0", "甲\n乙", true},
       {"3|except|0", "4, 13", true},
   };
   for (const auto& c : cases) {
@@ -63,27 +70,15 @@ TEST(MobileFields, StoredValuesKeepTheDesktopLimits) {
 }
 
 // ---- the page, frame by frame ----
-class MobilePage : public ::testing::Test {
+class MobilePage : public testing_headless::HeadlessAppTest {
  protected:
+  MobilePage()
+      : HeadlessAppTest(
+            {.folder = "kv-mobile-test-", .display = ImVec2(400, 2400), .mobile = true}) {}
+
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("kv-mobile-test-" + std::to_string(native_platform().process_id()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fake->app_data = dir.string();
-    fake->exe_path = (dir / "Korvane-Ruvella").string();
-    fake->env_values["KV_THEME"] = std::nullopt;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(400, 2400);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    set_mobile_layout(true);
-    CreationContext ctx;
-    ctx.load_fonts = false;
-    ctx.start_audio = false;
-    app = create_app(ctx, LaunchOptions{}, (dir / "data.dat").string());
+    HeadlessAppTest::SetUp();
+    create_app_from("data.dat");
     app->settings_page = true;
     watch_mobile_page(&watch);
     cancel_mobile_field_edit();
@@ -91,20 +86,14 @@ class MobilePage : public ::testing::Test {
   void TearDown() override {
     watch_mobile_page(nullptr);
     cancel_mobile_field_edit();
-    app.reset();
-    ImGui::DestroyContext();
-    set_mobile_layout(false);
-    fs::remove_all(dir);
+    HeadlessAppTest::TearDown();
   }
 
   void frame() {
     t += 0.01;
     FrameInput input;
     input.time = t;
-    ImGui::NewFrame();
-    app->window = WindowRequests{};
-    update(*app, input);
-    ImGui::Render();
+    app_frame(input);
   }
 
   // A tap on the control drawn under `name`: hover, press, release.
@@ -112,14 +101,8 @@ class MobilePage : public ::testing::Test {
     frame();
     const MobilePageWatch::Item* item = watch.find(name);
     ASSERT_NE(item, nullptr) << name << " is not on the page";
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2((item->rect[0] + item->rect[2]) / 2, (item->rect[1] + item->rect[3]) / 2);
-    frame();
-    io.MouseDown[0] = true;
-    frame();
-    io.MouseDown[0] = false;
-    frame();
-    io.MousePos = ImVec2(-1, -1);
+    testing_headless::click_frames(testing_headless::centre_of(item->rect), [&] { frame(); });
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
     frame();
   }
 
@@ -138,9 +121,6 @@ class MobilePage : public ::testing::Test {
     refresh_pot(*app);
   }
 
-  ScopedFakePlatform fake;
-  fs::path dir;
-  std::unique_ptr<App> app;
   MobilePageWatch watch;
   double t = 1.0;
 };
@@ -184,7 +164,8 @@ TEST_F(MobilePage, DrawsPerPressStaysWithinOneToFifty) {
     std::uint32_t start;
     const char* button;
     std::uint32_t want;
-  } cases[] = {{1, "minus", 1}, {2, "minus", 1}, {50, "plus", 50}, {49, "plus", 50}, {7, "plus", 8}};
+  } cases[] = {
+      {1, "minus", 1}, {2, "minus", 1}, {50, "plus", 50}, {49, "plus", 50}, {7, "plus", 8}};
   for (const auto& c : cases) {
     list().per_press = c.start;
     app->save_at.reset();
@@ -287,7 +268,8 @@ TEST_F(MobilePage, RangeWarningFromFiftyThousandApart) {
     list().range_from = c.from;
     list().range_to = c.to;
     frame();
-    EXPECT_EQ(watch.has_label("一次最多 50000 個號碼，超過的不算"), c.warned) << c.from << "-" << c.to;
+    EXPECT_EQ(watch.has_label("一次最多 50000 個號碼，超過的不算"), c.warned)
+        << c.from << "-" << c.to;
   }
 }
 

@@ -2,58 +2,25 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "model/data_file.h"
 #include "model/entries.h"
 #include "model/text_util.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("kv-model-test-" + std::to_string(native_platform().process_id()) + "-" +
-             std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / fs::u8path(name)).string(); }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+using test_support::TempDir;
+// Start of the name of each temporary folder of these tests.
+constexpr const char* kTempPrefix = "kv-model-test-";
 
- private:
-  fs::path path_;
-  static inline int counter_ = 0;
-};
-
-void put(const std::string& path, std::string_view bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string get(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using test_support::read_bytes;
+using test_support::write_bytes;
 
 // A state that uses every field, with the characters the escapes exist for.
 SaveData busy_state() {
@@ -342,8 +309,8 @@ TEST(DataFileUpgrade, OnlyTheExactOldLunchTextIsReplaced) {
 // ---- Loading and writing files ----
 
 TEST(DataFileDisk, WriteTwiceThenLoad) {
-  TempDir dir;
-  const std::string path = dir.file("Korvane-Ruvella資料.dat");
+  TempDir dir{kTempPrefix};
+  const std::string path = dir.u8file("Korvane-Ruvella資料.dat");
   SaveData d = busy_state();
   ASSERT_TRUE(write_data_file(default_save_data(), path).ok());
   ASSERT_TRUE(write_data_file(d, path).ok());
@@ -355,8 +322,8 @@ TEST(DataFileDisk, WriteTwiceThenLoad) {
 }
 
 TEST(DataFileDisk, MissingFileIsAFirstStart) {
-  TempDir dir;
-  LoadedData loaded = load_data_file(dir.file("none.dat"));
+  TempDir dir{kTempPrefix};
+  LoadedData loaded = load_data_file(dir.u8file("none.dat"));
   EXPECT_TRUE(save_data_equal(loaded.data, default_save_data()));
   EXPECT_FALSE(loaded.message.has_value());
   EXPECT_TRUE(loaded.save_allowed);
@@ -364,9 +331,9 @@ TEST(DataFileDisk, MissingFileIsAFirstStart) {
 }
 
 TEST(DataFileDisk, UnreadableFileForbidsSaving) {
-  TempDir dir;
-  const std::string path = dir.file("資料.dat");
-  put(path, valid_text());
+  TempDir dir{kTempPrefix};
+  const std::string path = dir.u8file("資料.dat");
+  write_bytes(path, valid_text());
   ScopedFakePlatform fake;
   fake->failing.insert("read_file");
   LoadedData loaded = load_data_file(path);
@@ -375,23 +342,23 @@ TEST(DataFileDisk, UnreadableFileForbidsSaving) {
   EXPECT_NE(loaded.message->find("存檔讀不到"), std::string::npos);
   EXPECT_NE(loaded.message->find("模擬失敗"), std::string::npos);  // names the system's error
   EXPECT_FALSE(loaded.save_allowed);
-  EXPECT_EQ(get(path), valid_text());
+  EXPECT_EQ(read_bytes(path), valid_text());
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"資料.dat"}));
 }
 
 TEST(DataFileDisk, FolderInPlaceOfTheFileForbidsSaving) {
-  TempDir dir;
-  fs::create_directory(dir.file("資料.dat"));
-  LoadedData loaded = load_data_file(dir.file("資料.dat"));
+  TempDir dir{kTempPrefix};
+  fs::create_directory(dir.u8file("資料.dat"));
+  LoadedData loaded = load_data_file(dir.u8file("資料.dat"));
   EXPECT_FALSE(loaded.save_allowed);
   EXPECT_TRUE(loaded.message.has_value());
-  EXPECT_TRUE(fs::is_directory(dir.file("資料.dat")));
+  EXPECT_TRUE(fs::is_directory(dir.u8file("資料.dat")));
 }
 
 TEST(DataFileDisk, OversizedFileIsLeftAloneAndForbidsSaving) {
-  TempDir dir;
-  const std::string path = dir.file("資料.dat");
-  put(path, "x");
+  TempDir dir{kTempPrefix};
+  const std::string path = dir.u8file("資料.dat");
+  write_bytes(path, "x");
   fs::resize_file(path, kMaxDataFileBytes + 1);  // sparse: costs no disk
   LoadedData loaded = load_data_file(path);
   EXPECT_TRUE(save_data_equal(loaded.data, default_save_data()));
@@ -403,30 +370,30 @@ TEST(DataFileDisk, OversizedFileIsLeftAloneAndForbidsSaving) {
 }
 
 TEST(DataFileDisk, GarbageIsMovedAsideUnderAFreeName) {
-  TempDir dir;
-  const std::string path = dir.file("Korvane-Ruvella資料.dat");
-  put(path, "garbage");
+  TempDir dir{kTempPrefix};
+  const std::string path = dir.u8file("Korvane-Ruvella資料.dat");
+  write_bytes(path, "garbage");
   LoadedData first = load_data_file(path);
   EXPECT_TRUE(save_data_equal(first.data, default_save_data()));
   EXPECT_TRUE(first.save_allowed);
   EXPECT_EQ(first.message,
-            "存檔讀不出來，已改用預設名單；原檔留在 " + dir.file("Korvane-Ruvella資料.壞檔.txt"));
+            "存檔讀不出來，已改用預設名單；原檔留在 " + dir.u8file("Korvane-Ruvella資料.壞檔.txt"));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"Korvane-Ruvella資料.壞檔.txt"}));
-  EXPECT_EQ(get(dir.file("Korvane-Ruvella資料.壞檔.txt")), "garbage");
+  EXPECT_EQ(read_bytes(dir.u8file("Korvane-Ruvella資料.壞檔.txt")), "garbage");
 
-  put(path, "\xFF\xFE not UTF-8 " + valid_text());
+  write_bytes(path, "\xFF\xFE not UTF-8 " + valid_text());
   LoadedData second = load_data_file(path);
-  EXPECT_EQ(second.message,
-            "存檔讀不出來，已改用預設名單；原檔留在 " + dir.file("Korvane-Ruvella資料.壞檔2.txt"));
+  EXPECT_EQ(second.message, "存檔讀不出來，已改用預設名單；原檔留在 " +
+                                dir.u8file("Korvane-Ruvella資料.壞檔2.txt"));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"Korvane-Ruvella資料.壞檔.txt",
                                                    "Korvane-Ruvella資料.壞檔2.txt"}));
-  EXPECT_EQ(get(dir.file("Korvane-Ruvella資料.壞檔.txt")), "garbage");
+  EXPECT_EQ(read_bytes(dir.u8file("Korvane-Ruvella資料.壞檔.txt")), "garbage");
 }
 
 TEST(DataFileDisk, FailedMoveAsideSaysTheFileStayedAndForbidsSaving) {
-  TempDir dir;
-  const std::string path = dir.file("資料.dat");
-  put(path, "garbage");
+  TempDir dir{kTempPrefix};
+  const std::string path = dir.u8file("資料.dat");
+  write_bytes(path, "garbage");
   ScopedFakePlatform fake;
   fake->failing.insert("move_file");
   LoadedData loaded = load_data_file(path);
@@ -435,72 +402,72 @@ TEST(DataFileDisk, FailedMoveAsideSaysTheFileStayedAndForbidsSaving) {
   ASSERT_TRUE(loaded.message.has_value());
   EXPECT_NE(loaded.message->find("原檔還在 " + path), std::string::npos);
   EXPECT_EQ(loaded.message->find("原檔留在"), std::string::npos);
-  EXPECT_EQ(get(path), "garbage");
+  EXPECT_EQ(read_bytes(path), "garbage");
 }
 
 TEST(DataFileDisk, OldFormatIsBackedUpExactlyOnce) {
-  TempDir dir;
-  const std::string path = dir.file("Korvane-Ruvella資料.dat");
-  const std::string backup = dir.file("Korvane-Ruvella資料.舊版備份.dat");
+  TempDir dir{kTempPrefix};
+  const std::string path = dir.u8file("Korvane-Ruvella資料.dat");
+  const std::string backup = dir.u8file("Korvane-Ruvella資料.舊版備份.dat");
   const std::string old = old_format_text();
-  put(path, old);
+  write_bytes(path, old);
   LoadedData loaded = load_data_file(path);
   EXPECT_FALSE(loaded.message.has_value());
   EXPECT_TRUE(loaded.save_allowed);
   ASSERT_EQ(loaded.data.lists.size(), 2u);
-  EXPECT_EQ(get(backup), old);
+  EXPECT_EQ(read_bytes(backup), old);
 
   // Saved in the new form, then an old file appears again: the first backup stays.
   ASSERT_TRUE(write_data_file(loaded.data, path).ok());
   EXPECT_TRUE(save_data_equal(load_data_file(path).data, loaded.data));
-  put(path, replace_once(old, "午餐", "晚餐"));
+  write_bytes(path, replace_once(old, "午餐", "晚餐"));
   load_data_file(path);
-  EXPECT_EQ(get(backup), old);
+  EXPECT_EQ(read_bytes(backup), old);
   EXPECT_EQ(dir.names().size(), 2u);
 }
 
 TEST(DataFileDisk, NewFormatMakesNoBackup) {
-  TempDir dir;
-  const std::string path = dir.file("d.dat");
-  put(path, valid_text());
+  TempDir dir{kTempPrefix};
+  const std::string path = dir.u8file("d.dat");
+  write_bytes(path, valid_text());
   load_data_file(path);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"d.dat"}));
 }
 
 TEST(DataFileDisk, FailedWritesLeaveTheDataFileIntact) {
   for (const char* step : {"write_file_flushed", "replace_file"}) {
-    TempDir dir;
-    const std::string path = dir.file("資料.dat");
+    TempDir dir{kTempPrefix};
+    const std::string path = dir.u8file("資料.dat");
     ASSERT_TRUE(write_data_file(default_save_data(), path).ok());
-    const std::string before = get(path);
+    const std::string before = read_bytes(path);
     ScopedFakePlatform fake;
     fake->failing.insert(step);
     Status s = write_data_file(busy_state(), path);
     EXPECT_FALSE(s.ok()) << step;
     EXPECT_NE(s.error().message.find(step), std::string::npos);
-    EXPECT_EQ(get(path), before) << step;
+    EXPECT_EQ(read_bytes(path), before) << step;
   }
   // A replace that fails leaves the temporary file for the next try.
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   ScopedFakePlatform fake;
   fake->failing.insert("replace_file");
-  EXPECT_FALSE(write_data_file(default_save_data(), dir.file("資料.dat")).ok());
+  EXPECT_FALSE(write_data_file(default_save_data(), dir.u8file("資料.dat")).ok());
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"資料.tmp"}));
 }
 
 TEST(DataFileDisk, RealWriteFailureIsReported) {
-  TempDir dir;
-  EXPECT_FALSE(write_data_file(default_save_data(), dir.file("no-folder/資料.dat")).ok());
+  TempDir dir{kTempPrefix};
+  EXPECT_FALSE(write_data_file(default_save_data(), dir.u8file("no-folder/資料.dat")).ok());
 }
 
 TEST(DataFileDisk, NoListsIsNeverWritten) {
-  TempDir dir;
-  const std::string path = dir.file("d.dat");
+  TempDir dir{kTempPrefix};
+  const std::string path = dir.u8file("d.dat");
   ASSERT_TRUE(write_data_file(default_save_data(), path).ok());
   SaveData empty = default_save_data();
   empty.lists.clear();
   EXPECT_FALSE(write_data_file(empty, path).ok());
-  EXPECT_TRUE(parse_data_file(get(path)).has_value());
+  EXPECT_TRUE(parse_data_file(read_bytes(path)).has_value());
 }
 
 TEST(DataFilePaths, ReplaceExtension) {
@@ -516,13 +483,13 @@ TEST(DataFilePaths, ReplaceExtension) {
 }
 
 TEST(DataFilePaths, TemporaryNeverTheDataFileItself) {
-  TempDir dir;
-  const std::string path = dir.file("saved.tmp");
+  TempDir dir{kTempPrefix};
+  const std::string path = dir.u8file("saved.tmp");
   ASSERT_TRUE(write_data_file(default_save_data(), path).ok());
   ScopedFakePlatform fake;
   fake->failing.insert("replace_file");
   EXPECT_FALSE(write_data_file(busy_state(), path).ok());
-  EXPECT_TRUE(save_data_equal(*parse_data_file(get(path)), default_save_data()));
+  EXPECT_TRUE(save_data_equal(*parse_data_file(read_bytes(path)), default_save_data()));
 }
 
 // ---- Hostile files ----
@@ -573,12 +540,12 @@ TEST(DataFileHostile, DamagedFilesNeverCrashTheReader) {
 }
 
 TEST(DataFileHostile, ManyListsAndRandomBytesLoad) {
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   SaveData d = default_save_data();
   d.lists.resize(100000, d.lists[2]);
   for (std::size_t i = 0; i < d.lists.size(); ++i)
     d.lists[i].id = static_cast<std::uint32_t>(i + 1);
-  const std::string path = dir.file("d.dat");
+  const std::string path = dir.u8file("d.dat");
   ASSERT_TRUE(write_data_file(d, path).ok());
   LoadedData loaded = load_data_file(path);
   EXPECT_FALSE(loaded.message.has_value());
@@ -590,11 +557,11 @@ TEST(DataFileHostile, ManyListsAndRandomBytesLoad) {
     x = x * 1664525u + 1013904223u;
     noise.push_back(static_cast<char>(x >> 24));
   }
-  put(path, noise);
+  write_bytes(path, noise);
   loaded = load_data_file(path);
   EXPECT_TRUE(loaded.save_allowed);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"d.壞檔.txt"}));
-  EXPECT_EQ(get(dir.file("d.壞檔.txt")), noise);
+  EXPECT_EQ(read_bytes(dir.u8file("d.壞檔.txt")), noise);
 }
 
 }  // namespace

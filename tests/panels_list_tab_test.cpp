@@ -6,12 +6,12 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/launch.h"
+#include "app_headless.h"
 #include "model/pot.h"
 #include "panels/list_tab.h"
 #include "panels/number_range.h"
@@ -21,8 +21,6 @@
 
 namespace kv {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kEnterKey = 13;
 
@@ -85,40 +83,24 @@ TEST(ListTabTexts, ImportFiltersListFilesFirst) {
 }
 
 // ---- the tab, frame by frame ----
-class ListTab : public ::testing::Test {
+class ListTab : public testing_headless::HeadlessAppTest {
  protected:
+  ListTab() : HeadlessAppTest({.folder = "kv-list-tab-"}) {}
+
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("kv-list-tab-" + std::to_string(native_platform().process_id()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fake->app_data = dir.string();
-    fake->exe_path = (dir / "Korvane-Ruvella").string();
-    fake->env_values["KV_THEME"] = std::nullopt;
+    HeadlessAppTest::SetUp();
     fake->dialog_answer = std::nullopt;
-    ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1280, 820);
-    io.DeltaTime = 1.0f / 60.0f;
     io.KeyMap[ImGuiKey_Enter] = kEnterKey;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    set_mobile_layout(false);
-    CreationContext ctx;
-    ctx.load_fonts = false;
-    ctx.start_audio = false;
-    app = create_app(ctx, {}, (dir / "Korvane-Ruvella資料.dat").string());
+    create_app_from("Korvane-Ruvella資料.dat");
     app->data.current = 0;
     refresh_pot(*app);
     watch_list_tab(&rects);
   }
   void TearDown() override {
     watch_list_tab(nullptr);
-    app.reset();
-    ImGui::DestroyContext();
-    fs::remove_all(dir);
+    HeadlessAppTest::TearDown();
   }
 
   // One frame of the side-panel body in a plain window, the clock moved on.
@@ -126,13 +108,8 @@ class ListTab : public ::testing::Test {
     t += 0.05;
     app->now = t;
     rects.clear();
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(360, 800));
-    ImGui::Begin("side", nullptr, ImGuiWindowFlags_NoSavedSettings);
-    tab_contents_ui(*app);
-    ImGui::End();
-    ImGui::Render();
+    testing_headless::frame_in_window("side", ImVec2(360, 800), ImGuiWindowFlags_NoSavedSettings,
+                                      [&] { tab_contents_ui(*app); });
   }
 
   bool shown(const std::string& key) const { return rects.count(key) > 0; }
@@ -141,17 +118,9 @@ class ListTab : public ::testing::Test {
   void click(const std::string& key, bool ctrl = false) {
     frame();
     ASSERT_TRUE(shown(key)) << key << " is not on screen";
-    const auto r = rects.at(key).rect;
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
-    frame();
-    io.MouseDown[0] = true;
-    io.KeyCtrl = ctrl;
-    frame();
-    io.MouseDown[0] = false;
-    io.KeyCtrl = false;
-    frame();
-    io.MousePos = ImVec2(-1, -1);
+    testing_headless::click_frames(
+        testing_headless::centre_of(rects.at(key).rect), [&] { frame(); }, ctrl);
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
   }
 
   void type(const std::string& utf8) {
@@ -184,9 +153,6 @@ class ListTab : public ::testing::Test {
 
   DrawList& list() { return *current_list(app->data); }
 
-  ScopedFakePlatform fake;
-  fs::path dir;
-  std::unique_ptr<App> app;
   ListTabRects rects;
   double t = 1.0;
 };

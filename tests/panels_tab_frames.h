@@ -7,55 +7,32 @@
 #include <imgui.h>
 
 #include <array>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/app.h"
 #include "app/launch.h"
+#include "app_headless.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 
 namespace kv {
 
-class TabFrames : public ::testing::Test {
+class TabFrames : public testing_headless::HeadlessAppTest {
  protected:
   static constexpr int kEnterKey = 13;
 
+  TabFrames() : HeadlessAppTest({.folder = "kv-tab-test-"}) {}
+
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kv-tab-test-" + std::to_string(native_platform().process_id()) + "-" +
-            std::to_string(counter_++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    fake->app_data = dir_.string();
-    fake->exe_path = file("Korvane-Ruvella");
-    fake->env_values["KV_THEME"] = std::nullopt;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 820);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.KeyMap[ImGuiKey_Enter] = kEnterKey;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    set_mobile_layout(false);
-    CreationContext ctx;
-    ctx.load_fonts = false;
-    ctx.start_audio = false;
-    app = create_app(ctx, LaunchOptions{}, file("Korvane-Ruvella資料.dat"));
+    HeadlessAppTest::SetUp();
+    ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnterKey;
+    create_app_from("Korvane-Ruvella資料.dat");
     app->now = 100.0;
   }
 
-  void TearDown() override {
-    app.reset();
-    ImGui::DestroyContext();
-    set_mobile_layout(false);
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+  std::string file(const std::string& name) const { return dir.file(name); }
 
   // One frame of the tab alone in a plain window.
   virtual void draw_tab() = 0;
@@ -66,13 +43,8 @@ class TabFrames : public ::testing::Test {
 
   void frame() {
     clear_watch();
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(width, 800));
-    ImGui::Begin("tab", nullptr, ImGuiWindowFlags_NoSavedSettings);
-    draw_tab();
-    ImGui::End();
-    ImGui::Render();
+    testing_headless::frame_in_window("tab", ImVec2(width, 800), ImGuiWindowFlags_NoSavedSettings,
+                                      [&] { draw_tab(); });
   }
 
   bool shown(const std::string& name) {
@@ -85,16 +57,9 @@ class TabFrames : public ::testing::Test {
     frame();
     const std::array<float, 4>* r = rect(name);
     ASSERT_NE(r, nullptr) << name << " is not on screen";
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2((r->at(0) + r->at(2)) / 2, (r->at(1) + r->at(3)) / 2);
-    frame();
-    io.MouseDown[0] = true;
-    io.KeyCtrl = ctrl;
-    frame();
-    io.MouseDown[0] = false;
-    io.KeyCtrl = false;
-    frame();
-    io.MousePos = ImVec2(-1, -1);
+    testing_headless::click_frames(
+        testing_headless::centre_of(*r), [&] { frame(); }, ctrl);
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
     frame();
   }
 
@@ -119,13 +84,7 @@ class TabFrames : public ::testing::Test {
 
   int data_writes() { return fake->calls["replace_file"]; }
 
-  ScopedFakePlatform fake;
-  std::unique_ptr<App> app;
   float width = 460.0f;
-
- private:
-  std::filesystem::path dir_;
-  static inline int counter_ = 0;
 };
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imgui_headless.h"
 #include "import/import_preview.h"
 #include "panels/import_dialog.h"
 #include "platform/fake/fake_platform.h"
@@ -82,15 +83,9 @@ TEST(ImportDialogTexts, OnlyChoicesThatAlterTheResultCount) {
 class ImportDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
+    ImGuiIO& io = testing_headless::create_headless_context();
     io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1280, 820);
-    io.DeltaTime = 1.0f / 60.0f;
     io.KeyMap[ImGuiKey_Enter] = kEnterKey;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
     watch_import_dialog(&rects);
   }
   void TearDown() override {
@@ -101,14 +96,9 @@ class ImportDialog : public ::testing::Test {
   // One frame of the dialog in a plain window; returns the button pressed.
   ImportAction frame() {
     rects.clear();
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(600, 800));
-    ImGui::Begin("dialog", nullptr, ImGuiWindowFlags_NoSavedSettings);
-    const ImportAction action = import_dialog_ui(screen, preview);
-    ImGui::End();
-    ImGui::Render();
-    return action;
+    return testing_headless::frame_in_window("dialog", ImVec2(600, 800),
+                                             ImGuiWindowFlags_NoSavedSettings,
+                                             [&] { return import_dialog_ui(screen, preview); });
   }
 
   bool shown(const std::string& key) const { return rects.count(key) > 0; }
@@ -120,16 +110,9 @@ class ImportDialog : public ::testing::Test {
     auto it = rects.find(key);
     EXPECT_NE(it, rects.end()) << key << " is not on screen";
     if (it == rects.end()) return ImportAction::None;
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2((it->second[0] + it->second[2]) / 2, (it->second[1] + it->second[3]) / 2);
-    frame();
-    io.MouseDown[0] = true;
-    io.KeyCtrl = ctrl;
-    frame();
-    io.MouseDown[0] = false;
-    io.KeyCtrl = false;
-    ImportAction action = frame();
-    io.MousePos = ImVec2(-1, -1);
+    const ImportAction action = testing_headless::click_frames(
+        testing_headless::centre_of(it->second), [&] { return frame(); }, ctrl);
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
     frame();
     return action;
   }

@@ -1,7 +1,6 @@
 // Folder services: exclusive creation, listing and removal, none of which may
 // follow a symbolic link.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
@@ -19,18 +19,16 @@ namespace fs = std::filesystem;
 class Folders : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("kv_dirs_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "outside");
     std::ofstream(root / "outside" / "keep") << "x";
     std::ofstream(root / "file") << "x";
     fs::create_directory_symlink(root / "outside", root / "link");
   }
-  void TearDown() override { fs::remove_all(root); }
   std::string at(const char* name) const { return (root / name).string(); }
-  fs::path root;
+
+  test_support::TempDir dir{std::string("kv_dirs_") +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_"};
+  const fs::path& root = dir.path();
 };
 
 TEST_F(Folders, CreateNewDirectoryRefusesAnythingInTheWay) {

@@ -1,35 +1,19 @@
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "platform/fake/fake_platform.h"
-#include "platform/platform.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
 
-namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("kv-platform-test-" + std::to_string(native_platform().process_id()) + "-" +
-             std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-  static inline int counter_ = 0;
-};
+using test_support::TempDir;
+// Start of the name of each temporary folder of these tests.
+constexpr const char* kTempPrefix = "kv-platform-test-";
 
 TEST(PlatformFiles, ReadsRegularFilesWithinTheLimitOnly) {
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   Platform& p = native_platform();
   ASSERT_TRUE(p.write_file_flushed(dir.file("a.txt"), "hello").ok());
 
@@ -43,7 +27,7 @@ TEST(PlatformFiles, ReadsRegularFilesWithinTheLimitOnly) {
 }
 
 TEST(PlatformFiles, ReplaceAndExclusiveWritesAndMoves) {
-  TempDir dir;
+  TempDir dir{kTempPrefix};
   Platform& p = native_platform();
   ASSERT_TRUE(p.write_file_flushed(dir.file("t.tmp"), "new").ok());
   ASSERT_TRUE(p.write_file_flushed(dir.file("d.dat"), "old").ok());

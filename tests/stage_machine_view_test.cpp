@@ -13,6 +13,7 @@
 #include "stage/glyph_cache.h"
 #include "stage/machine_view.h"
 #include "stage/paint.h"
+#include "stage_paint_headless.h"
 
 namespace kv {
 namespace {
@@ -295,14 +296,7 @@ TEST(WinnerBall, ColourBySumOfTheNamesBytes) {
 class MachineFrame : public testing::Test {
  protected:
   void SetUp() override {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 820);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    set_glyph_texture_backend(make_null_glyph_backend());
+    testing_headless::start_headless_stage();
 
     DrawList l = list_with_prizes();
     l.mode = ListMode::Machine;
@@ -314,23 +308,11 @@ class MachineFrame : public testing::Test {
       app.machine.balls.push_back({"球" + std::to_string(i), static_cast<std::size_t>(i % 6),
                                    0.02f * static_cast<float>(i % 7), 0.3f, 0, 0});
   }
-  void TearDown() override {
-    shutdown_stage_glyphs();
-    ImGui::DestroyContext();
-  }
+  void TearDown() override { testing_headless::end_headless_stage(); }
 
   MachineViewClicks frame(ImVec2 mouse, bool down) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = mouse;
-    io.MouseDown[0] = down;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize({1280, 820});
-    ImGui::Begin("stage", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    const MachineViewClicks c = paint_machine_view(ImGui::GetWindowDrawList(), view, app);
-    ImGui::End();
-    ImGui::Render();
+    const MachineViewClicks c = testing_headless::stage_view_frame(
+        mouse, down, [&](ImDrawList* dl) { return paint_machine_view(dl, view, app); });
     app.now += 1.0 / 60.0;
     return c;
   }

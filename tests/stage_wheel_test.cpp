@@ -15,6 +15,7 @@
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 #include "stage/wheel_view.h"
+#include "stage_paint_headless.h"
 
 namespace kv {
 namespace {
@@ -323,37 +324,17 @@ TEST(WheelLabels, TooLongForTheRoomShrinksOrDisappears) {
 
 class WheelFrame : public testing::Test {
  protected:
-  void SetUp() override {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 820);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    set_glyph_texture_backend(make_null_glyph_backend());
-  }
-  void TearDown() override {
-    shutdown_stage_glyphs();
-    ImGui::DestroyContext();
-  }
+  void SetUp() override { testing_headless::start_headless_stage(); }
+  void TearDown() override { testing_headless::end_headless_stage(); }
 
   // One frame with the wheel painted in a full-window panel; the mouse at
   // `mouse`, held down or not.
   WheelViewClicks frame(ImVec2 mouse, bool down, std::size_t* vertices = nullptr) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = mouse;
-    io.MouseDown[0] = down;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize({1280, 820});
-    ImGui::Begin("stage", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const WheelViewClicks c = paint_wheel_view(dl, view, app);
-    if (vertices) *vertices = static_cast<std::size_t>(dl->VtxBuffer.Size);
-    ImGui::End();
-    ImGui::Render();
+    const WheelViewClicks c = testing_headless::stage_view_frame(mouse, down, [&](ImDrawList* dl) {
+      const WheelViewClicks painted = paint_wheel_view(dl, view, app);
+      if (vertices) *vertices = static_cast<std::size_t>(dl->VtxBuffer.Size);
+      return painted;
+    });
     app.now += 1.0 / 60.0;
     return c;
   }
