@@ -19,6 +19,10 @@ inline ImGuiIO& create_headless_context(ImVec2 display = ImVec2(1280, 820),
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = display;
   io.DeltaTime = delta_time;
+  // Test programs run side by side in one folder: an imgui.ini that one writes
+  // while another reads it makes ImGui read past the end of an empty file.
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
   unsigned char* px = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
