@@ -2,6 +2,12 @@
 # Builds every .cpp file of the calling folder (not subfolders) into one static
 # library named kv_<name>; a folder with headers only becomes an interface library.
 set(KV_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 14)
+  # At -O3 these versions see overlapping copies inside std::string's operator+
+  # that cannot happen, which would stop a plain Release build.
+  list(APPEND KV_WARNINGS -Wno-restrict)
+endif()
 if(KV_WERROR)
   list(APPEND KV_WARNINGS -Werror)
 endif()
