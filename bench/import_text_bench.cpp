@@ -7,27 +7,11 @@
 
 #include "import/import_preview.h"
 #include "import/table.h"
+#include "import_bench_files.h"
 
 namespace {
 
-std::string make_csv() {
-  constexpr std::size_t kBytes = 8u << 20;
-  std::string s = "編號,姓名,部門,備註\n";
-  for (std::size_t i = 0; s.size() < kBytes; ++i) {
-    s += std::to_string(i);
-    s += ",王小明";
-    s += std::to_string(i % 977);
-    s += i % 5 == 0 ? ",\"業務, 北區\"," : ",會計,";
-    s += i % 7 == 0 ? "\"說 \"\"好\"\"\"\n" : "\n";
-  }
-  s.resize(kBytes);
-  return s;
-}
-
-const std::string& csv() {
-  static const std::string text = make_csv();
-  return text;
-}
+const std::string& csv() { return kv::bench::large_csv(); }
 
 void BM_ParseTableText(benchmark::State& state) {
   for (auto _ : state) {

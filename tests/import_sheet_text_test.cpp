@@ -162,9 +162,19 @@ TEST(SheetText, EmptySheetsAndUnreadableSheetsAreLeftOut) {
 }
 
 TEST(SheetText, LaterOfTwoCellsAtOnePlaceWins) {
-  WorkbookSheet s;
-  s.cells = {text_cell(0, 0, "old"), text_cell(0, 1, "b"), text_cell(0, 0, "new")};
-  EXPECT_EQ(*sheet_text(s), "new\tb\n");
+  // Out of order, and already in order as readers usually store them (with
+  // and without an empty cell among them).
+  Cell empty;
+  const std::vector<std::vector<Cell>> orders = {
+      {text_cell(0, 0, "old"), text_cell(0, 1, "b"), text_cell(0, 0, "new")},
+      {text_cell(0, 0, "old"), text_cell(0, 0, "new"), text_cell(0, 1, "b")},
+      {text_cell(0, 0, "old"), text_cell(0, 0, "new"), empty, text_cell(0, 1, "b")},
+  };
+  for (const auto& cells : orders) {
+    WorkbookSheet s;
+    s.cells = cells;
+    EXPECT_EQ(*sheet_text(s), "new\tb\n");
+  }
 }
 
 TEST(SheetText, FarApartCellsAreWalkedSparsely) {

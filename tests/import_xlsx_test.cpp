@@ -124,6 +124,21 @@ TEST(XlsxReader, CellAtTheGridsEndGivesASparseText) {
             "1" + std::string(16383, '\t') + "\n" + std::string(16383, '\t') + "9\n");
 }
 
+TEST(XlsxReader, TheStatedUsedRangeNeverDropsCells) {
+  // The <dimension> a file states only sizes the room made for the cells: one
+  // that is too small, too large, reversed or nonsense reads the same cells.
+  const std::string rows = R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)"
+                           R"(<row r="3"><c r="C3" t="inlineStr"><is><t>王</t></is></c></row>)";
+  for (const char* range : {"", R"(<dimension ref="A1:C3"/>)", R"(<dimension ref="A1"/>)",
+                            R"(<dimension ref="C3:A1"/>)", R"(<dimension ref="A1:XFD1048576"/>)",
+                            R"(<dimension ref="ZZZZ9:"/>)", "<dimension/>"}) {
+    SCOPED_TRACE(range);
+    EXPECT_EQ(one_sheet(make_xlsx(
+                  one_sheet_parts(std::string(range) + "<sheetData>" + rows + "</sheetData>"))),
+              "A1 N 1; B1 N 2; C3 T 王");
+  }
+}
+
 TEST(XlsxReader, SheetsInWorkbookOrderWithTheirRelationships) {
   // Relationship targets in every spelling producers use, listed out of order.
   const std::string ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";

@@ -91,42 +91,77 @@ std::string clean_cell_text(std::string_view text) {
 
 // ---- The sheet's rows ----
 
-Result<std::string> sheet_text(const WorkbookSheet& sheet) {
-  // Walk only the stored cells, sorted: a sheet may hold two cells a million
-  // rows apart, and the empty rows between them must cost nothing.
-  std::vector<const Cell*> cells;
-  cells.reserve(sheet.cells.size());
-  for (const Cell& c : sheet.cells)
-    if (c.kind != CellKind::Empty) cells.push_back(&c);
-  if (cells.empty()) return std::string();
-  std::stable_sort(cells.begin(), cells.end(), [](const Cell* a, const Cell* b) {
-    return a->row != b->row ? a->row < b->row : a->col < b->col;
-  });
-  std::uint32_t min_col = cells.front()->col;
-  std::uint32_t max_col = cells.front()->col;
-  for (const Cell* c : cells) {
-    min_col = std::min(min_col, c->col);
-    max_col = std::max(max_col, c->col);
+namespace {
+
+// The stored cells in row and column order. Readers usually store them in that
+// order already, and then no index (eight bytes a cell) is built.
+class OrderedCells {
+ public:
+  explicit OrderedCells(const std::vector<Cell>& cells) : cells_(cells) {
+    auto before = [](const Cell& a, const Cell& b) {
+      return a.row != b.row ? a.row < b.row : a.col < b.col;
+    };
+    const bool none_empty = std::none_of(cells.begin(), cells.end(),
+                                         [](const Cell& c) { return c.kind == CellKind::Empty; });
+    if (none_empty && std::is_sorted(cells.begin(), cells.end(), before)) return;
+    indexed_ = true;
+    index_.reserve(cells.size());
+    for (const Cell& c : cells)
+      if (c.kind != CellKind::Empty) index_.push_back(&c);
+    std::stable_sort(index_.begin(), index_.end(),
+                     [&](const Cell* a, const Cell* b) { return before(*a, *b); });
+  }
+  std::size_t size() const { return indexed_ ? index_.size() : cells_.size(); }
+  const Cell& operator[](std::size_t i) const { return indexed_ ? *index_[i] : cells_[i]; }
+
+ private:
+  const std::vector<Cell>& cells_;
+  std::vector<const Cell*> index_;
+  bool indexed_ = false;
+};
+
+// Stands in for the text to learn its length, so that the text is allocated
+// once at its size rather than grown to as much as twice that.
+struct ByteCount {
+  std::size_t bytes = 0;
+  std::size_t size() const { return bytes; }
+  void append(std::size_t count, char) { bytes += count; }
+  ByteCount& operator+=(const std::string& s) {
+    bytes += s.size();
+    return *this;
+  }
+  ByteCount& operator+=(char) {
+    ++bytes;
+    return *this;
+  }
+};
+
+template <class Out>
+Status write_rows(const WorkbookSheet& sheet, const OrderedCells& cells, Out& out) {
+  std::uint32_t min_col = cells[0].col;
+  std::uint32_t max_col = cells[0].col;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    min_col = std::min(min_col, cells[k].col);
+    max_col = std::max(max_col, cells[k].col);
   }
   const std::uint64_t tabs_per_row = std::uint64_t{max_col} - min_col;
 
-  std::string out;
   std::vector<std::pair<std::uint32_t, std::string>> row_texts;
   std::size_t i = 0;
   while (i < cells.size()) {
-    const std::uint32_t row = cells[i]->row;
+    const std::uint32_t row = cells[i].row;
     row_texts.clear();
     std::uint64_t text_bytes = 0;
     bool any = false;
-    for (; i < cells.size() && cells[i]->row == row; ++i) {
+    for (; i < cells.size() && cells[i].row == row; ++i) {
       // Of two cells at one place, the one stored last wins.
-      if (i + 1 < cells.size() && cells[i + 1]->row == row && cells[i + 1]->col == cells[i]->col)
+      if (i + 1 < cells.size() && cells[i + 1].row == row && cells[i + 1].col == cells[i].col)
         continue;
-      std::string t = clean_cell_text(cell_kind_text(*cells[i]));
+      std::string t = clean_cell_text(cell_kind_text(cells[i]));
       if (t.empty()) continue;
       any = true;
       text_bytes += t.size();
-      row_texts.emplace_back(cells[i]->col, std::move(t));
+      row_texts.emplace_back(cells[i].col, std::move(t));
     }
     if (!any) continue;
     const std::uint64_t row_bytes = text_bytes + tabs_per_row + 1;
@@ -144,6 +179,23 @@ Result<std::string> sheet_text(const WorkbookSheet& sheet) {
     out.append(static_cast<std::size_t>(tabs_per_row - tabs), '\t');
     out += '\n';
   }
+  return Status::success();
+}
+
+}  // namespace
+
+Result<std::string> sheet_text(const WorkbookSheet& sheet) {
+  // Walk only the stored cells, sorted: a sheet may hold two cells a million
+  // rows apart, and the empty rows between them must cost nothing.
+  const OrderedCells cells(sheet.cells);
+  if (cells.size() == 0) return std::string();
+  // Measured first: the text is the import's largest piece, and it stays
+  // while the import dialog is open.
+  ByteCount count;
+  if (Status st = write_rows(sheet, cells, count); !st) return st.error();
+  std::string out;
+  out.reserve(count.size());
+  if (Status st = write_rows(sheet, cells, out); !st) return st.error();
   return out;
 }
 

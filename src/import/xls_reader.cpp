@@ -317,6 +317,41 @@ Result<Globals> read_globals(std::string_view stream) {
 
 // ---- Worksheet cells ----
 
+// The cells a sheet's substream holds records for (a MULRK counts each of
+// its cells), up to `limit`. Reserving them at once keeps the cells from being
+// copied as they come, each copy holding the old and the new room together.
+std::size_t cell_records(RecordCursor cursor, std::size_t limit) {
+  std::size_t n = 0;
+  int depth = 0;
+  Record r;
+  while (n < limit && cursor.next(r)) {
+    if (r.type == kBof) {
+      ++depth;
+    } else if (r.type == kEof) {
+      if (depth == 0) break;
+      --depth;
+    } else if (depth == 0) {
+      switch (r.type) {
+        case kLabelSst:
+        case kLabel:
+        case kRString:
+        case kRk:
+        case kNumber:
+        case kBoolErr:
+        case kFormula:
+          ++n;
+          break;
+        case kMulRk:
+          if (r.data.size() >= 6) n += (r.data.size() - 6) / 6;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  return std::min(n, limit);
+}
+
 struct Budget {
   std::uint64_t cells = 0;
   std::uint64_t text_bytes = 0;
@@ -340,6 +375,11 @@ class SheetReader {
       sheet_.readable = false;
       return Status::success();
     }
+    // Bounded, so that a sheet does not claim memory far ahead of its cells.
+    const std::uint64_t cells_left =
+        kMaxCellsPerWorkbook - std::min(budget_.cells, kMaxCellsPerWorkbook);
+    sheet_.cells.reserve(cell_records(
+        cursor, static_cast<std::size_t>(std::min<std::uint64_t>(cells_left, 2'000'000))));
     int depth = 0;  // embedded chart substreams nest their own BOF..EOF
     std::optional<std::pair<std::uint16_t, std::uint16_t>> pending_string;
     while (cursor.next(r)) {

@@ -267,13 +267,29 @@ Status read_strings(std::string_view bytes, CellBudget& budget, std::vector<std:
 
 // --- sheet cells -----------------------------------------------------------
 
+// A record that may hold a cell's value (a blank cell has only a style).
+bool is_value_record(std::uint32_t type) {
+  return type != kRowHdr && type != kCellBlank && (type <= kFmlaError || type == kCellRString);
+}
+
+// The value records of a part, up to `limit`.
+std::uint64_t value_records(std::string_view bytes, std::uint64_t limit) {
+  RecordStream rs(bytes);
+  Record r;
+  std::uint64_t n = 0;
+  while (n < limit && rs.next(r))
+    if (is_value_record(r.type)) ++n;
+  return n;
+}
+
 Status read_cells(std::string_view bytes, const std::vector<std::string>& strings,
                   const DateStyles& styles, CellBudget& budget, std::vector<Cell>& out) {
-  // Room for as many cells as the smallest cell record (11 bytes) allows, so
-  // that they are not copied over and over as the vector grows; bounded, so
-  // that a huge part does not claim memory before it proves to hold cells.
-  out.reserve(static_cast<std::size_t>(std::min(
-      {static_cast<std::uint64_t>(bytes.size() / 11), budget.left, std::uint64_t{2'000'000}})));
+  // Room for the cells the part holds records for, counted first (the record
+  // headers are cheap to walk), so that they are not copied over and over as
+  // the vector grows, nor given room they never use; bounded, so that a huge
+  // part does not claim memory before it proves to hold cells.
+  out.reserve(static_cast<std::size_t>(
+      value_records(bytes, std::min(budget.left, std::uint64_t{2'000'000}))));
   RecordStream rs(bytes);
   Record r;
   std::uint32_t row = 0;
@@ -284,8 +300,7 @@ Status read_cells(std::string_view bytes, const std::vector<std::string>& string
       if (f.ok) row = rw;
       continue;
     }
-    if (r.type > kFmlaError && r.type != kCellRString) continue;
-    if (r.type == kCellBlank) continue;
+    if (!is_value_record(r.type)) continue;
     Fields f(r.data);
     Cell c;
     c.row = row;

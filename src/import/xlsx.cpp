@@ -180,9 +180,15 @@ class SharedStringsHandler : public XmlHandler {
 
 class SheetHandler : public XmlHandler {
  public:
+  // `room`: how many cells to make room for at most, before the first one.
   SheetHandler(const std::vector<std::string>& strings, const DateStyles& styles, bool date1904,
-               CellBudget& budget, std::vector<Cell>& out)
-      : strings_(strings), styles_(styles), date1904_(date1904), budget_(budget), out_(out) {}
+               CellBudget& budget, std::uint64_t room, std::vector<Cell>& out)
+      : strings_(strings),
+        styles_(styles),
+        date1904_(date1904),
+        budget_(budget),
+        room_(room),
+        out_(out) {}
 
   void start(std::string_view name, const XmlAttrs& a) override {
     if (in_cell_) {
@@ -200,7 +206,9 @@ class SheetHandler : public XmlHandler {
     }
     if (name == "sheetData") {
       in_data_ = true;
+      if (out_.empty()) out_.reserve(static_cast<std::size_t>(room_));
     } else if (!in_data_) {
+      if (name == "dimension") claim_used_range(a.get("ref"));
       return;
     } else if (name == "row") {
       std::uint32_t r = 0;
@@ -240,6 +248,22 @@ class SheetHandler : public XmlHandler {
   }
 
  private:
+  // The used range the sheet states ("A1:E100000") caps the room made for its
+  // cells: a guess from the part's size alone may be twice too much. Only a
+  // cap: a range that is wrong just lets the cells grow as they come.
+  void claim_used_range(const char* ref) {
+    if (!ref) return;
+    const std::string_view r = ref;
+    const auto colon = r.find(':');
+    const auto first = parse_cell_ref(r.substr(0, colon));
+    const auto last = colon == std::string_view::npos ? first : parse_cell_ref(r.substr(colon + 1));
+    if (!first || !last || !first->row || !last->row) return;
+    const std::uint64_t rows =
+        std::max(*first->row, *last->row) - std::min(*first->row, *last->row);
+    const std::uint64_t cols = std::max(first->col, last->col) - std::min(first->col, last->col);
+    room_ = std::min(room_, (rows + 1) * (cols + 1));
+  }
+
   void begin_cell(const XmlAttrs& a) {
     in_cell_ = true;
     has_v_ = has_is_ = capture_v_ = in_is_ = false;
@@ -346,6 +370,7 @@ class SheetHandler : public XmlHandler {
   const DateStyles& styles_;
   bool date1904_;
   CellBudget& budget_;
+  std::uint64_t room_;
   std::vector<Cell>& out_;
 
   bool in_data_ = false;
@@ -414,12 +439,12 @@ Result<Workbook> read_xlsx_workbook(std::string_view bytes) {
       out.sheets.push_back(std::move(sheet));
       continue;
     }
-    // Room for the cells a sheet of that size usually holds (about 20 bytes
+    // Room for as many cells as a part of that size can hold (about 20 bytes
     // each at the least), so that they are not copied over and over as the
     // vector grows; bounded, since the size is only the file's claim.
-    sheet.cells.reserve(static_cast<std::size_t>(
-        std::min({pkg.size_hint(it->second.target) / 20, budget.left, std::uint64_t{2'000'000}})));
-    SheetHandler h(sst.strings, styles.styles, wb.date1904, budget, sheet.cells);
+    const std::uint64_t room =
+        std::min({pkg.size_hint(it->second.target) / 20, budget.left, std::uint64_t{2'000'000}});
+    SheetHandler h(sst.strings, styles.styles, wb.date1904, budget, room, sheet.cells);
     if (auto st = pkg.parse(it->second.target, h); !st) {
       if (is_fatal_read_error(st.error())) return st.error();
       sheet.readable = false;

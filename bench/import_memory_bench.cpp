@@ -1,0 +1,226 @@
+// Peak heap of one import read, from the file's bytes (already in memory, not
+// counted) to the sheet text the import works on. Target: the bytes live at
+// the peak, less those live before the call, under 4 x the sheet text's size.
+//
+// The program's own operator new and delete count every C++ allocation; the
+// buffers zlib and expat take with malloc (a few hundred KiB at most) are not
+// in the figures.
+//
+// Measured (Release, GCC 12; 100,000 rows x 5 columns, xls 65,536 rows), peak
+// over the sheet text, MB:
+//   reader  text   peak  ratio   where the peak is
+//   xlsx    4.31   36.3   8.4    cells 32.0, shared strings 3.2 (later the text)
+//   xlsb    4.31   45.2  10.5    cells 32.0, the whole inflated sheet part 9.4
+//   xls     3.05   29.6   9.7    cells 21.0, the whole workbook stream, strings
+//   ods     4.72   37.7   8.0    cells 32.9, the text
+//   csv     8.39   49.1   5.9    the text, its table: 280,000 rows of strings
+// None meets 4 x: a stored cell (workbook.h) takes 64 bytes and the text holds
+// about 9 bytes a cell, so the cells alone are 7 x the text; the table of a
+// text costs about 5 x. Meeting it would take smaller cells (or cells written
+// into the text as they are read) and a table of views into the text.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "import/import_source.h"
+#include "import/table.h"
+#include "import/text_decode.h"
+#include "import_bench_files.h"
+
+// ---- Counting allocator ----
+
+namespace {
+
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+
+// Each block starts with a header as wide as its alignment; the requested size
+// sits in the header's last word, just before the caller's bytes.
+constexpr std::size_t kBaseAlign = alignof(std::max_align_t);
+
+void* counted_new(std::size_t size, std::size_t align, bool nothrow) {
+  align = std::max(align, kBaseAlign);
+  const std::size_t total = (size + align + align - 1) / align * align;
+  void* raw = align == kBaseAlign ? std::malloc(total) : std::aligned_alloc(align, total);
+  if (raw == nullptr) {
+    if (nothrow) return nullptr;
+    throw std::bad_alloc();
+  }
+  auto* user = static_cast<unsigned char*>(raw) + align;
+  reinterpret_cast<std::size_t*>(user)[-1] = size;
+  const std::size_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
+  std::size_t peak = g_peak.load(std::memory_order_relaxed);
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+  return user;
+}
+
+void counted_delete(void* p, std::size_t align) noexcept {
+  if (p == nullptr) return;
+  align = std::max(align, kBaseAlign);
+  auto* user = static_cast<unsigned char*>(p);
+  g_live.fetch_sub(reinterpret_cast<std::size_t*>(user)[-1], std::memory_order_relaxed);
+  std::free(user - align);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return counted_new(n, kBaseAlign, false); }
+void* operator new[](std::size_t n) { return counted_new(n, kBaseAlign, false); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  return counted_new(n, kBaseAlign, true);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  return counted_new(n, kBaseAlign, true);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+  return counted_new(n, static_cast<std::size_t>(a), false);
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+  return counted_new(n, static_cast<std::size_t>(a), false);
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return counted_new(n, static_cast<std::size_t>(a), true);
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return counted_new(n, static_cast<std::size_t>(a), true);
+}
+
+void operator delete(void* p) noexcept { counted_delete(p, kBaseAlign); }
+void operator delete[](void* p) noexcept { counted_delete(p, kBaseAlign); }
+void operator delete(void* p, std::size_t) noexcept { counted_delete(p, kBaseAlign); }
+void operator delete[](void* p, std::size_t) noexcept { counted_delete(p, kBaseAlign); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { counted_delete(p, kBaseAlign); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_delete(p, kBaseAlign); }
+void operator delete(void* p, std::align_val_t a) noexcept {
+  counted_delete(p, static_cast<std::size_t>(a));
+}
+void operator delete[](void* p, std::align_val_t a) noexcept {
+  counted_delete(p, static_cast<std::size_t>(a));
+}
+void operator delete(void* p, std::size_t, std::align_val_t a) noexcept {
+  counted_delete(p, static_cast<std::size_t>(a));
+}
+void operator delete[](void* p, std::size_t, std::align_val_t a) noexcept {
+  counted_delete(p, static_cast<std::size_t>(a));
+}
+void operator delete(void* p, std::align_val_t a, const std::nothrow_t&) noexcept {
+  counted_delete(p, static_cast<std::size_t>(a));
+}
+void operator delete[](void* p, std::align_val_t a, const std::nothrow_t&) noexcept {
+  counted_delete(p, static_cast<std::size_t>(a));
+}
+
+// ---- The reads ----
+
+namespace {
+
+// The bytes a call adds at its peak over what was live before it.
+template <class F>
+std::size_t peak_during(F&& f) {
+  const std::size_t before = g_live.load(std::memory_order_relaxed);
+  g_peak.store(before, std::memory_order_relaxed);
+  f();
+  return g_peak.load(std::memory_order_relaxed) - before;
+}
+
+void report(benchmark::State& state, std::size_t text_bytes, std::size_t peak_bytes) {
+  state.counters["text_MB"] = static_cast<double>(text_bytes) / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(peak_bytes) / 1e6;
+  state.counters["ratio"] =
+      text_bytes == 0 ? 0.0 : static_cast<double>(peak_bytes) / static_cast<double>(text_bytes);
+}
+
+// One workbook, read through the same route as a dropped file: bytes to the
+// text of each sheet. Beside the whole route's peak, where it comes from: the
+// reader's own peak, the cells it hands over, and the peak of writing the text
+// while those cells are live.
+void read_workbook(benchmark::State& state, std::string_view extension,
+                   kv::WorkbookReaders::Reader reader, const std::string& bytes) {
+  std::size_t text_bytes = 0, peak_bytes = 0, reader_peak = 0, cells_bytes = 0, text_peak = 0;
+  for (auto _ : state) {
+    std::size_t text = 0;
+    bool ok = false;
+    const std::size_t peak = peak_during([&] {
+      kv::Result<std::vector<kv::Sheet>> sheets =
+          kv::read_workbook_bytes(extension, bytes, kv::workbook_readers());
+      ok = sheets.ok() && !sheets->empty();
+      if (ok)
+        for (const kv::Sheet& s : *sheets) text += s.text.size();
+      benchmark::DoNotOptimize(sheets);
+    });
+    if (!ok) {
+      state.SkipWithError("the workbook did not read");
+      return;
+    }
+    text_bytes = text;
+    peak_bytes = std::max(peak_bytes, peak);
+  }
+  const std::size_t before = g_live.load(std::memory_order_relaxed);
+  std::optional<kv::Result<kv::Workbook>> book;
+  reader_peak = peak_during([&] { book.emplace(reader(bytes)); });
+  cells_bytes = g_live.load(std::memory_order_relaxed) - before;
+  if (book && book->ok())
+    text_peak = peak_during([&] { benchmark::DoNotOptimize(kv::workbook_sheets(**book)); });
+  report(state, text_bytes, peak_bytes);
+  state.counters["reader_MB"] = static_cast<double>(reader_peak) / 1e6;
+  state.counters["cells_MB"] = static_cast<double>(cells_bytes) / 1e6;
+  state.counters["to_text_MB"] = static_cast<double>(text_peak) / 1e6;
+}
+
+void BM_PeakXlsx(benchmark::State& state) {
+  read_workbook(state, "xlsx", kv::read_xlsx_workbook, kv::bench::large_xlsx());
+}
+void BM_PeakXlsb(benchmark::State& state) {
+  read_workbook(state, "xlsb", kv::read_xlsb_workbook, kv::bench::large_xlsb());
+}
+void BM_PeakXls(benchmark::State& state) {
+  read_workbook(state, "xls", kv::read_xls_workbook, kv::bench::tall_xls());
+}
+void BM_PeakOds(benchmark::State& state) {
+  read_workbook(state, "ods", kv::read_ods_workbook, kv::bench::large_ods());
+}
+
+// The text route: the file's bytes decoded, cut into a table and searched for
+// the header cell, as the import dialog does with a CSV.
+void BM_PeakCsv(benchmark::State& state) {
+  // Whole lines only: the 8 MiB cut may fall inside a character, and the file
+  // must decode as the UTF-8 it is.
+  const std::string& csv = kv::bench::large_csv();
+  const std::string_view bytes(csv.data(), csv.rfind('\n') + 1);
+  std::size_t text_bytes = 0;
+  std::size_t peak_bytes = 0;
+  for (auto _ : state) {
+    bool ok = false;
+    const std::size_t peak = peak_during([&] {
+      std::optional<std::string> text = kv::decode_text_bytes(bytes);
+      if (!text) return;
+      kv::TableRows rows = kv::parse_table_text(*text);
+      std::optional<kv::HeaderCell> header = kv::find_header_cell(*text);
+      ok = header.has_value() && !rows.empty();
+      text_bytes = text->size();
+      benchmark::DoNotOptimize(rows.data());
+    });
+    if (!ok) {
+      state.SkipWithError("the text did not read");
+      return;
+    }
+    peak_bytes = std::max(peak_bytes, peak);
+  }
+  report(state, text_bytes, peak_bytes);
+}
+
+BENCHMARK(BM_PeakXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeakXlsb)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeakXls)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeakOds)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeakCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
