@@ -108,5 +108,55 @@ TEST_F(StageFrames, WholePressOfThreeDrawsOnANoRepeatListWithRanks) {
   EXPECT_EQ(load_data_file(data_path()).data.lists[0].cursor, 1u);
 }
 
+// A whole desktop frame over long texts read from a data file: the list's name
+// of `name_chars` characters (shown in the stage title, the list bar and the
+// list tab), its rank's name and prize and the one winner of the press on the
+// result overlay of `other_chars` each (the rules tab's fields, the title, the
+// status line, the winner). Returns the frame's vertices.
+class LongTextFrames : public testing_headless::HeadlessAppTest {
+ protected:
+  LongTextFrames() : HeadlessAppTest({.folder = "kv-long-text-"}) {}
+
+  int frame_vertices(std::size_t name_chars, std::size_t other_chars) {
+    auto text = [](std::size_t n) {
+      std::string s;
+      s.reserve(n * 3);
+      for (std::size_t i = 0; i < n; ++i) s += i % 2 ? "長" : "名";
+      return s;
+    };
+    SaveData start;
+    DrawList list;
+    list.id = 1;
+    list.name = text(name_chars);
+    list.prizes = {Prize{text(other_chars), text(other_chars), 1, 3}};
+    list.text = "甲\n乙\n";
+    start.lists = {list};
+    start.records.push_back(DrawRecord{"t", 1, false, true, "", "", text(other_chars), 1, ""});
+    const std::string file = "data-" + std::to_string(name_chars) + ".dat";
+    EXPECT_TRUE(write_data_file(start, dir.file(file)).ok());
+    create_app_from(file);
+    EXPECT_EQ(app->data.lists[0].name.size(), list.name.size()) << "the stored name stays whole";
+    app->tab = 1;
+    app->press_records = {0};
+    app->phase = ResultsShown{1.0};
+    FrameInput input;
+    for (double t : {0.5, 2.5, 2.6}) {
+      input.time = t;
+      app_frame(input);
+    }
+    EXPECT_TRUE(overlay_visible(app->phase, app->now));
+    return ImGui::GetDrawData()->TotalVtxCount;
+  }
+};
+
+TEST_F(LongTextFrames, DrawDataDoesNotGrowWithTheLengthOfATextOnShow) {
+  const int shortish = frame_vertices(4'000, 4'000);
+  const int huge = frame_vertices(2'000'000, 200'000);
+  EXPECT_GT(shortish, 0);
+  EXPECT_EQ(huge, shortish);
+  // Far below the glyphs of the texts themselves.
+  EXPECT_LT(huge, 200'000);
+}
+
 }  // namespace
 }  // namespace kv

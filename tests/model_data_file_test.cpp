@@ -276,6 +276,71 @@ const char kOldLunch[] =
     "滷肉飯\\n牛肉麵\\n雞腿便當\\n水餃\\n咖哩飯\\n鍋燒意麵\\n炒飯\\n壽司\\n義大利麵\\n自助餐\\n涼麵"
     "\\n火鍋";
 
+// ---- Repeated ids ----
+
+// A list line of a hand-edited file: its id, and its ranks as (id, name).
+std::string list_line(std::uint32_t id, std::vector<std::pair<std::uint32_t, std::string>> ranks) {
+  std::string lines;
+  for (const auto& [rank_id, name] : ranks) {
+    if (!lines.empty()) lines += "\n";
+    lines += std::to_string(rank_id) + "\t1\t" + name + "\t";
+  }
+  return "L\t" + std::to_string(id) + "\t名單" + std::to_string(id) + "\t0\t1\t0\t0\t" +
+         escape_field(lines) + "\t甲\t0\t0\t0\t1\t100\t1\t\n";
+}
+
+// A record of list `list_id` naming rank `prize_id`.
+std::string record_line(std::uint32_t list_id, std::uint32_t prize_id) {
+  return "R\tt\t" + std::to_string(list_id) + "\t0\t1\tl\tp\tw\t" + std::to_string(prize_id) +
+         "\t\n";
+}
+
+TEST(DataFileIds, RepeatedIdsGetFreshOnes) {
+  struct Case {
+    const char* what;
+    std::string lines;
+    std::vector<std::uint32_t> list_ids;
+    std::vector<std::vector<std::uint32_t>> rank_ids;
+  };
+  const Case cases[] = {
+      {"no repeats stay as they are", list_line(4, {{2, "a"}, {1, "b"}}) + list_line(9, {}),
+       {4, 9}, {{2, 1}, {}}},
+      {"two ranks of one id in a list: the second gets the next id",
+       list_line(1, {{3, "a"}, {3, "b"}, {2, "c"}}), {1}, {{3, 4, 2}}},
+      {"three of one id", list_line(1, {{5, "a"}, {5, "b"}, {5, "c"}}), {1}, {{5, 6, 7}}},
+      {"a fresh rank id passes over the ids the list's records name",
+       list_line(1, {{3, "a"}, {3, "b"}}) + record_line(1, 8) + record_line(2, 20), {1},
+       {{3, 9}}},
+      {"a hand-typed rank, then a rank of the id it was given",
+       "L\t1\tn\t0\t1\t0\t0\t三獎*5\\n1\\t1\\tb\\t\t甲\t0\t0\t0\t1\t100\t1\t\n", {1},
+       {{1, 2}}},
+      {"the same rank id in two lists is no repeat",
+       list_line(1, {{1, "a"}, {2, "b"}}) + list_line(2, {{1, "a"}, {2, "b"}}), {1, 2},
+       {{1, 2}, {1, 2}}},
+      {"two lists of one id: the second gets an id above every list and record",
+       list_line(3, {{1, "a"}}) + list_line(3, {{1, "a"}, {1, "b"}}) + list_line(2, {}) +
+           record_line(7, 1),
+       {3, 8, 2}, {{1}, {1, 2}, {}}},
+      {"repeats at the top of the id range take the free ids from 1",
+       list_line(4294967295u, {{4294967295u, "a"}, {4294967295u, "b"}, {1, "c"}}) +
+           list_line(4294967295u, {}),
+       {4294967295u, 1}, {{4294967295u, 2, 1}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<SaveData> d =
+        parse_data_file("VOZAZAZ\t1\nS\t0.7\t0\t6\t0\t0\n" + c.lines + "END\n");
+    ASSERT_TRUE(d.has_value());
+    ASSERT_EQ(d->lists.size(), c.list_ids.size());
+    for (std::size_t i = 0; i < c.list_ids.size(); ++i) {
+      EXPECT_EQ(d->lists[i].id, c.list_ids[i]) << "list " << i;
+      std::vector<std::uint32_t> ranks;
+      for (const Prize& p : d->lists[i].prizes) ranks.push_back(p.id);
+      EXPECT_EQ(ranks, c.rank_ids[i]) << "list " << i;
+    }
+  }
+}
+
 std::string old_format_text() {
   return std::string("VOZAZAZ\t1\nS\t0.5\t0\t6\t0\t0\n") + "L\t3\t午餐\t0\t1\t1\t0\t\t" +
          kOldLunch + "\n" + "R\t2020-01-01 00:00:00\t8\t0\t1\t舊\t\t王\nEND\n";

@@ -260,6 +260,15 @@ TEST_F(ListTab, RenameAcceptsAtMostThirtyCharacters) {
   EXPECT_EQ(list().name, std::string(25, 'a') + "一二三四五");
 }
 
+TEST_F(ListTab, RenameOfALongerStoredNameStartsFromWhatCouldBeTyped) {
+  // A name from a hand-edited file, far past what the editor takes.
+  const std::string stored = "店慶" + std::string(200'000, 'x');
+  list().name = stored;
+  click("改名");
+  EXPECT_EQ(app->rename_buffer, "店慶" + std::string(28, 'x'));
+  EXPECT_EQ(list().name, stored) << "the name stays whole until the rename is applied";
+}
+
 TEST_F(ListTab, DeleteIsOnlyForTwoOrMoreListsAndAsksFirst) {
   while (app->data.lists.size() > 1) app->data.lists.pop_back();
   app->data.current = 0;

@@ -225,8 +225,10 @@ TEST(BallLabel, KeepsShortNamesWhole) {
       {"\U00020B9F\U00020B9F\U00020B9F", "\U00020B9F\U00020B9F\U00020B9F"},
       {"é1", "é1"},
       {"éabc", "éa…"},
+      {"12345" + std::string(200'000, '6'), "12…"},
+      {"王小" + std::string(200'000, 'x'), "王小…"},
   };
-  for (const auto& [name, label] : cases) EXPECT_EQ(ball_label(name), label) << name;
+  for (const auto& [name, label] : cases) EXPECT_EQ(ball_label(name), label) << name.substr(0, 20);
 }
 
 // ---- arcs ----

@@ -191,7 +191,8 @@ float button_width(const char* text) {
 void list_picker_items(const SaveData& data, std::size_t& chosen) {
   for (std::size_t i = 0; i < data.lists.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
-    const std::string& name = data.lists[i].name;
+    // Whole as typed; a longer name from a hand-edited file is cut where typing stops.
+    const std::string name = truncate_chars(data.lists[i].name, kListNameChars);
     note_text(name);
     if (ImGui::Selectable(name.empty() ? " " : name.c_str(), i == data.current)) chosen = i;
     note_layout_item("list/item/" + std::to_string(i), true);

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "model/entries.h"
 #include "model/text_util.h"
@@ -150,6 +152,63 @@ void append_field(std::string& out, std::string_view field) {
 void append_number(std::string& out, std::uint64_t n) { append_field(out, std::to_string(n)); }
 
 void append_switch(std::string& out, bool on) { append_field(out, on ? "1" : "0"); }
+
+// Gives every repeat of an id after its first a fresh one, so each id is held
+// once. `ids` are the ids in order; `reserved` are ids that something else
+// (records) still names: a fresh id never takes one of those either, or the
+// records would start to count for the renumbered item.
+void renumber_repeated_ids(const std::vector<std::uint32_t*>& ids,
+                           const std::vector<std::uint32_t>& reserved) {
+  std::unordered_set<std::uint32_t> seen;
+  seen.reserve(ids.size());
+  bool repeats = false;
+  for (const std::uint32_t* id : ids) repeats = !seen.insert(*id).second || repeats;
+  if (!repeats) return;
+
+  std::unordered_set<std::uint32_t> taken(reserved.begin(), reserved.end());
+  taken.insert(seen.begin(), seen.end());
+  std::uint32_t top = 0;
+  for (std::uint32_t id : taken) top = std::max(top, id);
+  std::uint32_t low = 1;  // where the search for a gap goes on once the top is reached
+  auto fresh = [&]() -> std::uint32_t {
+    if (top < std::numeric_limits<std::uint32_t>::max()) return ++top;
+    while (taken.count(low) != 0) ++low;
+    return low;
+  };
+  seen.clear();
+  for (std::uint32_t* id : ids) {
+    if (seen.insert(*id).second) continue;
+    *id = fresh();
+    seen.insert(*id);
+    taken.insert(*id);
+  }
+}
+
+// A hand-edited file may repeat a list id or a rank id within a list. The
+// interface keys its rows and widgets by these ids, so two of one id would
+// edit, pick or count as one. The first holder keeps the id; ranks are
+// numbered per list, so the same rank id in two lists is no repeat.
+void make_ids_unique(SaveData& data) {
+  std::vector<std::uint32_t*> ids;
+  std::vector<std::uint32_t> reserved;
+  for (DrawList& l : data.lists) ids.push_back(&l.id);
+  for (const DrawRecord& r : data.records) reserved.push_back(r.list_id);
+  renumber_repeated_ids(ids, reserved);
+
+  // The rank ids that each list's records name, gathered once for all lists.
+  std::optional<std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>> named;
+  for (DrawList& l : data.lists) {
+    if (l.prizes.size() < 2) continue;
+    ids.clear();
+    for (Prize& p : l.prizes) ids.push_back(&p.id);
+    if (!named) {
+      named.emplace();
+      for (const DrawRecord& r : data.records) (*named)[r.list_id].push_back(r.prize_id);
+    }
+    const auto it = named->find(l.id);
+    renumber_repeated_ids(ids, it == named->end() ? std::vector<std::uint32_t>{} : it->second);
+  }
+}
 
 }  // namespace
 
@@ -383,6 +442,7 @@ std::optional<SaveData> parse_data_file(std::string_view text) {
   });
   if (!valid || data.lists.empty()) return std::nullopt;
 
+  make_ids_unique(data);
   for (DrawList& l : data.lists) {
     if (l.text == kOldLunchText) l.text = default_lunch_text();
   }

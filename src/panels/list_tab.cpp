@@ -186,15 +186,19 @@ void list_manager_ui(App& app) {
   if (button("新名單")) add_new_list(app);
   ImGui::SameLine();
   if (button("改名")) {
-    if (const DrawList* list = current_list(app.data)) app.rename_buffer = list->name;
+    // The editor takes no more than can be typed into it; the name stays whole
+    // unless the rename is applied.
+    if (const DrawList* list = current_list(app.data))
+      app.rename_buffer = cut_to_chars(list->name, kListNameMaxChars);
   }
   ImGui::SameLine();
   if (button("複製")) copy_current_list(app);
   ImGui::SameLine();
   if (button("刪除", app.data.lists.size() >= 2)) {
     if (const DrawList* list = current_list(app.data))
-      confirm_then_apply(app, "刪除名單「" + list->name + "」？（紀錄會留著）",
-                         ConfirmAction::DeleteList, 0);
+      confirm_then_apply(
+          app, "刪除名單「" + truncate_chars(list->name, kListNameMaxChars) + "」？（紀錄會留著）",
+          ConfirmAction::DeleteList, 0);
   }
 }
 

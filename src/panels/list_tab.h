@@ -17,10 +17,11 @@
 #include "app/app.h"
 #include "model/model.h"
 #include "platform/platform.h"
+#include "stage/paint.h"
 
 namespace kv {
 
-inline constexpr std::size_t kListNameMaxChars = 30;
+inline constexpr std::size_t kListNameMaxChars = kListNameChars;
 inline constexpr float kRenameFieldWidth = 180.0f;
 inline constexpr int kListEditorRows = 22;
 

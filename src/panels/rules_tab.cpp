@@ -7,6 +7,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "app/confirm.h"
@@ -19,8 +20,8 @@ namespace {
 
 constexpr int kMaxPerPress = 50;
 constexpr int kMaxPlaces = 9999;
-constexpr int kNameChars = 20;
-constexpr int kPrizeChars = 40;
+constexpr int kNameChars = static_cast<int>(kRankNameChars);
+constexpr int kPrizeChars = static_cast<int>(kPrizeTextChars);
 constexpr float kNameWidth = 74.0f;
 constexpr float kPrizeWidth = 98.0f;
 constexpr float kPlacesWidth = 70.0f;
@@ -65,9 +66,21 @@ int limit_chars(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+// A text field that holds at most `max_chars` characters. A longer stored text
+// (from a hand-edited file) is shown cut to that many, as far as one could
+// type; it stays whole until the user edits it, and the edit replaces it.
 bool limited_text(const char* label, const char* hint, std::string& text, const int& max_chars) {
-  return ImGui::InputTextWithHint(label, hint, &text, ImGuiInputTextFlags_CallbackEdit, limit_chars,
-                                  const_cast<int*>(&max_chars));
+  const int len = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+  const auto keep = static_cast<std::size_t>(utf8_prefix_bytes(text.data(), len, max_chars));
+  if (keep == text.size())
+    return ImGui::InputTextWithHint(label, hint, &text, ImGuiInputTextFlags_CallbackEdit,
+                                    limit_chars, const_cast<int*>(&max_chars));
+  std::string shown = text.substr(0, keep);
+  if (!ImGui::InputTextWithHint(label, hint, &shown, ImGuiInputTextFlags_CallbackEdit, limit_chars,
+                                const_cast<int*>(&max_chars)))
+    return false;
+  text = std::move(shown);
+  return true;
 }
 
 // A drag over an unsigned field, held to [lo, hi] also when typed in.

@@ -80,6 +80,7 @@ struct Cache {
   std::unordered_map<std::uint64_t, Glyph> glyphs;
   std::unordered_map<std::uint64_t, LineMetrics> lines;
   std::size_t resets = 0;
+  std::size_t generation = 0;  // see stage_font_generation
   int frame = 0;
   std::vector<std::uint8_t> scratch;
   // Bytes handed in by set_stage_font_data, used instead of the system files.
@@ -365,7 +366,8 @@ bool rasterise(Cache& c, std::uint64_t key, Glyph& g) {
 template <class Visit>
 float lay_out(Cache& c, std::string_view text, int px, bool bold, Visit&& visit) {
   float pen = 0.0f;
-  for (std::size_t pos = 0; pos < text.size();) {
+  std::size_t chars = 0;
+  for (std::size_t pos = 0; pos < text.size() && chars < kStageTextChars; ++chars) {
     const char32_t cp = decode_utf8(text, pos);
     if (is_control(cp)) continue;
     Glyph* g = find_glyph(c, cp, px, bold);
@@ -465,6 +467,7 @@ void set_stage_font_data(std::string regular, int regular_face, std::string bold
   c.override_regular_face = regular_face;
   c.override_bold_face = bold_face;
   c.faces_tried = false;
+  ++c.generation;
 }
 
 bool stage_font_has_glyph(char32_t c32, bool bold) {
@@ -486,7 +489,10 @@ void shutdown_stage_glyphs() {
   if (c.library) FT_Done_FreeType(c.library);
   c.library = nullptr;
   c.faces_tried = false;
+  ++c.generation;
 }
+
+std::size_t stage_font_generation() { return cache().generation; }
 
 GlyphCacheStats glyph_cache_stats() {
   Cache& c = cache();

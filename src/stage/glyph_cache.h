@@ -11,6 +11,7 @@
 
 #include <imgui.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,12 +32,21 @@ struct StageFont {
 };
 
 // ---- measuring and drawing ----
+// The most characters of one text that the stage shows: more than the widest
+// slot (a title or a winner across a large stage) holds at the smallest stage
+// size. Painters cut longer texts to this with "…" before measuring them
+// (truncate_chars, paint.h); measuring and drawing below never go past it
+// either, so a name of millions of characters costs no more than a short one.
+inline constexpr std::size_t kStageTextChars = 400;
+
 // The extent of `text` laid out on one line (width, line height). Control
-// characters (a line break included) take no room.
+// characters (a line break included) take no room. Only the first
+// kStageTextChars characters are laid out.
 ImVec2 stage_text_size(std::string_view text, StageFont font);
 
 // Draws `text` on one line with its top-left corner at `pos`; `colour` is a
-// straight-alpha ImGui colour (see straight_colour in paint.h).
+// straight-alpha ImGui colour (see straight_colour in paint.h). Only the first
+// kStageTextChars characters are drawn.
 void draw_stage_text(ImDrawList* dl, ImVec2 pos, StageFont font, ImU32 colour,
                      std::string_view text);
 
@@ -78,6 +88,9 @@ bool stage_font_has_glyph(char32_t c, bool bold);
 // Frees the faces, the pages and every cached glyph (before the GL context
 // goes away).
 void shutdown_stage_glyphs();
+// Changes whenever the faces are dropped (new font data, a shutdown), so that a
+// layout kept from an earlier frame can tell that its widths are stale.
+std::size_t stage_font_generation();
 
 // Counters for tests and benchmarks.
 struct GlyphCacheStats {

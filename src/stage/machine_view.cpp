@@ -55,12 +55,13 @@ std::vector<BoardRow> board_rows(const SaveData& data, const DrawList& list) {
   rows.reserve(list.prizes.size());
   for (std::size_t i = 0; i < list.prizes.size(); ++i) {
     BoardRow row;
-    row.name = prize_display_name(list.prizes, i);
+    row.name = truncate_chars(prize_display_name(list.prizes, i), kRankNameChars);
     row.prize = trimmed_copy(list.prizes[i].prize);
     // The same rule that counts the prize's taken places, so the board's
     // count always agrees with what the draw sees.
     for (const DrawRecord& r : data.records)
-      if (record_fills_rank(r, list, i)) row.winners.push_back(r.winner);
+      if (record_fills_rank(r, list, i))
+        row.winners.push_back(truncate_chars(r.winner, kStageTextChars));
     row.drawn = static_cast<std::uint32_t>(row.winners.size());
     row.places = list.prizes[i].places;
     row.current = list.cursor == i;

@@ -26,9 +26,10 @@ struct App;
 // ---- the board's rows ----
 // One prize of the current list as the board shows it, built anew every frame.
 struct BoardRow {
-  std::string name;                  // display name
+  std::string name;                  // display name, cut to kRankNameChars
   std::string prize;                 // prize text, trimmed
-  std::vector<std::string> winners;  // this round's winners of the prize, oldest first
+  std::vector<std::string> winners;  // this round's winners of the prize, oldest first (cut to
+                                     // kStageTextChars)
   std::uint32_t drawn = 0;           // number of winners
   std::uint32_t places = 0;
   bool current = false;  // the list's current prize

@@ -47,15 +47,17 @@ std::vector<std::string> press_winners(const std::vector<DrawRecord>& records,
                                        const std::vector<std::size_t>& press_records) {
   std::vector<std::string> out;
   for (std::size_t i : press_records)
-    if (i < records.size()) out.push_back(records[i].winner);
+    if (i < records.size()) out.push_back(truncate_chars(records[i].winner, kStageTextChars));
   return out;
 }
 
 std::string overlay_title(const std::string& prize_name, const std::string& prize_text, bool no_repeat,
                           std::size_t winners, const std::string& list_name) {
-  if (!prize_name.empty()) return trimmed_copy("恭喜　" + prize_name + "　" + prize_text);
+  if (!prize_name.empty())
+    return trimmed_copy("恭喜　" + truncate_chars(prize_name, kRankNameChars) + "　" +
+                        truncate_chars(prize_text, kPrizeTextChars));
   if (no_repeat || winners >= 2) return "恭喜中獎";
-  return list_name + "，就決定是";
+  return truncate_chars(list_name, kListNameChars) + "，就決定是";
 }
 
 std::vector<std::string> overlay_button_labels(std::size_t winners, bool has_prize, bool no_repeat,
@@ -224,21 +226,43 @@ void paint_card(ImDrawList* dl, const OverlayLayout& l) {
     dl->AddRectFilled(ImVec2(p.x - half, p.y - half), ImVec2(p.x + half, p.y + half), straight_colour(140, 12, 24));
 }
 
+// A long single name wrapped at the largest size that fits the box. Finding
+// that size lays the name out up to some thirty times, and the box stays the
+// same once the card has popped in: the block of the last frame is kept and
+// used again while the name, the box and the fonts are unchanged.
+struct FittedName {
+  std::string name;
+  float width = -1.0f, height = -1.0f;
+  std::size_t fonts = 0;
+  StageFont font;
+  WrappedText text;
+};
+
+const FittedName& fitted_name(const std::string& name, float w, float h) {
+  static FittedName last;  // the GUI thread's alone
+  const std::size_t fonts = stage_font_generation();
+  if (last.width == w && last.height == h && last.fonts == fonts && last.name == name) return last;
+  float size = 0.42f * h;
+  StageFont font{quantise_text_size(size), true};
+  WrappedText text = wrap_stage_text(name, font, w);
+  while (text.height > h && size >= 14.0f) {
+    size *= 0.9f;
+    font.size = quantise_text_size(size);
+    text = wrap_stage_text(name, font, w);
+  }
+  last = FittedName{name, w, h, fonts, font, std::move(text)};
+  return last;
+}
+
 void paint_single_winner(ImDrawList* dl, const OverlayLayout& l, const std::string& name, bool big_text) {
   const ViewRect& box = l.content_box;
   const float w = box.width(), h = box.height();
   const float mid_x = (box.x0 + box.x1) / 2.0f, mid_y = (box.y0 + box.y1) / 2.0f;
   const std::size_t limit = l.portrait ? 6 : 12;
   if (char_count(name) > limit) {
-    float size = 0.42f * h;
-    StageFont font{quantise_text_size(size), true};
-    WrappedText text = wrap_stage_text(name, font, w);
-    while (text.height > h && size >= 14.0f) {
-      size *= 0.9f;
-      font.size = quantise_text_size(size);
-      text = wrap_stage_text(name, font, w);
-    }
-    paint_wrapped_centred(dl, text, mid_x, mid_y - text.height / 2.0f, font, kWhite);
+    const FittedName& fitted = fitted_name(name, w, h);
+    paint_wrapped_centred(dl, fitted.text, mid_x, mid_y - fitted.text.height / 2.0f, fitted.font,
+                          kWhite);
     return;
   }
   const StageFont font = fit_text_size(name, 0.8f * h * (big_text ? 1.0f : 0.92f), 0.94f * w);

@@ -33,11 +33,13 @@ OverlayAction overlay_action_for_label(std::string_view label);
 // Whether the overlay shows: the results phase, once its time has come.
 bool overlay_visible(const DrawPhase& phase, double now);
 
-// The winners of the running press, in order; indexes past the saved records
-// are left out.
+// The winners of the running press, in order, each cut to what the stage
+// shows (kStageTextChars); indexes past the saved records are left out.
 std::vector<std::string> press_winners(const std::vector<DrawRecord>& records,
                                        const std::vector<std::size_t>& press_records);
 
+// The card's title; the names in it are cut to the lengths their editors let
+// a user type.
 std::string overlay_title(const std::string& prize_name, const std::string& prize_text, bool no_repeat,
                           std::size_t winners, const std::string& list_name);
 

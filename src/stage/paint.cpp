@@ -188,10 +188,11 @@ std::string truncate_chars(std::string_view text, std::size_t n) {
 
 // ---- balls and arcs ----
 std::string ball_label(std::string_view name) {
-  const std::size_t n = char_count(name);
-  const bool ascii = std::all_of(name.begin(), name.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if ((ascii && n <= 5) || n <= 3) return std::string(name);
+  // Six characters decide every case; a long name is not counted through.
+  const std::size_t n = char_count(truncate_chars(name, 6));
+  if (n <= 3) return std::string(name);
+  auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (n <= 5 && std::all_of(name.begin(), name.end(), is_ascii)) return std::string(name);
   return truncate_chars(name, 3);
 }
 

@@ -94,8 +94,17 @@ float fit_text_size_with(float size, float max_width, Measure&& width_at);
 
 // The number of Unicode code points of UTF-8 `text`.
 std::size_t char_count(std::string_view text);
-// `text` when it has at most n characters, else its first n - 1 and "…".
+// `text` when it has at most n characters, else its first n - 1 and "…". Reads
+// no further than character n + 1, however long the text.
 std::string truncate_chars(std::string_view text, std::size_t n);
+
+// The most characters that the editors let a user type into a list name, a
+// rank name and a prize text. Where the program shows one of these in a slot
+// of its own it cuts it to the same length, so a typed name always shows
+// whole and a longer one from a hand-edited file never crowds the slot.
+inline constexpr std::size_t kListNameChars = 30;
+inline constexpr std::size_t kRankNameChars = 20;
+inline constexpr std::size_t kPrizeTextChars = 40;
 
 // ---- balls and arcs ----
 // What a lottery ball shows of a name: pure ASCII up to 5 characters or any

@@ -114,9 +114,11 @@ std::string start_button_label(const DrawPhase& phase, bool machine_mode) {
 std::string stage_title_text(const SaveData& data) {
   const DrawList* list = current_list(data);
   if (!list) return {};
+  const std::string name = truncate_chars(list->name, kListNameChars);
   std::optional<PrizeStatus> prize = current_prize_status(data);
-  if (!prize) return list->name;
-  return trimmed_copy(list->name + "　" + prize->name + "　" + trimmed_copy(prize->prize));
+  if (!prize) return name;
+  return trimmed_copy(name + "　" + truncate_chars(prize->name, kRankNameChars) + "　" +
+                      truncate_chars(trimmed_copy(prize->prize), kPrizeTextChars));
 }
 
 std::vector<std::string> status_line_parts(const SaveData& data, std::size_t pot_size, bool desktop) {
@@ -125,7 +127,8 @@ std::vector<std::string> status_line_parts(const SaveData& data, std::size_t pot
   const DrawList* list = current_list(data);
   std::optional<PrizeStatus> prize = current_prize_status(data);
   if (prize)
-    parts.push_back(kSeparator + prize->name + " 還有 " + std::to_string(prize->open) + " 份");
+    parts.push_back(kSeparator + truncate_chars(prize->name, kRankNameChars) + " 還有 " +
+                    std::to_string(prize->open) + " 份");
   if (list && list->whole_prize && prize)
     parts.push_back(std::string(kSeparator) + "一次抽完這個名次");
   else if (list && list->per_press > 1)
@@ -140,7 +143,7 @@ std::optional<std::string> between_draws_winner(const App& app) {
   if (list && list->mode == ListMode::Machine) return std::nullopt;
   if (app.press_records.empty() || app.press_records.back() >= app.data.records.size())
     return std::nullopt;
-  return app.data.records[app.press_records.back()].winner;
+  return truncate_chars(app.data.records[app.press_records.back()].winner, kStageTextChars);
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
@@ -392,7 +395,8 @@ void paint_between_draws_card(ImDrawList* dl, const StageLayout& layout, const A
 void paint_notice(ImDrawList* dl, const StageLayout& layout, const App& app) {
   if (!app.notice) return;
   const StageFont font{17.0f, true};
-  WrappedText text = wrap_stage_text(*app.notice, font, 0.8f * layout.stage.width());
+  WrappedText text = wrap_stage_text(truncate_chars(*app.notice, kStageTextChars), font,
+                                     0.8f * layout.stage.width());
   const ViewRect box = rect_centred(layout.cx, layout.stage.y1 - layout.band - 34.0f, text.width + 36.0f,
                                     text.height + 18.0f);
   dl->AddRectFilled(min_of(box), max_of(box), straight_colour(kCream), 10.0f);

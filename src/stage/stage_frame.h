@@ -56,7 +56,8 @@ bool reveal_all_offered(const DrawPhase& phase, std::size_t remaining, bool rush
 std::string start_button_label(const DrawPhase& phase, bool machine_mode);
 
 // The list's name, followed by the current prize's name and text when the list
-// has ranks, separated by ideographic spaces.
+// has ranks, separated by ideographic spaces; each part cut to the length its
+// editor lets a user type.
 std::string stage_title_text(const SaveData& data);
 
 // The parts of the status line; every part after the first begins with "　｜　".
@@ -64,7 +65,8 @@ std::vector<std::string> status_line_parts(const SaveData& data, std::size_t pot
                                            bool desktop);
 
 // The winner shown on the card between two draws: the last record of the
-// running press, while the press pauses, unrushed, on a wheel list.
+// running press, while the press pauses, unrushed, on a wheel list; cut to
+// what the stage shows.
 std::optional<std::string> between_draws_winner(const App& app);
 
 // Every occurrence of `from` in `text` replaced by `to`.
@@ -74,7 +76,9 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 // Lines of `text` laid out at `font` no wider than `width`: cut at line breaks,
 // then before the character that would overflow (after the last space of the
 // line when there is one, so Latin words stay whole). A single character wider
-// than `width` stands on a line of its own.
+// than `width` stands on a line of its own. `measure` gives a text's one-line
+// width; the width of a text must be the sum of its characters' (as the
+// stage's is: glyph advances, no kerning).
 struct WrappedText {
   std::vector<std::string> lines;
   std::vector<float> widths;
@@ -130,13 +134,17 @@ WrappedText wrap_text_with(std::string_view text, float width, float line_height
     if (end == std::string_view::npos) end = text.size();
     std::string_view paragraph = text.substr(start, end - start);
     std::string line;
+    // The line's width grows by each character's own: measuring the whole line
+    // again for every character would make a long paragraph cost its square.
+    float line_width = 0.0f;
     std::size_t last_space = std::string::npos;  // byte offset in `line` after a space
     for (std::string_view ch : stage_frame_detail::utf8_chars(paragraph)) {
-      std::string candidate = line + std::string(ch);
-      if (!line.empty() && measure(std::string_view(candidate)) > width) {
+      const float ch_width = measure(ch);
+      if (!line.empty() && line_width + ch_width > width) {
         if (ch == " ") {  // a space at the break is dropped
           push(std::move(line));
           line.clear();
+          line_width = 0.0f;
           last_space = std::string::npos;
           continue;
         }
@@ -146,14 +154,16 @@ WrappedText wrap_text_with(std::string_view text, float width, float line_height
           while (!line.empty() && line.back() == ' ') line.pop_back();
           push(std::move(line));
           line = std::move(rest);
+          line_width = measure(std::string_view(line));
         } else {
           push(std::move(line));
           line.clear();
+          line_width = 0.0f;
         }
         last_space = std::string::npos;
-        candidate = line + std::string(ch);
       }
-      line = std::move(candidate);
+      line += ch;
+      line_width += ch_width;
       if (ch == " ") last_space = line.size();
     }
     push(std::move(line));
