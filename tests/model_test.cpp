@@ -7,6 +7,7 @@
 
 #include "model/entries.h"
 #include "model/text_util.h"
+#include "platform/utf8.h"
 
 namespace kv {
 namespace {
@@ -88,6 +89,36 @@ TEST(ModelText, TrimsTheUnicodeWhiteSpaceSet) {
   EXPECT_TRUE(is_blank(""));
   // Ill-formed bytes are kept, never taken for white space.
   EXPECT_EQ(trimmed_copy(" \xFF "), "\xFF");
+}
+
+// Trimming reads only the ends; it must cut exactly where a walk over every
+// character from the front would, ill-formed bytes included.
+TEST(ModelText, TrimmingFromTheEndsAgreesWithAWalkFromTheFront) {
+  const auto walk = [](std::string_view text) {
+    std::size_t pos = 0, first = std::string_view::npos, end = 0;
+    while (pos < text.size()) {
+      const std::size_t at = pos;
+      if (!is_white_space(decode_utf8(text, pos))) {
+        if (first == std::string_view::npos) first = at;
+        end = pos;
+      }
+    }
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first, end - first));
+  };
+  // Pieces that make white space, other characters, and every kind of bad byte.
+  const std::string pieces[] = {" ", "\t", "\u3000", "\u2028", "\u00A0", "\u0085", "x", "抽",
+                                "\U00020000", "\xE3", "\x80", "\xE2\x80", "\xFF", "\xC2", "\xF0\x9F"};
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int n = static_cast<int>(seed % 7);
+    for (int i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    seed = seed * 1103515245u + 12345u;
+    ASSERT_EQ(trimmed_copy(text), walk(text)) << ::testing::PrintToString(text);
+  }
 }
 
 // ---- Rank titles and display names ----

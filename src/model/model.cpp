@@ -37,20 +37,28 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trimmed_view(std::string_view text) {
-  // Walk forward so ill-formed bytes (never white space) are stepped over one
-  // by one instead of confusing a backward decoder.
-  std::size_t pos = 0;
-  std::size_t first = std::string_view::npos;
-  std::size_t end = 0;
-  while (pos < text.size()) {
-    std::size_t at = pos;
-    char32_t c = decode_utf8(text, pos);
-    if (!is_white_space(c)) {
-      if (first == std::string_view::npos) first = at;
-      end = pos;
-    }
+  // Only the two ends are read, so a name of millions of characters costs no
+  // more than a short one. Forward from the front, ill-formed bytes (never
+  // white space) are stepped over one by one.
+  std::size_t first = 0;
+  while (first < text.size()) {
+    std::size_t pos = first;
+    if (!is_white_space(decode_utf8(text, pos))) break;
+    first = pos;
   }
-  if (first == std::string_view::npos) return text.substr(0, 0);
+  // Backward from the end: a white-space character is a well-formed sequence,
+  // and the forward decoder never takes its lead byte into an earlier one, so
+  // it is found where the forward walk would find it.
+  std::size_t end = text.size();
+  while (end > first) {
+    std::size_t start = end - 1;
+    while (start > first && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+      --start;
+    std::size_t pos = start;
+    const char32_t c = decode_utf8(text, pos);
+    if (pos != end || !is_white_space(c)) break;
+    end = start;
+  }
   return text.substr(first, end - first);
 }
 
