@@ -73,6 +73,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     auto opened = NativeWindow::open(options);
     if (!opened) {
       end.failure = opened.error();
+      end.graphics_failure = opened.error().code != kNoScreenError;
       return end;
     }
     session.window = std::move(opened.value());
