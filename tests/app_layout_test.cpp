@@ -277,6 +277,30 @@ TEST_F(Layout, DesktopConfirmActsOnlyOnYes) {
   }
 }
 
+TEST_F(Layout, DesktopConfirmWithoutASystemBoxAsksInTheWindow) {
+  // No zenity, or no box could be shown: the question must neither be carried
+  // out nor dropped unseen.
+  create();
+  fake->failing.insert("confirm_box");
+  const std::size_t lists = app->data.lists.size();
+  confirm_then_apply(*app, "刪除這份名單？", ConfirmAction::DeleteList, 0);
+  ASSERT_TRUE(app->pending_confirm);
+  EXPECT_EQ(app->data.lists.size(), lists);
+  frame();
+  frame();
+  EXPECT_TRUE(watch.find("confirm/ok")) << "the box shows in the window";
+  // Space and Escape belong to the box while it waits: no draw starts under it.
+  FrameInput keys;
+  keys.space_pressed = true;
+  keys.escape_pressed = true;
+  frame(keys);
+  EXPECT_TRUE(std::holds_alternative<Idle>(app->phase));
+  ASSERT_TRUE(app->pending_confirm);
+  click("confirm/ok");
+  EXPECT_FALSE(app->pending_confirm);
+  EXPECT_EQ(app->data.lists.size(), lists - 1);
+}
+
 TEST_F(Layout, MobileConfirmWaitsForTheBoxButtons) {
   struct Case {
     const char* button;

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::TempDir;
+using test_support::write_bytes;
 // Start of the name of each temporary folder of these tests.
 constexpr const char* kTempPrefix = "kv-app-test-";
 
@@ -156,6 +157,96 @@ TEST_F(AppFrames, DataOptionThatFailsFallsBackToTheDataFile) {
     EXPECT_TRUE(app->notice) << c.name;
     EXPECT_TRUE(app->save_allowed) << c.name;
   }
+}
+
+TEST_F(AppFrames, DataOptionFailureSaysOnceWhatHappened) {
+  SaveData mine = default_save_data();
+  mine.lists[0].name = "真正的存檔";
+  ASSERT_TRUE(write_data_file(mine, data_path()).ok());
+  fs::create_directory(dir.path() / "a-folder.dat");
+  write_bytes(dir.path() / "broken.dat", "garbage");
+
+  struct Case {
+    const char* name;
+    bool system_reason;  // the read failed: the system's message is quoted
+  };
+  for (const Case& c :
+       {Case{"missing.dat", true}, Case{"a-folder.dat", true}, Case{"broken.dat", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    const std::string reason =
+        native_platform().read_file(path, kMaxDataFileBytes).failure.error.message;
+    LaunchOptions launch;
+    launch.data = path;
+    create(launch);
+    ASSERT_TRUE(app->notice);
+    const std::string& n = *app->notice;
+    EXPECT_EQ(n.rfind("「--data」指定的檔案不能用（", 0), 0u) << n;
+    EXPECT_NE(n.find(path), std::string::npos) << n;
+    if (c.system_reason) {
+      EXPECT_NE(n.find(reason), std::string::npos) << n;
+    }
+    EXPECT_NE(n.find("，已改為載入平常的存檔 " + data_path()), std::string::npos) << n;
+    // Nothing that contradicts it: the standard file is loaded and saved.
+    for (const char* wrong : {"預設名單", "不會存檔", "改用平常的存檔"})
+      EXPECT_EQ(n.find(wrong), std::string::npos) << wrong << " in " << n;
+    EXPECT_EQ(app->data.lists[0].name, "真正的存檔");
+    EXPECT_TRUE(app->save_allowed);
+  }
+  // The bad file was moved aside, and the message says where to.
+  EXPECT_NE(
+      app->notice->find("原檔已改名為 " + replace_extension(dir.file("broken.dat"), "壞檔.txt")),
+      std::string::npos);
+
+  // A relative "--data" path is named in full.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  LaunchOptions relative;
+  relative.data = "missing.dat";
+  create(relative);
+  fs::current_path(before);
+  ASSERT_TRUE(app->notice);
+  EXPECT_NE(app->notice->find(dir.file("missing.dat")), std::string::npos) << *app->notice;
+
+  // Without a standard data file the defaults are what it gets, and it says so.
+  fs::remove(data_path());
+  create(relative);
+  ASSERT_TRUE(app->notice);
+  EXPECT_NE(app->notice->find("，已改用預設名單"), std::string::npos) << *app->notice;
+  EXPECT_EQ(app->notice->find("平常的存檔"), std::string::npos) << *app->notice;
+}
+
+TEST_F(AppFrames, FailedSaveAtExitIsShownInABox) {
+  create();
+  mark_dirty(*app);
+  fake->failing = {"replace_file"};
+  on_exit(*app);
+  ASSERT_EQ(fake->message_boxes.size(), 1u);
+  EXPECT_EQ(fake->message_boxes[0].rfind("Korvane-Ruvella\n關閉前存檔失敗（", 0), 0u)
+      << fake->message_boxes[0];
+  EXPECT_TRUE(dir.names().empty()) << "no temporary file is left";
+
+  // A save that works, or nothing to save, shows nothing.
+  fake->failing.clear();
+  fake->message_boxes.clear();
+  mark_dirty(*app);
+  on_exit(*app);
+  on_exit(*app);
+  EXPECT_TRUE(fake->message_boxes.empty());
+}
+
+TEST_F(AppFrames, OutOfMemoryWhileTheFontsLoadIsAStartUpFailure) {
+  fake->fonts_out_of_memory = true;
+  CreationContext ctx;
+  ctx.start_audio = false;
+  auto created = create_app_or_error(ctx, LaunchOptions{}, data_path());
+  ASSERT_FALSE(created.ok());
+  EXPECT_NE(created.error().message.find("記憶體不足"), std::string::npos);
+  shutdown_ui_fonts();
+
+  fake->fonts_out_of_memory = false;
+  ctx.load_fonts = false;
+  EXPECT_TRUE(create_app_or_error(ctx, LaunchOptions{}, data_path()).ok());
 }
 
 TEST_F(AppFrames, DataOptionLoadsThatFileButSavesToTheDataFile) {
@@ -348,18 +439,23 @@ TEST(ScreenshotPng, WritesRgbaPngAndReportsFailures) {
   wrong.rgba.pop_back();
   EXPECT_FALSE(encode_png(wrong).ok());
 
-  ScreenshotJob job{dir.file("ok.png"), std::make_shared<std::atomic<bool>>(false)};
+  auto flag = [] { return std::make_shared<std::atomic<bool>>(false); };
+  ScreenshotJob job{dir.file("ok.png"), flag(), flag()};
   save_screenshot_png(job, img);
   EXPECT_TRUE(job.done->load());
+  EXPECT_FALSE(job.failed->load());
   EXPECT_EQ(native_platform().read_file(job.path, 1 << 20).bytes, *png);
 
-  ScreenshotJob bad{dir.file("no/such/folder/x.png"), std::make_shared<std::atomic<bool>>(false)};
-  testing::internal::CaptureStdout();
+  // A failure goes to standard error and into the exit status (through
+  // `failed`), for the script that waits on the run.
+  ScreenshotJob bad{dir.file("no/such/folder/x.png"), flag(), flag()};
+  testing::internal::CaptureStderr();
   save_screenshot_png(bad, img);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(bad.done->load());  // the run still ends
-  EXPECT_EQ(out.rfind("截圖存檔失敗：", 0), 0u);
-  EXPECT_EQ(out.back(), '\n');
+  EXPECT_TRUE(bad.failed->load());
+  EXPECT_EQ(err.rfind("截圖存檔失敗：", 0), 0u);
+  EXPECT_EQ(err.back(), '\n');
 }
 
 }  // namespace

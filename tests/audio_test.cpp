@@ -235,14 +235,18 @@ TEST(WavExport, AnEmptyFolderMeansTheCurrentOne) {
 TEST(WavExport, FailedWritesAreSkippedAndTheFolderIsNotCreated) {
   TempDir dir{kTempPrefix};
   const fs::path missing = dir.path() / "missing";
-  export_wav_files(missing.string());
+  Status s = export_wav_files(missing.string());
   EXPECT_FALSE(fs::exists(missing));
+  ASSERT_FALSE(s.ok());  // reported, for the exit status of "--wav"
+  EXPECT_NE(s.error().message.find("Tick.wav"), std::string::npos) << s.error().message;
 
   ScopedFakePlatform fake;
   fake->failing.insert("write_file_flushed");
-  export_wav_files(dir.path().string());
+  EXPECT_FALSE(export_wav_files(dir.path().string()).ok());
   EXPECT_EQ(fake->calls["write_file_flushed"], 7);  // every kind was tried
   EXPECT_TRUE(fs::is_empty(dir.path()));
+  fake->failing.clear();
+  EXPECT_TRUE(export_wav_files(dir.path().string()).ok());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
 #include "app/launch.h"
 #include "main/args.h"
 #include "main/startup.h"
+#include "model/data_file.h"
+#include "platform/fake/child_process.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -184,7 +187,7 @@ class Startup : public ::testing::Test {
   }
   void TearDown() override { set_mobile_layout(false); }
 
-  int run(const Args& args, Status result = {}) {
+  int run(const Args& args, RunEnd result = {}) {
     Runner runner = [&](const WindowOptions& w, const LaunchOptions& l, const std::string& path) {
       ++runs;
       window = w;
@@ -194,6 +197,12 @@ class Startup : public ::testing::Test {
       return result;
     };
     return run_startup(args, runner, hooks);
+  }
+  static RunEnd failed(const char* why, bool graphics = true) {
+    RunEnd end;
+    end.failure = Error{why, 0};
+    end.graphics_failure = graphics;
+    return end;
   }
 
   ScopedFakePlatform fake;
@@ -209,7 +218,10 @@ class Startup : public ::testing::Test {
 TEST_F(Startup, SelftestRunsAloneWhereverItStands) {
   int selftests = 0;
   hooks.selftest = [&](const Args&) { return ++selftests, 1; };
-  hooks.export_wav = [&](const std::string&) { ADD_FAILURE() << "wav export ran"; };
+  hooks.export_wav = [&](const std::string&) {
+    ADD_FAILURE() << "wav export ran";
+    return Status{};
+  };
   EXPECT_EQ(run({"--wav", "out", "--selftest"}), 1);
   EXPECT_EQ(selftests, 1);
   EXPECT_EQ(runs, 0);
@@ -221,13 +233,33 @@ TEST_F(Startup, SelftestRunsAloneWhereverItStands) {
 
 TEST_F(Startup, WavExportAndAWavWithoutFolder) {
   std::vector<std::string> folders;
-  hooks.export_wav = [&](const std::string& f) { folders.push_back(f); };
+  hooks.export_wav = [&](const std::string& f) {
+    folders.push_back(f);
+    return Status{};
+  };
   EXPECT_EQ(run({"--wav", ""}), 0);
   EXPECT_EQ(folders, std::vector<std::string>{""});
   EXPECT_EQ(runs, 0);
 
   EXPECT_EQ(run({"--wav"}), 0);  // nothing after it: a normal start
   EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Startup, FailedWavExportSaysSoAndFails) {
+  hooks.export_wav = [](const std::string&) { return Status(Error{"無法建立 /x/Tick.wav", 2}); };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"--wav", "/x"}), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("無法建立 /x/Tick.wav"), std::string::npos) << err;
+  EXPECT_EQ(runs, 0);
+}
+
+TEST_F(Startup, ScreenshotThatCouldNotBeWrittenEndsWithStatusOne) {
+  RunEnd end;
+  end.shot_failed = true;
+  EXPECT_EQ(run({"--shot", dir.file("no/such/x.png")}, end), 1);
+  EXPECT_TRUE(fake->message_boxes.empty());  // the line on standard error says it
+  EXPECT_EQ(run({"--shot", dir.file("x.png")}), 0);
 }
 
 TEST_F(Startup, NormalRunHoldsTheLockAndBuildsTheWindowOptions) {
@@ -268,12 +300,44 @@ TEST_F(Startup, LockFailureOtherThanHeldStillRuns) {
   EXPECT_EQ(runs, 1);
 }
 
-TEST_F(Startup, RunnerFailureShowsTheDriverBox) {
-  EXPECT_EQ(run({}, Error{"no GL", 0}), 0);
+TEST_F(Startup, RunnerFailureShowsTheBoxFailsAndReleasesTheLock) {
+  EXPECT_EQ(run({}, failed("no GL")), 1);
+  EXPECT_TRUE(held_during_run);
+  EXPECT_FALSE(fs::exists(dir.file("Korvane-Ruvella資料.lock")));
   ASSERT_EQ(fake->message_boxes.size(), 1u);
   EXPECT_EQ(fake->message_boxes[0],
             "Korvane-Ruvella\n畫面開不起來：no GL\n\n這台電腦的顯示卡驅動可能不支援 "
             "OpenGL，請更新顯示卡驅動。");
+
+  // Out of memory is no driver's fault: the box says only what happened.
+  fake->message_boxes.clear();
+  EXPECT_EQ(run({}, failed("記憶體不足", false)), 1);
+  ASSERT_EQ(fake->message_boxes.size(), 1u);
+  EXPECT_EQ(fake->message_boxes[0], "Korvane-Ruvella\n畫面開不起來：記憶體不足");
+}
+
+// A file-size limit (ulimit -f) must make the save fail and say so, not kill
+// the program: a copy of this test runs under a limit smaller than the file.
+TEST(FileSizeLimit, SaveFailsWithEfbigAndLeavesNoTemporaryFile) {
+  TempDir dir{kTempPrefix};
+  const std::string path = dir.u8file("Korvane-Ruvella資料.dat");
+  SaveData before = default_save_data();
+  ASSERT_TRUE(write_data_file(before, path).ok());
+  SaveData bigger = before;
+  bigger.lists[0].text = std::string(20000, 'x');
+  const auto limit = static_cast<std::uint64_t>(fs::file_size(path)) + 1000;
+  std::optional<int> status = run_with_file_size_limit(limit, [&] {
+    prepare_process();
+    Status s = write_data_file(bigger, path);
+    if (s.ok()) return 10;
+    if (s.error().code != EFBIG) return 11;
+    if (fs::exists(replace_extension(path, "tmp"))) return 12;
+    if (!parse_data_file(test_support::read_bytes(path))) return 13;
+    return 0;
+  });
+  if (!status) GTEST_SKIP() << "no file-size limit on this system";
+  EXPECT_EQ(*status, 0) << "128 + 25 is death by SIGXFSZ";
+  EXPECT_EQ(dir.names().size(), 1u);
 }
 
 }  // namespace

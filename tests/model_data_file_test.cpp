@@ -512,12 +512,13 @@ TEST(DataFileDisk, FailedWritesLeaveTheDataFileIntact) {
     EXPECT_NE(s.error().message.find(step), std::string::npos);
     EXPECT_EQ(read_bytes(path), before) << step;
   }
-  // A replace that fails leaves the temporary file for the next try.
+  // A replace that fails leaves no temporary file behind: the next save writes
+  // a whole new one anyway.
   TempDir dir{kTempPrefix};
   ScopedFakePlatform fake;
   fake->failing.insert("replace_file");
   EXPECT_FALSE(write_data_file(default_save_data(), dir.u8file("資料.dat")).ok());
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"資料.tmp"}));
+  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(DataFileDisk, RealWriteFailureIsReported) {

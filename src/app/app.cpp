@@ -7,6 +7,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <new>
 #include <utility>
 
 #include "app/fonts.h"
@@ -44,9 +46,36 @@ StartState standard_state(const LaunchOptions& launch, const std::string& data_p
   return s;
 }
 
-std::string file_name_of(const std::string& path) {
-  auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string full_path(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path_from_utf8(path), ec);
+  return ec ? path : path_to_utf8(full);
+}
+
+// The first free name a bad file is moved to (see load_data_file).
+std::string first_free_aside_name(const std::string& path) {
+  std::string name = replace_extension(path, "壞檔.txt");
+  for (int n = 2; platform().path_exists(name); ++n)
+    name = replace_extension(path, "壞檔" + std::to_string(n) + ".txt");
+  return name;
+}
+
+// Why the "--data" file cannot be used, or nothing (and its state) when it can.
+std::optional<std::string> load_data_option(const std::string& path, StartState& out) {
+  // Read first for the system's own reason; load_data_file would only say
+  // "nothing there" or speak of the standard data file.
+  FileRead read = platform().read_file(path, kMaxDataFileBytes);
+  if (!read.ok) return read.failure.error.message;
+  read.bytes = std::string();
+  const std::string aside = first_free_aside_name(path);
+  LoadedData loaded = load_data_file(path);
+  if (!loaded.message) {
+    out.data = std::move(loaded.data);
+    return std::nullopt;
+  }
+  if (!platform().path_exists(path) && platform().path_exists(aside))
+    return path + " 不是有效的存檔，原檔已改名為 " + aside;
+  return path + " 不是有效的存檔";
 }
 
 }  // namespace
@@ -55,21 +84,20 @@ StartState load_start_state(const LaunchOptions& launch, const std::string& data
   if (!launch.data) return standard_state(launch, data_path);
   // A "--data" file that cannot be used must not turn into the default lists,
   // which the first save would then write over the real data file: say what
-  // went wrong and start from the real data file instead.
-  std::optional<std::string> failure;
-  if (!platform().path_exists(*launch.data)) {
-    failure = "「" + file_name_of(*launch.data) + "」讀不到：找不到這個檔案，改用平常的存檔";
-  } else {
-    LoadedData loaded = load_data_file(*launch.data);
-    if (!loaded.message) {
-      StartState s;
-      s.data = std::move(loaded.data);
-      return s;
-    }
-    failure = *loaded.message + "；改用平常的存檔";
-  }
+  // went wrong and start from the real data file instead, in one message.
+  StartState chosen;
+  std::optional<std::string> failure = load_data_option(full_path(*launch.data), chosen);
+  if (!failure) return chosen;
+  const bool standard_exists = !launch.shot && platform().path_exists(data_path);
   StartState s = standard_state(launch, data_path);
-  s.message = s.message ? *failure + "。" + *s.message : *failure;
+  std::string text = "「--data」指定的檔案不能用（" + *failure + "）";
+  if (s.message)
+    text += "；改載入平常的存檔時：" + *s.message;
+  else if (standard_exists)
+    text += "，已改為載入平常的存檔 " + data_path;
+  else
+    text += "，已改用預設名單";
+  s.message = std::move(text);
   return s;
 }
 
@@ -154,6 +182,15 @@ std::unique_ptr<App> create_app(const CreationContext& ctx, LaunchOptions launch
   apply_volume(app->audio, app->data.volume, app->data.muted);
   refresh_pot(*app);
   return app;
+}
+
+Result<std::unique_ptr<App>> create_app_or_error(const CreationContext& ctx, LaunchOptions launch,
+                                                 std::string data_path) {
+  try {
+    return create_app(ctx, std::move(launch), std::move(data_path));
+  } catch (const std::bad_alloc&) {
+    return Error{"記憶體不足，字型載入失敗；請關掉其他程式再試一次", 0};
+  }
 }
 
 // ---- notices and saving ----

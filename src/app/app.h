@@ -47,6 +47,7 @@ struct CapturedImage {
 struct ScreenshotJob {
   std::string path;
   std::shared_ptr<std::atomic<bool>> done;
+  std::shared_ptr<std::atomic<bool>> failed;  // set before `done` when no PNG was written
 };
 
 // What the frame asks of the window; the runner carries it out after the frame.
@@ -85,6 +86,7 @@ struct App {
   Celebration celebration;
   AudioEngine audio;
   std::shared_ptr<std::atomic<bool>> shot_done = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> shot_failed = std::make_shared<std::atomic<bool>>(false);
   std::size_t remaining = 0;
   double rotation = -0.3;
   double last_tick_at = -9.0;
@@ -125,6 +127,11 @@ struct CreationContext {
 // returns the App. Never fails.
 std::unique_ptr<App> create_app(const CreationContext& ctx, LaunchOptions launch,
                                 std::string data_path);
+// create_app for the runner: running out of memory while it loads the fonts
+// (a 20 MB collection, an atlas of tens of MB) is a start-up failure to show
+// the user, not a crash.
+Result<std::unique_ptr<App>> create_app_or_error(const CreationContext& ctx, LaunchOptions launch,
+                                                 std::string data_path);
 
 // The state to start from, with the message to show and whether saving over
 // the data file is safe. "--data" that cannot be read falls back to the data
@@ -167,7 +174,8 @@ void handle_dropped_file(App& app, const std::string& path);
 void update(App& app, const FrameInput& input);
 // The second per-frame hook: asks for the next frame.
 void schedule_repaint(App& app);
-// The exit hook: writes the data file when a save is pending.
+// The exit hook: writes the data file when a save is pending; a failure is
+// shown in a message box, the window being gone.
 void on_exit(App& app);
 
 // Whether anything on the stage moves (the draw, celebrations).
@@ -176,8 +184,8 @@ bool something_moves(const App& app);
 // ---- screenshot run ----
 inline constexpr double kShotFps = 30.0;
 void screenshot_steps(App& app);
-// Writes the image as PNG to the job's path and sets `done`; on failure prints
-// "截圖存檔失敗：{}" to standard output.
+// Writes the image as PNG to the job's path and sets `done`; on failure sets
+// `failed` and prints "截圖存檔失敗：{}" to standard error.
 void save_screenshot_png(const ScreenshotJob& job, const CapturedImage& image);
 // The PNG bytes of an RGBA image; an error when the pixel count is wrong.
 Result<std::string> encode_png(const CapturedImage& image);

@@ -30,7 +30,18 @@ void confirm_then_apply(App& app, std::string message, ConfirmAction action, std
     app.pending_confirm = PendingConfirm{std::move(message), action, value};
     return;
   }
-  if (platform().confirm_box(kConfirmTitle, message)) apply_confirmed_action(app, action, value);
+  switch (platform().confirm_box(kConfirmTitle, message)) {
+    case BoxAnswer::Yes:
+      apply_confirmed_action(app, action, value);
+      break;
+    case BoxAnswer::No:
+      break;
+    case BoxAnswer::NotShown:
+      // No system box could be shown (no zenity on Linux): ask in the window,
+      // as the mobile layout does, rather than act or drop the question unseen.
+      app.pending_confirm = PendingConfirm{std::move(message), action, value};
+      break;
+  }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "app/import.h"
 #include "app/panels.h"
 #include "app/press.h"
+#include "platform/platform.h"
 
 namespace kv {
 
@@ -30,8 +31,9 @@ void desktop_keys(App& app, const FrameInput& input) {
     app.fullscreen = !app.fullscreen;
     app.window.fullscreen = app.fullscreen;
   }
-  // A text field being edited, or the import dialog, keeps Space and Escape.
-  if (app.import_dialog || ImGui::GetIO().WantTextInput) return;
+  // A text field being edited, the import dialog or a question in the window
+  // keeps Space and Escape.
+  if (app.import_dialog || app.pending_confirm || ImGui::GetIO().WantTextInput) return;
   if (input.space_pressed) stage_start_press(app);
   if (input.escape_pressed) {
     if (std::holds_alternative<ResultsShown>(app.phase)) {
@@ -108,7 +110,12 @@ void schedule_repaint(App& app) {
 }
 
 void on_exit(App& app) {
-  if (app.save_at) save_now(app);
+  if (!app.save_at) return;
+  Status s = save_now(app);
+  // The notice save_now sets can no longer be seen.
+  if (!s.ok())
+    platform().message_box(kConfirmTitle,
+                           "關閉前存檔失敗（" + s.error().message + "），最後的變更沒有存到。");
 }
 
 }  // namespace kv

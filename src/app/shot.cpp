@@ -32,7 +32,7 @@ void screenshot_steps(App& app) {
   double at = app.launch.at.value_or(0.0);
   if (!app.shot_frozen && app.shot_frame >= 8 && app.now >= 0.1 + at) {
     app.shot_frozen = true;
-    app.window.capture = ScreenshotJob{*app.launch.shot, app.shot_done};
+    app.window.capture = ScreenshotJob{*app.launch.shot, app.shot_done, app.shot_failed};
   }
 }
 
@@ -55,8 +55,11 @@ void save_screenshot_png(const ScreenshotJob& job, const CapturedImage& image) {
   Result<std::string> png = encode_png(image);
   Status written = png.ok() ? platform().write_file_flushed(job.path, *png) : Status(png.error());
   if (!written.ok()) {
-    std::printf("截圖存檔失敗：%s\n", written.error().message.c_str());
-    std::fflush(stdout);
+    // A script waits on this run: the failure goes to standard error and into
+    // the exit status.
+    std::fprintf(stderr, "截圖存檔失敗：%s\n", written.error().message.c_str());
+    std::fflush(stderr);
+    if (job.failed) job.failed->store(true);
   }
   job.done->store(true);
 }

@@ -48,15 +48,18 @@ std::string wav_bytes(const Clip& clip) {
   return out;
 }
 
-void export_wav_files(const std::string& folder) {
+Status export_wav_files(const std::string& folder) {
   std::string prefix = folder;
   if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
+  Status first;
   for (std::size_t k = 0; k < kSoundKindCount; ++k) {
     const auto kind = static_cast<SoundKind>(k);
     const std::string path = prefix + std::string(sound_kind_name(kind)) + ".wav";
-    // A failed write is not reported: the export goes on with the next kind.
-    (void)platform().write_file_flushed(path, wav_bytes(render_clip(kind)));
+    // A failed write does not stop the export: the next kind is still tried.
+    Status s = platform().write_file_flushed(path, wav_bytes(render_clip(kind)));
+    if (!s.ok() && first.ok()) first = s;
   }
+  return first;
 }
 
 }  // namespace kv

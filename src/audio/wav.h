@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/synth.h"
+#include "platform/result.h"
 
 namespace kv {
 
@@ -18,7 +19,7 @@ std::string wav_bytes(const Clip& clip);
 
 // Renders every kind and writes "<name>.wav" into `folder` (empty: the current
 // folder). The folder is not created; a file that cannot be written is
-// skipped and the next kind follows.
-void export_wav_files(const std::string& folder);
+// skipped and the next kind follows. The error of the first failed write.
+Status export_wav_files(const std::string& folder);
 
 }  // namespace kv

@@ -8,9 +8,10 @@
 #include "selftest/selftest.h"
 
 int main(int argc, char** argv) {
+  kv::prepare_process();
   kv::Args args = kv::process_arguments(argc, argv);
   kv::StartupHooks hooks;
-  hooks.export_wav = [](const std::string& folder) { kv::export_wav_files(folder); };
+  hooks.export_wav = [](const std::string& folder) { return kv::export_wav_files(folder); };
   hooks.selftest = [](const kv::Args& a) { return kv::run_selftest(a, std::cout) ? 1 : 0; };
   return kv::run_startup(args, kv::run_window, hooks);
 }

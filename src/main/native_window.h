@@ -12,6 +12,10 @@
 
 namespace kv {
 
+// The error code of NativeWindow::open when there is no screen to put a window
+// on at all (no display): nothing a graphics driver update would mend.
+inline constexpr int kNoScreenError = -1;
+
 class NativeWindow {
  public:
   // Opens the window and makes its OpenGL context current.

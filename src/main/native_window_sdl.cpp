@@ -3,7 +3,10 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "main/native_window.h"
 
@@ -12,6 +15,27 @@ namespace kv {
 namespace {
 
 Error sdl_error(const char* what) { return Error{std::string(what) + "：" + SDL_GetError(), 0}; }
+
+// Only the drivers that put a window on a screen. Without a display SDL would
+// fall back to an off-screen driver: the program would run unseen, for ever,
+// holding the single-instance lock. A driver list in SDL_VIDEODRIVER is kept
+// as far as it names these.
+std::vector<std::string> screen_video_drivers() {
+  const std::vector<std::string> screen = {"x11", "wayland"};
+  std::vector<std::string> out;
+  if (const char* asked = SDL_getenv("SDL_VIDEODRIVER")) {
+    std::string list = asked;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      std::size_t comma = list.find(',', start);
+      if (comma == std::string::npos) comma = list.size();
+      std::string name = list.substr(start, comma - start);
+      if (std::find(screen.begin(), screen.end(), name) != screen.end()) out.push_back(name);
+      start = comma + 1;
+    }
+  }
+  return out.empty() ? screen : out;
+}
 
 void set_icon(SDL_Window* window, const std::vector<std::uint8_t>& icon) {
   if (icon.size() != static_cast<std::size_t>(kIconSize * kIconSize * 4)) return;
@@ -33,8 +57,16 @@ class SdlWindow final : public NativeWindow {
   }
 
   Status open(const WindowOptions& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdl_error("SDL 視訊無法啟動");
-    video_ = true;
+    std::string tried;
+    for (const std::string& driver : screen_video_drivers()) {
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        video_ = true;
+        break;
+      }
+      tried += (tried.empty() ? "" : "；") + driver + "：" + SDL_GetError();
+    }
+    if (!video_) return Error{"找不到可以顯示視窗的螢幕（" + tried + "）", kNoScreenError};
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "app/app.h"
 #include "app/fonts.h"
@@ -50,15 +51,31 @@ CapturedImage capture_frame(NativeWindow& window) {
   return img;
 }
 
+// A background atlas that ran out of memory is dropped: the one in use still
+// draws every character seen so far.
+bool swap_fonts(App& app) {
+  try {
+    return swap_ui_fonts_if_ready();
+  } catch (const std::bad_alloc&) {
+    set_notice(app, "記憶體不足，有些字可能顯示不出來");
+    return false;
+  }
+}
+
 }  // namespace
 
-Status run_window(const WindowOptions& options, const LaunchOptions& launch,
+RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
                   const std::string& data_path) {
+  RunEnd end;
   // ---- window and context ----
   Session session;
   {
     auto opened = NativeWindow::open(options);
-    if (!opened) return opened.error();
+    if (!opened) {
+      end.failure = opened.error();
+      end.graphics_failure = opened.error().code != kNoScreenError;
+      return end;
+    }
     session.window = std::move(opened.value());
   }
   NativeWindow& window = *session.window;
@@ -68,7 +85,10 @@ Status run_window(const WindowOptions& options, const LaunchOptions& launch,
   session.imgui = true;
   session.platform_backend = window.start_imgui();
   session.gl_backend = ImGui_ImplOpenGL3_Init(window.glsl_version());
-  if (!session.platform_backend || !session.gl_backend) return Error{"ImGui 繪圖後端無法啟動", 0};
+  if (!session.platform_backend || !session.gl_backend) {
+    end.failure = Error{"ImGui 繪圖後端無法啟動", 0};
+    return end;
+  }
 
   GLint max_texture = 0;
   glGetIntegerv(kMaxTextureSizeEnum, &max_texture);
@@ -78,7 +98,13 @@ Status run_window(const WindowOptions& options, const LaunchOptions& launch,
   ctx.max_texture_size = max_texture > 0 ? max_texture : 4096;
   // A picture must show every glyph, whatever the worker thread has done.
   ctx.full_fonts_now = launch.shot.has_value();
-  std::unique_ptr<App> app = create_app(ctx, launch, data_path);
+  auto created = create_app_or_error(ctx, launch, data_path);
+  if (!created) {
+    end.failure = created.error();
+    end.graphics_failure = false;
+    return end;
+  }
+  std::unique_ptr<App> app = std::move(created.value());
 
   // ---- the frame loop ----
   double wait_seconds = 0.0;
@@ -88,7 +114,7 @@ Status run_window(const WindowOptions& options, const LaunchOptions& launch,
     input.focused = window.focused();
     input.time = window.seconds();
 
-    if (swap_ui_fonts_if_ready()) {
+    if (swap_fonts(*app)) {
       ImGui_ImplOpenGL3_DestroyFontsTexture();
       ImGui_ImplOpenGL3_CreateFontsTexture();
     }
@@ -123,8 +149,9 @@ Status run_window(const WindowOptions& options, const LaunchOptions& launch,
 
   // ---- shutdown ----
   on_exit(*app);
+  end.shot_failed = app->shot_failed->load();
   app.reset();
-  return {};
+  return end;
 }
 
 }  // namespace kv

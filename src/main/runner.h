@@ -6,7 +6,7 @@
 
 namespace kv {
 
-Status run_window(const WindowOptions& options, const LaunchOptions& launch,
+RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
                   const std::string& data_path);
 
 }  // namespace kv

@@ -144,7 +144,11 @@ int run_startup(const Args& args, const Runner& runner, const StartupHooks& hook
       std::puts("--wav：音效匯出還沒有建好");
       return 1;
     }
-    hooks.export_wav(*folder);
+    // Scripts rely on the status: a folder that cannot take the files fails.
+    if (Status s = hooks.export_wav(*folder); !s.ok()) {
+      std::fprintf(stderr, "音效檔匯出失敗：%s\n", s.error().message.c_str());
+      return 1;
+    }
     return 0;
   }
 
@@ -171,12 +175,18 @@ int run_startup(const Args& args, const Runner& runner, const StartupHooks& hook
   window.always_on_top = launch.shot.has_value();
   window.icon = make_icon();
 
-  Status run = runner(window, launch, where.data_path);
-  if (!run.ok())
-    platform().message_box(kAppTitle, "畫面開不起來：" + run.error().message +
-                                          "\n\n這台電腦的顯示卡驅動可能不支援 OpenGL，請更新顯示卡驅動。");
+  RunEnd run = runner(window, launch, where.data_path);
+  // Released before any box: a box left open must not make the next start
+  // believe the program still runs.
   lock.handle.reset();
-  return 0;
+  if (run.failure) {
+    std::string text = "畫面開不起來：" + run.failure->message;
+    if (run.graphics_failure)
+      text += "\n\n這台電腦的顯示卡驅動可能不支援 OpenGL，請更新顯示卡驅動。";
+    platform().message_box(kAppTitle, text);
+    return 1;
+  }
+  return run.shot_failed ? 1 : 0;
 }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,27 @@ struct WindowOptions {
   std::vector<std::uint8_t> icon;  // kIconSize² RGBA
 };
 
-// Opens the window and runs the frame loop until it closes; an error when the
-// window or its OpenGL context cannot be made.
-using Runner = std::function<Status(const WindowOptions&, const LaunchOptions&, const std::string&)>;
+// How the window's run ended.
+struct RunEnd {
+  // Set when the window could not be started: why, for the start-up failure box.
+  std::optional<Error> failure;
+  // The failure lies with the window or its OpenGL context: the box points to
+  // the graphics driver.
+  bool graphics_failure = true;
+  // A screenshot run whose PNG could not be written (the reason is already on
+  // standard error).
+  bool shot_failed = false;
+};
+
+// Opens the window and runs the frame loop until it closes.
+using Runner =
+    std::function<RunEnd(const WindowOptions&, const LaunchOptions&, const std::string&)>;
 
 // Hooks for the runs without a window; absent ones print a line and fail.
 struct StartupHooks {
   std::function<int(const Args&)> selftest;
-  std::function<void(const std::string&)> export_wav;
+  // Writes the sound clips as WAV files; the first write that failed.
+  std::function<Status(const std::string&)> export_wav;
 };
 
 // The whole start-up after the arguments were collected; the process status.

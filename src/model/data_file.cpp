@@ -551,8 +551,12 @@ Status write_data_file(const SaveData& data, const std::string& path) {
   if (temp == path) temp = path + ".tmp";
   const std::string text = serialize_data(data);
   Platform& p = platform();
-  if (Status s = p.write_file_flushed(temp, text); !s.ok()) return s;
-  return p.replace_file(temp, path);
+  Status s = p.write_file_flushed(temp, text);
+  if (s.ok()) s = p.replace_file(temp, path);
+  // A half-written temporary file (a full disk, a size limit) is of no use,
+  // and the data file itself is untouched: leave nothing behind.
+  if (!s.ok()) (void)p.remove_file(temp);
+  return s;
 }
 
 }  // namespace kv

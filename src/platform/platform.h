@@ -69,6 +69,10 @@ struct LockResult {
   Error error;                         // set when state is Failed
 };
 
+// The answer of a yes/no box. NotShown: no box could be put on the screen, so
+// the user has answered nothing yet (the caller may ask another way).
+enum class BoxAnswer { Yes, No, NotShown };
+
 struct FileFilter {
   std::string name;                     // e.g. "名單檔"
   std::vector<std::string> extensions;  // without dots, e.g. {"xlsx", "csv"}
@@ -161,8 +165,11 @@ class Platform {
   virtual LockResult acquire_lock(const std::string& path) = 0;
 
   // ---- Dialogs and message boxes (they block until closed) ----
+  // An information box with an OK button; where no box can be shown the text
+  // goes to standard error.
   virtual void message_box(const std::string& title, const std::string& text) = 0;
-  virtual bool confirm_box(const std::string& title, const std::string& text) = 0;
+  // A warning box with Yes and No buttons (是／否 on Linux).
+  virtual BoxAnswer confirm_box(const std::string& title, const std::string& text) = 0;
   virtual std::optional<std::string> open_file_dialog(const std::string& title,
                                                       const std::vector<FileFilter>& filters) = 0;
   virtual std::optional<std::string> save_file_dialog(const std::string& title,
@@ -192,6 +199,11 @@ Platform& native_platform();
 // come from the wide command line (argv holds the ANSI code page), and a window
 // program started from a console borrows that console's output.
 std::vector<std::string> process_arguments(int argc, char** argv);
+
+// Process-wide settings made once at start-up, before any file is written. On
+// Linux a write beyond the file-size limit (ulimit -f) then fails with EFBIG,
+// which the save reports, instead of killing the program with SIGXFSZ.
+void prepare_process();
 
 // std::filesystem paths from and to UTF-8 text. On Windows a path made from a
 // plain std::string reads it in the ANSI code page, not as UTF-8, so UTF-8

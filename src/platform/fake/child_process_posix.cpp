@@ -1,8 +1,10 @@
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/fake/child_process.h"
@@ -54,6 +56,24 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
     ::_exit(127);
   }
   return std::make_unique<PosixChild>(pid);
+}
+
+std::optional<int> run_with_file_size_limit(std::uint64_t max_bytes,
+                                            const std::function<int()>& body) {
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    const rlimit limit{static_cast<rlim_t>(max_bytes), static_cast<rlim_t>(max_bytes)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    ::_exit(body());
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
 }
 
 bool killed_holder_removes_lock_file() { return false; }

@@ -65,6 +65,11 @@ std::unique_ptr<ChildProcess> ChildProcess::start(
   return std::make_unique<Win32Child>(pi.hProcess);
 }
 
+// Windows has no file-size limit for a process.
+std::optional<int> run_with_file_size_limit(std::uint64_t, const std::function<int()>&) {
+  return std::nullopt;
+}
+
 bool killed_holder_removes_lock_file() { return true; }
 
 }  // namespace kv

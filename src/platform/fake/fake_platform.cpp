@@ -1,6 +1,7 @@
 #include "platform/fake/fake_platform.h"
 
 #include <cstring>
+#include <new>
 
 namespace kv {
 
@@ -177,6 +178,7 @@ std::string FakePlatform::app_data_folder() {
 std::string FakePlatform::temp_folder() { return real().temp_folder(); }
 
 std::vector<std::string> FakePlatform::cjk_font_files(bool bold) {
+  if (fonts_out_of_memory) throw std::bad_alloc();
   if (fails("cjk_font_files")) return {};
   return real().cjk_font_files(bold);
 }
@@ -206,10 +208,10 @@ void FakePlatform::message_box(const std::string& title, const std::string& text
   message_boxes.push_back(title + "\n" + text);
 }
 
-bool FakePlatform::confirm_box(const std::string& title, const std::string& text) {
-  ++calls["confirm_box"];
+BoxAnswer FakePlatform::confirm_box(const std::string& title, const std::string& text) {
+  if (fails("confirm_box")) return BoxAnswer::NotShown;
   message_boxes.push_back(title + "\n" + text);
-  return confirm_answer;
+  return confirm_answer ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
 std::optional<std::string> FakePlatform::open_file_dialog(const std::string&,

@@ -35,7 +35,7 @@ class FakePlatform : public Platform {
   // "write_file_flushed", "write_new_file", "replace_file", "move_file",
   // "remove_file", "create_directory", "create_new_directory", "list_directory",
   // "remove_directory", "clipboard_text", "acquire_lock",
-  // "open_audio_output", ...
+  // "open_audio_output", "confirm_box" (no box can be shown), ...
   std::set<std::string> failing;
   // How often each method was called.
   std::map<std::string, int> calls;
@@ -52,6 +52,9 @@ class FakePlatform : public Platform {
   // Bytes handed out by system_random / second_random when set (repeated).
   std::optional<std::string> random_pattern;
   std::optional<std::string> second_random_pattern;
+  // cjk_font_files throws std::bad_alloc, as a system out of memory would
+  // while the fonts load.
+  bool fonts_out_of_memory = false;
   // When set, open_audio_output opens fake outputs reporting to it.
   std::shared_ptr<FakeAudio> audio;
 
@@ -90,7 +93,7 @@ class FakePlatform : public Platform {
   LockResult acquire_lock(const std::string& path) override;
 
   void message_box(const std::string& title, const std::string& text) override;
-  bool confirm_box(const std::string& title, const std::string& text) override;
+  BoxAnswer confirm_box(const std::string& title, const std::string& text) override;
   std::optional<std::string> open_file_dialog(const std::string& title,
                                               const std::vector<FileFilter>& filters) override;
   std::optional<std::string> save_file_dialog(const std::string& title,

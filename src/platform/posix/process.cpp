@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,12 @@ std::vector<std::string> process_arguments(int argc, char** argv) {
   std::vector<std::string> out;
   for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
   return out;
+}
+
+void prepare_process() {
+  // A file-size limit must not kill the program in the middle of a save: the
+  // write then fails with EFBIG, and the save says so and keeps the records.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::uint32_t PosixPlatform::process_id() { return static_cast<std::uint32_t>(::getpid()); }

@@ -41,9 +41,11 @@ void Win32Platform::message_box(const std::string& title, const std::string& tex
   MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
-bool Win32Platform::confirm_box(const std::string& title, const std::string& text) {
-  return MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(),
-                     MB_YESNO | MB_ICONWARNING) == IDYES;
+BoxAnswer Win32Platform::confirm_box(const std::string& title, const std::string& text) {
+  const int pressed =
+      MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), MB_YESNO | MB_ICONWARNING);
+  if (pressed == 0) return BoxAnswer::NotShown;
+  return pressed == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
 std::optional<std::string> Win32Platform::open_file_dialog(const std::string& title,

@@ -93,4 +93,7 @@ std::vector<std::string> process_arguments(int argc, char** argv) {
   return out;
 }
 
+// Windows has no signal for a write beyond a size limit: nothing to set up.
+void prepare_process() {}
+
 }  // namespace kv

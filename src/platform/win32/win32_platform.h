@@ -45,7 +45,7 @@ class Win32Platform final : public Platform {
   LockResult acquire_lock(const std::string& path) override;
 
   void message_box(const std::string& title, const std::string& text) override;
-  bool confirm_box(const std::string& title, const std::string& text) override;
+  BoxAnswer confirm_box(const std::string& title, const std::string& text) override;
   std::optional<std::string> open_file_dialog(const std::string& title,
                                               const std::vector<FileFilter>& filters) override;
   std::optional<std::string> save_file_dialog(const std::string& title,

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The program's start-up as a script sees it: failures end with status 1 and
+# a line on standard error, never a silent 0, a run that stays unseen, or a
+# kill by a file-size limit.
+#   startup_test.sh <program>
+set -uo pipefail
+program=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# A copy of its own: the data folder, and so the lock file, is the program's folder.
+cp "$program" "$scratch/Korvane-Ruvella"
+program=$scratch/Korvane-Ruvella
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+# expect <name> <status> <text on standard error, or ""> -- command...
+expect() {
+  local name=$1 want=$2 text=$3
+  shift 4
+  local status=0
+  "$@" >"$scratch/out" 2>"$scratch/err" || status=$?
+  [ "$status" = "$want" ] || fail "$name: status $status, expected $want; stderr: $(cat "$scratch/err")"
+  if [ -n "$text" ] && ! grep -q -- "$text" "$scratch/err"; then
+    fail "$name: standard error lacks \"$text\": $(cat "$scratch/err")"
+  fi
+}
+
+# No display at all: the failure, quickly, and the lock released.
+expect no-display 1 "畫面開不起來" -- \
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$program"
+[ -e "$scratch/Korvane-Ruvella資料.lock" ] && fail "no-display: the lock file stayed"
+[ -e "$scratch/Korvane-Ruvella資料.dat" ] && fail "no-display: a data file was written"
+
+# WAV export: a missing folder fails; a good one gets the seven files.
+expect wav-missing-folder 1 "Tick.wav" -- timeout 60 "$program" --wav "$scratch/missing"
+mkdir "$scratch/wav"
+expect wav-ok 0 "" -- timeout 60 "$program" --wav "$scratch/wav"
+[ "$(ls "$scratch/wav" | wc -l)" = 7 ] || fail "wav-ok: $(ls "$scratch/wav")"
+
+# A file-size limit (1 KiB) makes the writes fail with EFBIG, not kill the
+# program with SIGXFSZ (status 153).
+mkdir "$scratch/wav-limited"
+expect wav-file-size-limit 1 "Tick.wav" -- \
+  bash -c 'ulimit -f 1 && exec "$@"' limit timeout 60 "$program" --wav "$scratch/wav-limited"
+
+# A screenshot that cannot be written.
+if command -v xvfb-run >/dev/null; then
+  expect shot-missing-folder 1 "截圖存檔失敗" -- \
+    env APPDATA="$scratch" timeout 120 xvfb-run -a -s "-screen 0 1280x900x24" \
+    "$program" --shot "$scratch/missing/x.png"
+fi
+
+exit $((failures > 0))
