@@ -70,13 +70,15 @@ bool limited_text(const char* label, const char* hint, std::string& text, const 
                                   const_cast<int*>(&max_chars));
 }
 
-// A drag over an unsigned field, held to [lo, hi] also when typed in.
-void clamped_drag(const char* label, std::uint32_t& value, float speed, int lo, int hi,
-                  const char* format) {
-  int v = static_cast<int>(std::clamp<std::uint32_t>(value, static_cast<std::uint32_t>(lo),
-                                                     static_cast<std::uint32_t>(hi)));
-  const int old = v;
-  ImGui::DragInt(label, &v, speed, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
+// A drag over an unsigned field, held to [lo, hi] also when typed in. The
+// drag works on a signed wide copy, so a typed number too large for an int
+// (such as 4294967295) is clamped to `hi` instead of wrapping to -1 and then 1.
+void clamped_drag(const char* label, std::uint32_t& value, float speed, std::int64_t lo,
+                  std::int64_t hi, const char* format) {
+  std::int64_t v = std::clamp<std::int64_t>(value, lo, hi);
+  const std::int64_t old = v;
+  ImGui::DragScalar(label, ImGuiDataType_S64, &v, speed, &lo, &hi, format,
+                    ImGuiSliderFlags_AlwaysClamp);
   v = std::clamp(v, lo, hi);
   // An out-of-range stored value is left alone until the user touches it.
   if (v != old) value = static_cast<std::uint32_t>(v);
@@ -87,7 +89,7 @@ void draws_per_press_ui(std::uint32_t& per_press) {
   ImGui::TextUnformatted("按一次抽");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(kPerPressWidth);
-  clamped_drag("##per_press", per_press, 1.0f, 1, kMaxPerPress, "%d");
+  clamped_drag("##per_press", per_press, 1.0f, 1, kMaxPerPress, "%lld");
   note("rule/per_press");
   ImGui::SameLine();
   ImGui::TextUnformatted("位");
@@ -125,7 +127,7 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   ImGui::SameLine();
   ImGui::PushID(static_cast<int>(i));
   ImGui::SetNextItemWidth(kPlacesWidth);
-  clamped_drag("##places", p.places, 0.08f, 1, kMaxPlaces, "%d 個");
+  clamped_drag("##places", p.places, 0.08f, 1, kMaxPlaces, "%lld 個");
   note(row + "places");
   if (ImGui::IsItemHovered()) {
     const std::uint32_t n = i < drawn.size() ? drawn[i] : 0;
