@@ -100,6 +100,15 @@ struct RowRequests {
   std::optional<std::size_t> remove;
 };
 
+// The prize field's width from where it starts: its own, less what a scroll
+// bar takes from the row, so the two buttons after it stay clear of the bar.
+float prize_field_width() {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float after = ImGui::CalcTextSize("↑").x + ImGui::CalcTextSize("刪").x +
+                      style.FramePadding.x * 4 + style.ItemSpacing.x * 2;
+  return std::clamp(ImGui::GetContentRegionAvail().x - after, 40.0f, kPrizeWidth);
+}
+
 void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::size_t& cursor,
                   std::size_t i, const std::vector<std::uint32_t>& drawn, RowRequests& req) {
   static const int name_chars = kNameChars;
@@ -138,7 +147,7 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   ImGui::SameLine();
   ImGui::PushID("pi");
   ImGui::PushID(static_cast<int>(p.id));
-  ImGui::SetNextItemWidth(kPrizeWidth);
+  ImGui::SetNextItemWidth(prize_field_width());
   limited_text("##prize", "獎品", p.prize, prize_chars);
   note(row + "prize");
   ImGui::PopID();
@@ -289,6 +298,12 @@ void rules_tab_ui(App& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, style.ItemSpacing.y));
   prize_rows_ui(list.prizes, list.cursor, drawn, req);
   ImGui::PopStyleVar();
+  if (g_watch) {
+    const ImVec2 at = ImGui::GetWindowPos();
+    g_watch->rects.push_back({"table",
+                              {at.x, at.y, at.x + ImGui::GetWindowContentRegionMax().x,
+                               at.y + ImGui::GetWindowHeight()}});
+  }
   ImGui::EndChild();
 
   if (req.move_up) move_prize_up(list, *req.move_up);
