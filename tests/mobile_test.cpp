@@ -52,6 +52,10 @@ TEST(MobileFields, StoredValuesKeepTheDesktopLimits) {
       {"3|pc|9", "10000", false},
       {"3|pc|9", "0", false},
       {"3|pn|9", "", true},
+      {"3|pn|9", "一二三四五六七八九十一二三四五六七八九十", true},
+      {"3|pn|9", "一二三四五六七八九十一二三四五六七八九十壹", false},
+      {"3|pi|9", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十壹",
+       false},
       {"3|pi|9", "電視", true},
       {"3|pi|8", "電視", false},    // no such rank
       {"4|name|0", "別的", false},  // another list's field
@@ -71,6 +75,12 @@ TEST(MobileFields, StoredValuesKeepTheDesktopLimits) {
   EXPECT_EQ(l.name, "春酒");
   ASSERT_TRUE(store_mobile_field(l, "3|pc|9", " 25 "));
   EXPECT_EQ(l.prizes[0].places, 25u);
+
+  // Values already longer than the limit (a copy's "… 複本") can be kept as
+  // they are, but not changed into another over-long value.
+  l.name = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十 複本";
+  EXPECT_TRUE(store_mobile_field(l, "3|name|0", l.name));
+  EXPECT_FALSE(store_mobile_field(l, "3|name|0", l.name + "二"));
 }
 
 // ---- the page, frame by frame ----
@@ -87,6 +97,7 @@ class MobilePage : public testing_headless::HeadlessAppTest {
     app->settings_page = true;
     // Outlines drawn from the atlas would count as text in glyphs_in().
     ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+    ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnterKey;
     watch_mobile_page(&watch);
   }
   void TearDown() override {
@@ -143,6 +154,14 @@ class MobilePage : public testing_headless::HeadlessAppTest {
     frame();
   }
 
+  void press_enter() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[kEnterKey] = true;
+    frame();
+    io.KeysDown[kEnterKey] = false;
+    frame();
+  }
+
   void back_key() {
     t += 0.01;
     FrameInput input;
@@ -188,6 +207,7 @@ class MobilePage : public testing_headless::HeadlessAppTest {
     refresh_pot(*app);
   }
 
+  static constexpr int kEnterKey = 13;
   MobilePageWatch watch;
   double t = 1.0;
 };
@@ -350,6 +370,12 @@ TEST_F(MobilePage, EditBoxOpensInViewWithTheKeyboardWhereverTheTabWasScrolled) {
   EXPECT_FALSE(app->field_edit);
   EXPECT_EQ(list().prizes[10].name, "特獎");
   EXPECT_TRUE(app->save_at);
+
+  tap("card/10/prize");  // Enter confirms a one-line field
+  type("機車");
+  press_enter();
+  EXPECT_FALSE(app->field_edit);
+  EXPECT_EQ(list().prizes[10].prize, "機車");
 }
 
 TEST_F(MobilePage, EditBoxBlocksThePageUntilConfirmedOrCancelled) {

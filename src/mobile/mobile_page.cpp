@@ -408,6 +408,9 @@ void mobile_field_edit_ui(App& app) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, 100));
+  // The layout's windows have no padding of their own; the box needs some
+  // to keep its title and buttons off its border.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 10.0f));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_AlwaysAutoResize;
@@ -426,6 +429,7 @@ void mobile_field_edit_ui(App& app) {
     }
     ImGui::EndPopup();
   }
+  ImGui::PopStyleVar();
   ImGui::PopStyleColor();
 }
 
