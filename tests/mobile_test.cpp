@@ -54,8 +54,8 @@ TEST(MobileFields, StoredValuesKeepTheDesktopLimits) {
       {"3|pn|9", "", true},
       {"3|pn|9", "一二三四五六七八九十一二三四五六七八九十", true},
       {"3|pn|9", "一二三四五六七八九十一二三四五六七八九十壹", false},
-      {"3|pi|9", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十壹",
-       false},
+      {"3|pi|9",
+       "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十壹", false},
       {"3|pi|9", "電視", true},
       {"3|pi|8", "電視", false},    // no such rank
       {"4|name|0", "別的", false},  // another list's field
