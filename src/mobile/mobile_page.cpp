@@ -414,9 +414,8 @@ void mobile_field_edit_ui(App& app) {
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_AlwaysAutoResize;
-  EditAnswer answer = EditAnswer::None;
   if (ImGui::BeginPopupModal(kEditBoxId, nullptr, flags)) {
-    answer = field_edit_body(*app.field_edit);
+    const EditAnswer answer = field_edit_body(*app.field_edit);
     const bool closes = answer == EditAnswer::Cancelled ||
                         (answer == EditAnswer::Confirmed && apply_field_edit(app, *app.field_edit));
     if (closes) {
