@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "app/app.h"
@@ -11,8 +13,10 @@
 #include "audio/engine.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
+#include "panels/records_tab.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "stage/paint.h"
 
 namespace kv {
 namespace {
@@ -48,6 +52,10 @@ TEST(MobileFields, StoredValuesKeepTheDesktopLimits) {
       {"3|pc|9", "10000", false},
       {"3|pc|9", "0", false},
       {"3|pn|9", "", true},
+      {"3|pn|9", "一二三四五六七八九十一二三四五六七八九十", true},
+      {"3|pn|9", "一二三四五六七八九十一二三四五六七八九十壹", false},
+      {"3|pi|9",
+       "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十壹", false},
       {"3|pi|9", "電視", true},
       {"3|pi|8", "電視", false},    // no such rank
       {"4|name|0", "別的", false},  // another list's field
@@ -67,25 +75,33 @@ TEST(MobileFields, StoredValuesKeepTheDesktopLimits) {
   EXPECT_EQ(l.name, "春酒");
   ASSERT_TRUE(store_mobile_field(l, "3|pc|9", " 25 "));
   EXPECT_EQ(l.prizes[0].places, 25u);
+
+  // Values already longer than the limit (a copy's "… 複本") can be kept as
+  // they are, but not changed into another over-long value.
+  l.name = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十 複本";
+  EXPECT_TRUE(store_mobile_field(l, "3|name|0", l.name));
+  EXPECT_FALSE(store_mobile_field(l, "3|name|0", l.name + "二"));
 }
 
 // ---- the page, frame by frame ----
+// On a phone held upright (400 x 720), so most of a tab lies below the fold.
 class MobilePage : public testing_headless::HeadlessAppTest {
  protected:
   MobilePage()
       : HeadlessAppTest(
-            {.folder = "kv-mobile-test-", .display = ImVec2(400, 2400), .mobile = true}) {}
+            {.folder = "kv-mobile-test-", .display = ImVec2(400, 720), .mobile = true}) {}
 
   void SetUp() override {
     HeadlessAppTest::SetUp();
     create_app_from("data.dat");
     app->settings_page = true;
+    // Outlines drawn from the atlas would count as text in glyphs_in().
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+    ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnterKey;
     watch_mobile_page(&watch);
-    cancel_mobile_field_edit();
   }
   void TearDown() override {
     watch_mobile_page(nullptr);
-    cancel_mobile_field_edit();
     HeadlessAppTest::TearDown();
   }
 
@@ -96,9 +112,26 @@ class MobilePage : public testing_headless::HeadlessAppTest {
     app_frame(input);
   }
 
-  // A tap on the control drawn under `name`: hover, press, release.
+  // Scrolls the page with the mouse wheel, as a user swipes, until the
+  // control drawn under `name` is wholly on the screen.
+  void scroll_to(const std::string& name) {
+    ImGuiIO& io = ImGui::GetIO();
+    const float bottom = io.DisplaySize.y;
+    for (int i = 0; i < 200; ++i) {
+      frame();
+      const MobilePageWatch::Item* item = watch.find(name);
+      if (!item || (item->rect[1] >= 0 && item->rect[3] <= bottom)) break;
+      io.MousePos = ImVec2(io.DisplaySize.x / 2, bottom - 20);
+      io.MouseWheel = item->rect[3] > bottom ? -0.5f : 0.5f;
+      frame();
+    }
+    io.MousePos = ImVec2(-1, -1);
+  }
+
+  // A tap on the control drawn under `name`: scrolled into view, then hover,
+  // press, release.
   void tap(const std::string& name) {
-    frame();
+    scroll_to(name);
     const MobilePageWatch::Item* item = watch.find(name);
     ASSERT_NE(item, nullptr) << name << " is not on the page";
     testing_headless::click_frames(testing_headless::centre_of(item->rect), [&] { frame(); });
@@ -115,12 +148,66 @@ class MobilePage : public testing_headless::HeadlessAppTest {
 
   DrawList& list() { return *current_list(app->data); }
 
+  // Types into the field that holds the keyboard focus.
+  void type(const std::string& utf8) {
+    ImGui::GetIO().AddInputCharactersUTF8(utf8.c_str());
+    frame();
+  }
+
+  void press_enter() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[kEnterKey] = true;
+    frame();
+    io.KeysDown[kEnterKey] = false;
+    frame();
+  }
+
+  void back_key() {
+    t += 0.01;
+    FrameInput input;
+    input.time = t;
+    input.back_pressed = true;
+    app_frame(input);
+  }
+
+  // The glyphs painted inside `r` in the last frame: their count and the
+  // rectangle they cover (text is the only thing drawn from the font atlas).
+  struct Glyphs {
+    int quads = 0;
+    std::array<float, 4> box{1e9f, 1e9f, -1e9f, -1e9f};
+  };
+  static Glyphs glyphs_in(const std::array<float, 4>& r) {
+    Glyphs g;
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    int corners = 0;
+    const ImDrawData* dd = ImGui::GetDrawData();
+    for (int l = 0; l < dd->CmdListsCount; ++l) {
+      for (const ImDrawVert& v : dd->CmdLists[l]->VtxBuffer) {
+        if (v.uv.x == white.x && v.uv.y == white.y) continue;
+        if (v.pos.x < r[0] || v.pos.x > r[2] || v.pos.y < r[1] || v.pos.y > r[3]) continue;
+        ++corners;
+        g.box = {std::min(g.box[0], v.pos.x), std::min(g.box[1], v.pos.y),
+                 std::max(g.box[2], v.pos.x), std::max(g.box[3], v.pos.y)};
+      }
+    }
+    g.quads = corners / 4;
+    return g;
+  }
+
+  // A list with `n` ranks with empty names, current and shown on the page.
+  void ranks(std::size_t n) {
+    list().prizes.clear();
+    for (std::uint32_t i = 1; i <= n; ++i) list().prizes.push_back(Prize{"", "", i, 1});
+    refresh_pot(*app);
+  }
+
   void set_text(const std::string& text) {
     list().use_numbers = false;
     list().text = text;
     refresh_pot(*app);
   }
 
+  static constexpr int kEnterKey = 13;
   MobilePageWatch watch;
   double t = 1.0;
 };
@@ -189,13 +276,15 @@ TEST_F(MobilePage, ListButtonsMakeCopyAndDeleteLists) {
   EXPECT_EQ(list().mode, ListMode::Machine);
   EXPECT_TRUE(list().use_numbers);
   EXPECT_NE(list().id, app->data.lists[0].id);
-  ASSERT_TRUE(mobile_field_edit());  // the new list's name is asked for
-  EXPECT_EQ(mobile_field_edit()->key, mobile_field_key(list().id, "name", 0));
+  ASSERT_TRUE(app->field_edit);  // the new list's name is asked for
+  EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "name", 0));
+  tap("edit/cancel");
   EXPECT_TRUE(app->save_at);
   EXPECT_TRUE(enabled("delete_list"));
 
   list().mode = ListMode::Wheel;
   tap("new_list");
+  tap("edit/cancel");
   EXPECT_EQ(list().mode, ListMode::Wheel);
   EXPECT_FALSE(list().use_numbers);
   EXPECT_EQ(list().range_from, 1u);
@@ -231,30 +320,228 @@ TEST_F(MobilePage, PreviewShowsTwoHundredRowsAndSummarisesTheRest) {
   frame();
   EXPECT_TRUE(watch.has_label("名單是空的，點這裡輸入"));
   tap("preview");
-  ASSERT_TRUE(mobile_field_edit());
-  EXPECT_EQ(mobile_field_edit()->key, mobile_field_key(list().id, "text", 0));
+  ASSERT_TRUE(app->field_edit);
+  EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "text", 0));
 }
 
 TEST_F(MobilePage, EditBoxStoresAValidValueAndRefusesABadOne) {
   app->tab = 0;
   set_text("甲");
   tap("edit_text");
-  ASSERT_TRUE(mobile_field_edit());
-  EXPECT_EQ(mobile_field_edit()->buffer, "甲");
+  ASSERT_TRUE(app->field_edit);
+  EXPECT_EQ(app->field_edit->buffer, "甲");
   app->save_at.reset();
   tap("edit/cancel");
-  EXPECT_FALSE(mobile_field_edit());
+  EXPECT_FALSE(app->field_edit);
 
   list().use_numbers = true;
   list().range_from = 1;
   list().range_to = 10;
   refresh_pot(*app);
   tap("to");
-  ASSERT_TRUE(mobile_field_edit());
-  EXPECT_EQ(mobile_field_edit()->buffer, "10");
+  ASSERT_TRUE(app->field_edit);
+  EXPECT_EQ(app->field_edit->buffer, "10");
   tap("edit/ok");  // unchanged: closes and saves nothing
-  EXPECT_FALSE(mobile_field_edit());
+  EXPECT_FALSE(app->field_edit);
   EXPECT_FALSE(app->save_at);
+}
+
+// ---- the edit box ----
+TEST_F(MobilePage, EditBoxOpensInViewWithTheKeyboardWhereverTheTabWasScrolled) {
+  app->tab = 1;
+  ranks(12);
+  tap("card/10/name");
+  ASSERT_TRUE(app->field_edit);
+  EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "pn", 11));
+  frame();
+  const MobilePageWatch::Item* box = watch.find("edit/box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_GE(box->rect[1], 0);
+  EXPECT_LE(box->rect[3], 720);
+  EXPECT_GE(box->rect[0], 0);
+  EXPECT_LE(box->rect[2], 400);
+  EXPECT_NEAR((box->rect[1] + box->rect[3]) / 2, 360, 2);
+  EXPECT_NEAR((box->rect[0] + box->rect[2]) / 2, 200, 2);
+
+  type("特獎");  // no tap on the field first
+  EXPECT_EQ(app->field_edit->buffer, "特獎");
+  app->save_at.reset();
+  tap("edit/ok");
+  EXPECT_FALSE(app->field_edit);
+  EXPECT_EQ(list().prizes[10].name, "特獎");
+  EXPECT_TRUE(app->save_at);
+
+  tap("card/10/prize");  // Enter confirms a one-line field
+  type("機車");
+  press_enter();
+  EXPECT_FALSE(app->field_edit);
+  EXPECT_EQ(list().prizes[10].prize, "機車");
+}
+
+TEST_F(MobilePage, EditBoxBlocksThePageUntilConfirmedOrCancelled) {
+  app->tab = 0;
+  set_text("甲");
+  tap("edit_text");
+  ASSERT_TRUE(app->field_edit);
+  tap("shuffle");  // under the dimmed backdrop: nothing happens
+  EXPECT_TRUE(app->field_edit);
+  EXPECT_EQ(app->tab, 0u);
+  tap("tab/1");
+  EXPECT_EQ(app->tab, 0u);
+  tap("edit/cancel");
+  EXPECT_FALSE(app->field_edit);
+  EXPECT_EQ(list().text, "甲");
+  tap("tab/1");
+  EXPECT_EQ(app->tab, 1u);
+}
+
+TEST_F(MobilePage, EditBoxClosesOnTheBackKeyAnotherTabOrLeavingThePage) {
+  app->tab = 0;
+  tap("rename");
+  ASSERT_TRUE(app->field_edit);
+  back_key();  // cancels the edit, not the page
+  EXPECT_FALSE(app->field_edit);
+  EXPECT_TRUE(app->settings_page);
+  tap("tab/1");  // the box no longer blocks the page
+  EXPECT_EQ(app->tab, 1u);
+
+  ranks(2);
+  tap("card/1/prize");
+  ASSERT_TRUE(app->field_edit);
+  app->tab = 0;
+  frame();
+  EXPECT_FALSE(app->field_edit);
+  tap("tab/1");
+  EXPECT_EQ(app->tab, 1u);
+
+  tap("card/1/prize");
+  ASSERT_TRUE(app->field_edit);
+  app->settings_page = false;
+  frame();
+  EXPECT_FALSE(app->field_edit);
+  app->settings_page = true;
+  frame();
+  EXPECT_EQ(watch.find("edit/box"), nullptr);
+  tap("tab/0");
+  EXPECT_EQ(app->tab, 0u);
+}
+
+TEST_F(MobilePage, EditIsDroppedWhenItsRankOrListIsGone) {
+  app->tab = 1;
+  ranks(3);
+  tap("card/2/places");
+  ASSERT_TRUE(app->field_edit);
+  list().prizes.pop_back();
+  frame();
+  EXPECT_FALSE(app->field_edit);
+
+  tap("card/1/name");
+  ASSERT_TRUE(app->field_edit);
+  ASSERT_GE(app->data.lists.size(), 2u);
+  app->data.current = app->data.current == 0 ? 1 : 0;
+  refresh_pot(*app);
+  frame();
+  EXPECT_FALSE(app->field_edit);
+  tap("tab/0");  // nothing left blocking the page
+  EXPECT_EQ(app->tab, 0u);
+}
+
+TEST_F(MobilePage, TypingStopsAtEachFieldsCharacterLimit) {
+  const std::string ten = "一二三四五六七八九十";
+  struct Case {
+    std::size_t tab;
+    const char* button;
+    std::size_t limit;
+  } cases[] = {{0, "rename", 30}, {1, "card/0/name", 20}, {1, "card/0/prize", 40}};
+  ranks(1);
+  list().name = "";
+  for (const auto& c : cases) {
+    app->tab = c.tab;
+    tap(c.button);
+    ASSERT_TRUE(app->field_edit) << c.button;
+    app->field_edit->buffer.clear();
+    frame();
+    for (int i = 0; i < 5; ++i) type(ten);  // 50 characters, one typing burst at a time
+    EXPECT_EQ(char_count(app->field_edit->buffer), c.limit) << c.button;
+    tap("edit/ok");
+    EXPECT_FALSE(app->field_edit) << c.button;
+  }
+  EXPECT_EQ(char_count(list().name), 30u);
+  EXPECT_EQ(char_count(list().prizes[0].name), 20u);
+  EXPECT_EQ(char_count(list().prizes[0].prize), 40u);
+}
+
+TEST_F(MobilePage, ALongCopiedNameCanBeConfirmedUnchanged) {
+  app->tab = 0;
+  list().name = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十";
+  tap("copy_list");
+  const std::string copied = list().name;
+  ASSERT_EQ(char_count(copied), 33u);
+  app->notice.reset();
+  tap("rename");
+  tap("edit/ok");
+  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->notice);
+  EXPECT_EQ(list().name, copied);
+}
+
+// ---- small things of the page's look ----
+TEST_F(MobilePage, ALongNoticeWrapsWithinThePage) {
+  app->tab = 3;
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += "名單已經存好了，可以開始抽獎";
+  set_notice(*app, text);
+  frame();
+  const MobilePageWatch::Item* notice = watch.find("notice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_LE(notice->rect[2], 400);
+  const Glyphs g = glyphs_in(notice->rect);
+  EXPECT_EQ(g.quads, static_cast<int>(char_count(text)));  // every character painted
+  EXPECT_LE(g.box[2], notice->rect[2]);
+}
+
+TEST_F(MobilePage, RecordButtonLabelsAreCentred) {
+  app->tab = 2;
+  DrawRecord r;
+  r.list_id = list().id;
+  r.winner = "甲";
+  r.time = "2024-01-01 10:00:00";
+  r.in_round = true;
+  app->data.records = {r};
+  RecordsTabWatch rw;
+  watch_records_tab(&rw);
+  frame();
+  for (const char* name : {"row/0/putback", "row/0/void"}) {
+    const std::array<float, 4>* b = rw.find(name);
+    ASSERT_NE(b, nullptr) << name;
+    const Glyphs g = glyphs_in(*b);
+    ASSERT_EQ(g.quads, 2) << name;
+    EXPECT_NEAR(g.box[1] - (*b)[1], (*b)[3] - g.box[3], 2.0f) << name;
+  }
+  watch_records_tab(nullptr);
+}
+
+TEST_F(MobilePage, RankCardButtonsStayInsideTheCardWhenNarrow) {
+  // The test font is narrower than the program's: 260 points here crowds a
+  // card as 300 do on a phone.
+  for (float w : {400.0f, 260.0f}) {
+    ImGui::GetIO().DisplaySize = ImVec2(w, 720);
+    app->tab = 1;
+    ranks(1);
+    list().prizes[0].places = 9999;
+    frame();
+    const MobilePageWatch::Item* card = watch.find("card/0");
+    ASSERT_NE(card, nullptr);
+    const float inner_right = card->rect[2] - 8;  // the card's margin
+    for (const char* part : {"card/0/del", "card/0/up", "card/0/places", "card/0/prize"}) {
+      const MobilePageWatch::Item* item = watch.find(part);
+      ASSERT_NE(item, nullptr) << part;
+      EXPECT_LE(item->rect[2], inner_right + 0.5f) << part << " at " << w;
+    }
+    const auto& places = watch.find("card/0/places")->rect;
+    const auto& up = watch.find("card/0/up")->rect;
+    EXPECT_TRUE(up[0] >= places[2] || up[1] >= places[3]) << "the buttons overlap at " << w;
+  }
 }
 
 TEST_F(MobilePage, RangeWarningFromFiftyThousandApart) {
@@ -328,8 +615,10 @@ TEST_F(MobilePage, ListsCannotChangeWhileADrawRuns) {
     tap(probe);
     EXPECT_TRUE(draw_lists_equal(before, list())) << tab;
   }
-  app->tab = 3;
-  EXPECT_TRUE(enabled("mute"));
+  for (std::size_t tab : {3u, 4u, 9u}) {
+    app->tab = tab;
+    EXPECT_TRUE(enabled("mute")) << tab;
+  }
 }
 
 }  // namespace

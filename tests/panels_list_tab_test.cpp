@@ -379,6 +379,33 @@ TEST_F(ListTab, RangeEditsAreMarkedAndTheWarningFollowsTheBounds) {
   expect_save_scheduled();
 }
 
+TEST_F(ListTab, TypedBoundsAreReadAsTypedThenClamped) {
+  list().use_numbers = true;
+  refresh_pot(*app);
+  struct Case {
+    const char* field;
+    const char* typed;
+    std::uint32_t want;
+  } cases[] = {
+      {"##range_from", "-1", 0},
+      {"##range_to", "4294967296", kMaxRangeBound},
+      {"##range_to", "4294967295", kMaxRangeBound},
+      {"##range_from", "-4294967295", 0},
+      {"##range_to", "250", 250},
+  };
+  for (const auto& c : cases) {
+    list().range_from = 5;
+    list().range_to = 500;
+    click(c.field, true);
+    ImGui::GetIO().AddInputCharactersUTF8(c.typed);
+    frame();
+    press_enter();
+    const std::uint32_t got =
+        std::string(c.field) == "##range_from" ? list().range_from : list().range_to;
+    EXPECT_EQ(got, c.want) << c.field << " " << c.typed;
+  }
+}
+
 TEST_F(ListTab, ConvertingNumbersAsksOnlyWhenTextWouldBeReplaced) {
   list().use_numbers = true;
   list().range_from = 1;
@@ -461,8 +488,10 @@ TEST_F(ListTab, NothingChangesWhileADrawRuns) {
   EXPECT_EQ(app->data.lists.size(), count);
   EXPECT_FALSE(app->rename_buffer);
 
-  app->tab = 3;  // the settings stay usable during a draw
-  EXPECT_TRUE(tab_contents_enabled(*app));
+  for (std::size_t tab : {3u, 4u, 9u}) {  // every settings tab number stays usable
+    app->tab = tab;
+    EXPECT_TRUE(tab_contents_enabled(*app)) << tab;
+  }
   app->tab = 0;
   app->phase = Idle{};
   EXPECT_TRUE(tab_contents_enabled(*app));

@@ -192,8 +192,18 @@ TEST_F(RulesTab, TypedNumbersAreHeldToTheirRanges) {
     const char* typed;
     std::uint32_t want;
   } cases[] = {
-      {"rule/per_press", "99", 50}, {"rule/per_press", "0", 1},   {"rule/per_press", "7", 7},
-      {"row/1/places", "12000", 9999}, {"row/1/places", "0", 1}, {"row/1/places", "25", 25},
+      {"rule/per_press", "99", 50},
+      {"rule/per_press", "0", 1},
+      {"rule/per_press", "7", 7},
+      {"row/1/places", "12000", 9999},
+      {"row/1/places", "0", 1},
+      {"row/1/places", "25", 25},
+      // Read as the numbers typed, not wrapped to 32 bits first.
+      {"rule/per_press", "-1", 1},
+      {"rule/per_press", "4294967297", 50},
+      {"row/1/places", "4294967295", 9999},
+      {"row/1/places", "-1", 1},
+      {"row/1/places", "4294967296", 9999},
   };
   for (const auto& c : cases) {
     type_into_drag(c.field, c.typed);
@@ -201,6 +211,22 @@ TEST_F(RulesTab, TypedNumbersAreHeldToTheirRanges) {
         std::string(c.field) == "rule/per_press" ? list().per_press : list().prizes[1].places;
     EXPECT_EQ(got, c.want) << c.field << " " << c.typed;
   }
+}
+
+TEST_F(RulesTab, AScrollingTableKeepsEveryButtonClearOfItsScrollBar) {
+  width = 348.0f;  // the side panel's content width
+  for (std::uint32_t id = 4; id <= 24; ++id) list().prizes.push_back(rank("", id));
+  frame();
+  frame();  // the scroll bar shows from the frame after the rows outgrew the table
+  const std::array<float, 4>* table = watch.find("table");
+  ASSERT_NE(table, nullptr);
+  for (const char* part : {"row/0/del", "row/0/up", "row/0/prize"}) {
+    const std::array<float, 4>* r = watch.find(part);
+    ASSERT_NE(r, nullptr) << part;
+    EXPECT_LE((*r)[2], (*table)[2]) << part;
+  }
+  const std::array<float, 4>* prize = watch.find("row/0/prize");
+  EXPECT_GE((*prize)[2] - (*prize)[0], 40.0f);
 }
 
 TEST_F(RulesTab, RankNamesStopAtTwentyCharacters) {

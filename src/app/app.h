@@ -61,6 +61,15 @@ struct WindowRequests {
   }
 };
 
+// The field that the mobile page's edit box is editing, while it is open.
+struct MobileFieldEdit {
+  std::uint32_t list_id = 0;
+  std::string field;           // "name", "from", "to", "except", "text", "count", "pn", "pc", "pi"
+  std::uint32_t prize_id = 0;  // the rank's id for "pn", "pc" and "pi"; 0 for the others
+  std::size_t tab = 0;         // the page tab it was opened from; another tab closes it
+  std::string buffer;          // the text typed so far
+};
+
 struct App {
   std::optional<double> save_at;
   std::optional<std::size_t> highlighted_cell;
@@ -82,6 +91,8 @@ struct App {
   double notice_until = 20.0;
   std::optional<std::string> machine_winner;
   std::optional<std::string> rename_buffer;
+  // The mobile page's edit box: open while present.
+  std::optional<MobileFieldEdit> field_edit;
   DrawPhase phase;
   Celebration celebration;
   AudioEngine audio;

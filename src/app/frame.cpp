@@ -10,6 +10,7 @@
 #include "app/import.h"
 #include "app/panels.h"
 #include "app/press.h"
+#include "mobile/mobile_page.h"
 #include "platform/platform.h"
 
 namespace kv {
@@ -52,6 +53,8 @@ void mobile_keys(App& app, const FrameInput& input) {
     app.pending_confirm.reset();
   } else if (app.import_dialog) {
     app.import_dialog.reset();
+  } else if (app.field_edit) {
+    app.field_edit.reset();  // cancels the edit; the page stays
   } else if (app.settings_page) {
     app.settings_page = false;
   } else if (std::holds_alternative<ResultsShown>(app.phase)) {
@@ -99,6 +102,7 @@ void update(App& app, const FrameInput& input) {
 
   layout_panels(app);
   show_import_dialog(app);
+  if (mobile_layout()) mobile_field_edit_ui(app);
   confirm_window_ui(app);
   ask_repaint(app);
   if (app.launch.shot) screenshot_steps(app);

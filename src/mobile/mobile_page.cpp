@@ -23,6 +23,7 @@
 #include "model/entries.h"
 #include "model/pot.h"
 #include "model/press.h"
+#include "panels/list_tab.h"
 #include "panels/records_tab.h"
 #include "panels/rules_tab.h"
 #include "panels/settings_tab.h"
@@ -35,12 +36,15 @@ namespace kv {
 namespace {
 
 MobilePageWatch* g_watch = nullptr;
-std::optional<MobileFieldEdit> g_edit;
 
 constexpr float kSmallText = 12.5f;
 constexpr std::size_t kPreviewRows = 200;
 constexpr std::uint32_t kRangeLimit = 9'999'999;
-constexpr std::uint32_t kMaxListNameChars = 30;
+constexpr std::size_t kMaxRankNameChars = 20;
+constexpr std::size_t kMaxPrizeChars = 40;
+constexpr float kEditWidth = 280.0f;
+const ImVec2 kEditButton(130.0f, 40.0f);
+constexpr const char* kEditBoxId = "##field_edit";
 
 ImU32 cream() { return straight_colour(255, 233, 168); }
 ImU32 field_fill() { return straight_colour(34, 4, 8); }
@@ -164,9 +168,16 @@ bool themed_button(const std::string& value, const std::string& placeholder, flo
 std::string mobile_field_key(std::uint32_t list_id, const std::string& word, std::uint32_t n) {
   return std::to_string(list_id) + "|" + word + "|" + std::to_string(n);
 }
+std::string mobile_field_key(const MobileFieldEdit& edit) {
+  return mobile_field_key(edit.list_id, edit.field, edit.prize_id);
+}
 
-const std::optional<MobileFieldEdit>& mobile_field_edit() { return g_edit; }
-void cancel_mobile_field_edit() { g_edit.reset(); }
+std::size_t mobile_field_max_chars(const std::string& word) {
+  if (word == "name") return kListNameMaxChars;
+  if (word == "pn") return kMaxRankNameChars;
+  if (word == "pi") return kMaxPrizeChars;
+  return 0;
+}
 
 namespace {
 
@@ -227,22 +238,32 @@ const char* field_title(const std::string& word) {
   return "獎品";
 }
 
-const char* field_error(const std::string& word) {
-  if (word == "name") return "名稱不能是空的";
+std::string field_error(const std::string& word, const std::string& text) {
+  if (word == "name")
+    return is_blank(text) ? "名稱不能是空的"
+                          : "名稱最多 " + std::to_string(kListNameMaxChars) + " 個字";
+  if (word == "pn") return "名次名稱最多 " + std::to_string(kMaxRankNameChars) + " 個字";
+  if (word == "pi") return "獎品最多 " + std::to_string(kMaxPrizeChars) + " 個字";
   if (word == "from" || word == "to") return "請輸入 0 到 9999999 的號碼";
   if (word == "count") return "請輸入 1 到 50 的數字";
   return "請輸入 1 到 9999 的數字";
 }
 
+// A text within the field's limit, or the text already stored (a name made
+// longer elsewhere, such as a copy's "… 複本", can still be confirmed as is).
+bool fits(const std::string& word, const std::string& text, const std::string& stored) {
+  const std::size_t max = mobile_field_max_chars(word);
+  return max == 0 || text == stored || char_count(text) <= max;
+}
+
 }  // namespace
 
-void request_mobile_field_edit(const App& app, const std::string& word, std::uint32_t n) {
+void request_mobile_field_edit(App& app, const std::string& word, std::uint32_t n) {
   const DrawList* list = current_list(app.data);
   if (!list) return;
-  std::string key = mobile_field_key(list->id, word, n);
-  auto text = field_text_of(*list, key);
+  auto text = field_text_of(*list, mobile_field_key(list->id, word, n));
   if (!text) return;
-  g_edit = MobileFieldEdit{key, *text};
+  app.field_edit = MobileFieldEdit{list->id, word, n, app.tab, *text};
 }
 
 bool store_mobile_field(DrawList& list, const std::string& key, const std::string& text) {
@@ -251,7 +272,7 @@ bool store_mobile_field(DrawList& list, const std::string& key, const std::strin
   const std::string& w = f->word;
   if (w == "name") {
     std::string name = trimmed_copy(text);
-    if (name.empty() || char_count(name) > kMaxListNameChars) return false;
+    if (name.empty() || !fits(w, name, list.name)) return false;
     list.name = name;
     return true;
   }
@@ -271,8 +292,16 @@ bool store_mobile_field(DrawList& list, const std::string& key, const std::strin
   }
   Prize* p = prize_by_id(list, f->n);
   if (!p) return false;
-  if (w == "pn") return p->name = text, true;
-  if (w == "pi") return p->prize = text, true;
+  if (w == "pn") {
+    if (!fits(w, text, p->name)) return false;
+    p->name = text;
+    return true;
+  }
+  if (w == "pi") {
+    if (!fits(w, text, p->prize)) return false;
+    p->prize = text;
+    return true;
+  }
   if (w == "pc") {
     auto v = parse_number(text, 1, 9999);
     if (!v) return false;
@@ -284,46 +313,126 @@ bool store_mobile_field(DrawList& list, const std::string& key, const std::strin
 
 namespace {
 
-// The box that edits the requested field, above the tab's body.
-void edit_box(App& app) {
-  if (!g_edit) return;
+// Keeps the edited text within the character limit passed as user data,
+// typed or pasted.
+int cap_chars(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
+  const std::size_t max = *static_cast<const std::size_t*>(data->UserData);
+  const std::string text(data->Buf, static_cast<std::size_t>(data->BufTextLen));
+  const std::string cut = cut_to_chars(text, max);
+  if (cut.size() < text.size())
+    data->DeleteChars(static_cast<int>(cut.size()),
+                      data->BufTextLen - static_cast<int>(cut.size()));
+  return 0;
+}
+
+// The edit is only good while its list is the current one, its rank (for the
+// rank fields) still exists, the page shows the tab it came from and no draw
+// runs (the lists must not change under a show).
+bool edit_still_applies(const App& app, const MobileFieldEdit& edit) {
+  const DrawList* list = current_list(app.data);
+  return app.settings_page && app.tab == edit.tab && !draw_running(app.phase) && list &&
+         field_text_of(*list, mobile_field_key(edit)).has_value();
+}
+
+enum class EditAnswer { None, Confirmed, Cancelled };
+
+EditAnswer field_edit_body(MobileFieldEdit& edit) {
+  label(field_title(edit.field), cream());
+  ImGui::Dummy(ImVec2(kEditWidth, 4.0f));
+  // Typing goes straight in: the field takes the keyboard as the box opens.
+  if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+  ImGui::SetNextItemWidth(kEditWidth);
+  bool entered = false;
+  if (edit.field == "text") {
+    const float h = std::clamp(ImGui::GetMainViewport()->Size.y * 0.4f, 120.0f, 320.0f);
+    ImGui::InputTextMultiline("##mobile_edit", &edit.buffer, ImVec2(kEditWidth, h));
+  } else {
+    std::size_t max_chars = mobile_field_max_chars(edit.field);
+    ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue;
+    if (edit.field == "from" || edit.field == "to" || edit.field == "count" || edit.field == "pc")
+      flags |= ImGuiInputTextFlags_CharsDecimal;
+    if (max_chars > 0) flags |= ImGuiInputTextFlags_CallbackEdit;
+    entered = ImGui::InputText("##mobile_edit", &edit.buffer, flags,
+                               max_chars > 0 ? cap_chars : nullptr, &max_chars);
+  }
+  note("edit/field");
+  note_text(edit.buffer);
+  ImGui::Dummy(ImVec2(0.0f, 12.0f));
+  EditAnswer answer = entered ? EditAnswer::Confirmed : EditAnswer::None;
+  if (ImGui::Button("確定", kEditButton)) answer = EditAnswer::Confirmed;
+  note("edit/ok");
+  ImGui::SameLine();
+  if (ImGui::Button("取消", kEditButton)) answer = EditAnswer::Cancelled;
+  note("edit/cancel");
+  return answer;
+}
+
+// Stores the typed value; false (with a notice saying why) when it is refused.
+bool apply_field_edit(App& app, const MobileFieldEdit& edit) {
   DrawList* list = current(app);
-  auto f = list ? parse_key(*list, g_edit->key) : std::nullopt;
-  if (!f || !field_text_of(*list, g_edit->key)) {  // the list or rank went away
-    g_edit.reset();
+  if (!list) return true;
+  DrawList before = clone_draw_list(*list);
+  if (!store_mobile_field(*list, mobile_field_key(edit), edit.buffer)) {
+    set_notice(app, field_error(edit.field, edit.buffer));
+    return false;
+  }
+  if (!draw_lists_equal(before, *list)) mark_change(app);
+  return true;
+}
+
+// Closes the box when its edit was dropped (the back key, leaving the page):
+// an open modal box that is no longer drawn would go on blocking the page.
+void close_stale_edit_box() {
+  if (!ImGui::IsPopupOpen(kEditBoxId)) return;
+  ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, 0));
+  ImGui::SetNextWindowBgAlpha(0.0f);
+  if (ImGui::BeginPopupModal(kEditBoxId, nullptr, ImGuiWindowFlags_NoDecoration)) {
+    ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+  }
+  ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+void mobile_field_edit_ui(App& app) {
+  if (app.field_edit && !edit_still_applies(app, *app.field_edit)) app.field_edit.reset();
+  if (!app.field_edit) {
+    close_stale_edit_box();
     return;
   }
-  const float width = ImGui::GetContentRegionAvail().x;
-  framed(theme_u32(1), 6, 8, width, [&](float inner) {
-    label(field_title(f->word), cream());
-    ImGui::SetNextItemWidth(inner);
-    if (f->word == "text") {
-      ImGui::InputTextMultiline("##mobile_edit", &g_edit->buffer, ImVec2(inner, 200));
-    } else {
-      ImGuiInputTextFlags flags = 0;
-      if (f->word == "from" || f->word == "to" || f->word == "count" || f->word == "pc")
-        flags |= ImGuiInputTextFlags_CharsDecimal;
-      ImGui::InputText("##mobile_edit", &g_edit->buffer, flags);
+  // The box is drawn like the confirmation box: centred over a dimmed window
+  // that takes no input, so it is in view however far the tab was scrolled.
+  if (!ImGui::IsPopupOpen(kEditBoxId)) ImGui::OpenPopup(kEditBoxId);
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, 100));
+  // The layout's windows have no padding of their own; the box needs some
+  // to keep its title and buttons off its border.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 10.0f));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_AlwaysAutoResize;
+  if (ImGui::BeginPopupModal(kEditBoxId, nullptr, flags)) {
+    const EditAnswer answer = field_edit_body(*app.field_edit);
+    const bool closes = answer == EditAnswer::Cancelled ||
+                        (answer == EditAnswer::Confirmed && apply_field_edit(app, *app.field_edit));
+    if (closes) {
+      app.field_edit.reset();
+      ImGui::CloseCurrentPopup();
     }
-    note("edit/field");
-    note_text(g_edit->buffer);
-    bool ok = button("確定", "edit/ok");
-    ImGui::SameLine();
-    bool cancel = button("取消", "edit/cancel");
-    if (ok) {
-      DrawList before = clone_draw_list(*list);
-      if (store_mobile_field(*list, g_edit->key, g_edit->buffer)) {
-        if (!draw_lists_equal(before, *list)) mark_change(app);
-        g_edit.reset();
-      } else {
-        set_notice(app, field_error(f->word));
-      }
-    } else if (cancel) {
-      g_edit.reset();
+    if (g_watch) {
+      const ImVec2 a = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+      g_watch->items.push_back({"edit/box", {{a.x, a.y, a.x + size.x, a.y + size.y}, true}});
     }
-  });
-  ImGui::Dummy(ImVec2(0, 6));
+    ImGui::EndPopup();
+  }
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
 }
+
+namespace {
 
 // ---- the list tab ----
 std::string number_text(std::uint64_t n) { return std::to_string(n); }
@@ -378,7 +487,7 @@ void mobile_list_manager(App& app) {
   if (button("貼上名單", "paste")) paste_from_clipboard(app);
 }
 
-void mobile_number_range_bounds(DrawList& list, const App& app) {
+void mobile_number_range_bounds(DrawList& list, App& app) {
   label("從");
   ImGui::SameLine();
   ImGui::PushID("from");
@@ -516,8 +625,13 @@ void mobile_prize_row(App& app, DrawList& list, std::size_t i, const Prize& p, R
   if (themed_button(number_text(p.places) + " 個", "", 56)) request_mobile_field_edit(app, "pc", p.id);
   note(row + "places");
   ImGui::PopID();
+  // Right-aligned within the card's margin; on a phone too narrow for the
+  // whole line they go to a line of their own rather than past the card's edge.
   const float buttons = button_width("刪") + 4 + button_width("↑");
-  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), left + width - buttons));
+  const float right_aligned = left + width - buttons;
+  ImGui::SameLine();
+  if (ImGui::GetCursorPosX() > right_aligned) ImGui::NewLine();
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right_aligned));
   ImGui::BeginDisabled(i == 0);
   if (button("↑", row + "up")) req.move_up = i;
   ImGui::EndDisabled();
@@ -552,9 +666,12 @@ void rank_tab(App& app) {
   Requests req;
   const float width = ImGui::GetContentRegionAvail().x;
   for (std::size_t i = 0; i < shown.prizes.size(); ++i) {
-    framed(theme_u32(1), 6, 8, width, [&](float inner) {
+    ImRect r = framed(theme_u32(1), 6, 8, width, [&](float inner) {
       mobile_prize_row(app, *list, i, shown.prizes[i], req, drawn, inner);
     });
+    if (g_watch)
+      g_watch->items.push_back(
+          {"card/" + number_text(i), {{r.Min.x, r.Min.y, r.Max.x, r.Max.y}, true}});
   }
   if (req.move_up && *req.move_up < list->prizes.size()) move_prize_up(*list, *req.move_up);
   if (req.remove && *req.remove < shown.prizes.size()) {
@@ -634,11 +751,34 @@ void mobile_tab_strip(App& app) {
   mobile_back_button(app);
 }
 
+// The notice on a framed button as wide as the page, wrapped onto as many
+// lines as it needs; a tap removes it.
+void notice_button(App& app) {
+  const std::string text = *app.notice;
+  note_text(text);
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  const float width = ImGui::GetContentRegionAvail().x;
+  const float wrap = std::max(width - pad.x * 2, 1.0f);
+  const ImVec2 size = ImGui::CalcTextSize(text.c_str(), nullptr, false, wrap);
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::PushStyleColor(ImGuiCol_Button, cream());
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, cream());
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, cream());
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+  const bool tapped = ImGui::Button("##notice", ImVec2(width, size.y + pad.y * 2));
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor(3);
+  note("notice");
+  ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(),
+                                      ImVec2(at.x + pad.x, at.y + pad.y),
+                                      straight_colour(72, 6, 14), text.c_str(), nullptr, wrap);
+  if (tapped) app.notice.reset();
+}
+
 void mobile_page_body(std::size_t tab, App& app) {
   if (tab == 0 || tab == 1) {
     // The lists must not change under a running draw.
     ImGui::BeginDisabled(draw_running(app.phase));
-    edit_box(app);
     if (tab == 0)
       list_tab(app);
     else
@@ -658,22 +798,7 @@ void mobile_settings_page(App& app) {
   }
   mobile_tab_strip(app);
   ImGui::Separator();
-  if (app.notice) {
-    note_text(*app.notice);
-    ImGui::PushStyleColor(ImGuiCol_Text, straight_colour(72, 6, 14));
-    ImGui::PushStyleColor(ImGuiCol_Button, cream());
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, cream());
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, cream());
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-    std::string text = *app.notice;
-    ImGui::PushTextWrapPos(ImGui::GetContentRegionAvail().x);
-    bool tapped = ImGui::Button((text + "##notice").c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor(4);
-    note("notice");
-    if (tapped) app.notice.reset();
-  }
+  if (app.notice) notice_button(app);
   if (app.tab == 2) {
     records_tab_ui(app, kRecordNameCharsMobile);
     return;

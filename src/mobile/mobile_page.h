@@ -16,6 +16,7 @@ namespace kv {
 
 struct App;
 struct DrawList;
+struct MobileFieldEdit;
 
 // The whole page (the frame gives it the central panel while `settings_page`
 // is set in the mobile layout).
@@ -31,19 +32,23 @@ bool themed_button(const std::string& value, const std::string& placeholder, flo
 // with the words name, from, to, except, text, count (number 0) and pn, pc, pi
 // (the rank's id).
 std::string mobile_field_key(std::uint32_t list_id, const std::string& word, std::uint32_t n);
+std::string mobile_field_key(const MobileFieldEdit& edit);
 
-// The field being edited: its key and the text typed so far.
-struct MobileFieldEdit {
-  std::string key;
-  std::string buffer;
-};
-// The edit open now, if any (one at a time; a new request replaces it).
-const std::optional<MobileFieldEdit>& mobile_field_edit();
-void request_mobile_field_edit(const App& app, const std::string& word, std::uint32_t n);
-void cancel_mobile_field_edit();
+// Opens the edit box on a field of the current list (`n` the rank's id for the
+// rank fields), replacing any edit still open. The edit lives in the App.
+void request_mobile_field_edit(App& app, const std::string& word, std::uint32_t n);
+// The box itself, drawn by the frame over the whole window while an edit is
+// open: it closes when its list or rank is gone, another tab is chosen, the
+// page is left or a draw runs.
+void mobile_field_edit_ui(App& app);
+
+// How many characters the field's text may hold (the desktop's limits: list
+// name 30, rank name 20, prize 40); 0 when unlimited.
+std::size_t mobile_field_max_chars(const std::string& word);
 // Writes `text` into the field named by `key` of the current list with the
 // desktop's limits. False (nothing written) when the key names no field of
-// the current list or the text is not a valid value for it.
+// the current list or the text is not a valid value for it; a text equal to
+// the stored one is always accepted.
 bool store_mobile_field(DrawList& list, const std::string& key, const std::string& text);
 
 // ---- watching for tests ----
@@ -52,9 +57,9 @@ bool store_mobile_field(DrawList& list, const std::string& key, const std::strin
 // "delete_list", "import", "paste", "src/text", "src/numbers", "from", "to",
 // "zero_pad", "except", "to_text", "edit_text", "shuffle", "preview",
 // "no_repeat", "whole_prize", "last_first", "minus", "count", "plus",
-// "card/<i>/radio", "card/<i>/name", "card/<i>/places", "card/<i>/prize",
-// "card/<i>/up", "card/<i>/del", "add_prize", "first_three", "restart",
-// "edit/field", "edit/ok", "edit/cancel") with whether each was enabled, and
+// "card/<i>", "card/<i>/radio", "card/<i>/name", "card/<i>/places",
+// "card/<i>/prize", "card/<i>/up", "card/<i>/del", "add_prize", "first_three",
+// "restart", "edit/box", "edit/field", "edit/ok", "edit/cancel") with whether each was enabled, and
 // the texts of the labels drawn. Nothing is recorded while unwatched.
 struct MobilePageWatch {
   struct Item {

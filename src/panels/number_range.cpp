@@ -3,6 +3,9 @@
 #include <imgui.h>
 #include <misc/cpp/imgui_stdlib.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "kv_theme/theme.h"
 #include "panels/list_tab.h"
 #include "stage/paint.h"
@@ -16,14 +19,18 @@ void label(const char* s) {
   ImGui::TextUnformatted(s);
 }
 
-// A drag value over a bound, clamped even when a value is typed in.
+// A drag value over a bound, clamped even when a value is typed in. The
+// drag works on a signed wide copy: a typed "-1" or "4294967296" is read as
+// that number and clamped, where an unsigned 32-bit parse would wrap it first.
 void bound_drag(const char* id, std::uint32_t& value) {
-  static const std::uint32_t lo = 0;
-  static const std::uint32_t hi = kMaxRangeBound;
+  static const std::int64_t lo = 0;
+  static const std::int64_t hi = kMaxRangeBound;
+  std::int64_t v = value;
   ImGui::SetNextItemWidth(ImGui::CalcTextSize("9999999").x + ImGui::GetStyle().FramePadding.x * 4);
-  ImGui::DragScalar(id, ImGuiDataType_U32, &value, 0.3f, &lo, &hi, "%u",
-                    ImGuiSliderFlags_AlwaysClamp);
+  const bool changed = ImGui::DragScalar(id, ImGuiDataType_S64, &v, 0.3f, &lo, &hi, "%lld",
+                                         ImGuiSliderFlags_AlwaysClamp);
   note_list_tab_item(id);
+  if (changed) value = static_cast<std::uint32_t>(std::clamp(v, lo, hi));
 }
 
 }  // namespace

@@ -112,6 +112,9 @@ void record_row_ui(int first, int end, const std::vector<std::size_t>& order,
     // Records of earlier rounds are history: nothing to put back or void.
     if (r.in_round) {
       ImGui::PushID(static_cast<int>(index));
+      // The buttons are smaller than the mobile frame padding allows for: with
+      // it the label would sit on the bottom edge. Centre it in the button.
+      ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
       ImGui::SetCursorScreenPos(ImVec2(right - 58.0f, top + 8.0f));
       if (ImGui::Button("放回", ImVec2(52.0f, 28.0f))) reported = {index, RecordAction::PutBack};
       note("row/" + std::to_string(index) + "/putback");
@@ -122,6 +125,7 @@ void record_row_ui(int first, int end, const std::vector<std::size_t>& order,
         note("row/" + std::to_string(index) + "/void");
         hover_text("人不在場：名額還回去，這個人本輪不再抽");
       }
+      ImGui::PopStyleVar();
       ImGui::PopID();
       ImGui::SetCursorScreenPos(after_row);
     }

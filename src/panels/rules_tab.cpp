@@ -83,13 +83,15 @@ bool limited_text(const char* label, const char* hint, std::string& text, const 
   return true;
 }
 
-// A drag over an unsigned field, held to [lo, hi] also when typed in.
-void clamped_drag(const char* label, std::uint32_t& value, float speed, int lo, int hi,
-                  const char* format) {
-  int v = static_cast<int>(std::clamp<std::uint32_t>(value, static_cast<std::uint32_t>(lo),
-                                                     static_cast<std::uint32_t>(hi)));
-  const int old = v;
-  ImGui::DragInt(label, &v, speed, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
+// A drag over an unsigned field, held to [lo, hi] also when typed in. The
+// drag works on a signed wide copy, so a typed number too large for an int
+// (such as 4294967295) is clamped to `hi` instead of wrapping to -1 and then 1.
+void clamped_drag(const char* label, std::uint32_t& value, float speed, std::int64_t lo,
+                  std::int64_t hi, const char* format) {
+  std::int64_t v = std::clamp<std::int64_t>(value, lo, hi);
+  const std::int64_t old = v;
+  ImGui::DragScalar(label, ImGuiDataType_S64, &v, speed, &lo, &hi, format,
+                    ImGuiSliderFlags_AlwaysClamp);
   v = std::clamp(v, lo, hi);
   // An out-of-range stored value is left alone until the user touches it.
   if (v != old) value = static_cast<std::uint32_t>(v);
@@ -100,7 +102,7 @@ void draws_per_press_ui(std::uint32_t& per_press) {
   ImGui::TextUnformatted("按一次抽");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(kPerPressWidth);
-  clamped_drag("##per_press", per_press, 1.0f, 1, kMaxPerPress, "%d");
+  clamped_drag("##per_press", per_press, 1.0f, 1, kMaxPerPress, "%lld");
   note("rule/per_press");
   ImGui::SameLine();
   ImGui::TextUnformatted("位");
@@ -110,6 +112,15 @@ struct RowRequests {
   std::optional<std::size_t> move_up;
   std::optional<std::size_t> remove;
 };
+
+// The prize field's width from where it starts: its own, less what a scroll
+// bar takes from the row, so the two buttons after it stay clear of the bar.
+float prize_field_width() {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float after = ImGui::CalcTextSize("↑").x + ImGui::CalcTextSize("刪").x +
+                      style.FramePadding.x * 4 + style.ItemSpacing.x * 2;
+  return std::clamp(ImGui::GetContentRegionAvail().x - after, 40.0f, kPrizeWidth);
+}
 
 void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::size_t& cursor,
                   std::size_t i, const std::vector<std::uint32_t>& drawn, RowRequests& req) {
@@ -138,7 +149,7 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   ImGui::SameLine();
   ImGui::PushID(static_cast<int>(i));
   ImGui::SetNextItemWidth(kPlacesWidth);
-  clamped_drag("##places", p.places, 0.08f, 1, kMaxPlaces, "%d 個");
+  clamped_drag("##places", p.places, 0.08f, 1, kMaxPlaces, "%lld 個");
   note(row + "places");
   if (ImGui::IsItemHovered()) {
     const std::uint32_t n = i < drawn.size() ? drawn[i] : 0;
@@ -149,7 +160,7 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   ImGui::SameLine();
   ImGui::PushID("pi");
   ImGui::PushID(static_cast<int>(p.id));
-  ImGui::SetNextItemWidth(kPrizeWidth);
+  ImGui::SetNextItemWidth(prize_field_width());
   limited_text("##prize", "獎品", p.prize, prize_chars);
   note(row + "prize");
   ImGui::PopID();
@@ -300,6 +311,12 @@ void rules_tab_ui(App& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, style.ItemSpacing.y));
   prize_rows_ui(list.prizes, list.cursor, drawn, req);
   ImGui::PopStyleVar();
+  if (g_watch) {
+    const ImVec2 at = ImGui::GetWindowPos();
+    g_watch->rects.push_back({"table",
+                              {at.x, at.y, at.x + ImGui::GetWindowContentRegionMax().x,
+                               at.y + ImGui::GetWindowHeight()}});
+  }
   ImGui::EndChild();
 
   if (req.move_up) move_prize_up(list, *req.move_up);

@@ -49,7 +49,8 @@ std::uint64_t total_places(const DrawList& list);
 // Where the controls were drawn last frame, by name: "rule/no_repeat",
 // "rule/per_press", "rule/whole_prize", "rule/last_first", "row/<i>/radio",
 // "row/<i>/name", "row/<i>/places", "row/<i>/prize", "row/<i>/up",
-// "row/<i>/del", "add", "first_three", "restart"; and the warning text shown
+// "row/<i>/del", "add", "first_three", "restart", "table" (the part of the
+// table not taken by its scroll bar); and the warning text shown
 // under "warning" (absent when none). Nothing is recorded while unwatched.
 struct RulesTabWatch {
   std::vector<std::pair<std::string, std::array<float, 4>>> rects;

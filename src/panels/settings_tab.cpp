@@ -21,6 +21,14 @@ namespace {
 
 constexpr float kSmallText = 12.5f;
 
+SettingsTabWatch* g_watch = nullptr;
+
+void note(const char* name) {
+  if (!g_watch) return;
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  g_watch->rects.push_back({name, {a.x, a.y, b.x, b.y}});
+}
+
 void coloured_text(std::size_t slot, const char* text) {
   ImGui::PushStyleColor(ImGuiCol_Text, straight_colour(theme_colour(slot)));
   ImGui::TextUnformatted(text);
@@ -43,11 +51,13 @@ void sound_preview_buttons(AudioEngine& audio) {
     fade_out_all(audio);
     play_sound(audio, SoundKind::Win, 0.9f);
   }
+  note("preview/win");
   ImGui::SameLine();
   if (ImGui::Button("試聽：大獎")) {
     fade_out_all(audio);
     play_sound(audio, SoundKind::Jackpot, 0.9f);
   }
+  note("preview/jackpot");
 }
 
 }  // namespace
@@ -58,7 +68,9 @@ bool volume_slider(float& volume) {
   ImGui::SameLine();
   // Shown as a whole percentage; a stored 0.7049 stays as it is until moved.
   int v = static_cast<int>(std::lround(volume * 100.0f));
-  if (!ImGui::SliderInt("##volume", &v, 0, 100, "%d", ImGuiSliderFlags_AlwaysClamp)) return false;
+  const bool moved = ImGui::SliderInt("##volume", &v, 0, 100, "%d", ImGuiSliderFlags_AlwaysClamp);
+  note("volume");
+  if (!moved) return false;
   if (v < 0) v = 0;
   if (v > 100) v = 100;
   volume = static_cast<float>(v) / 100.0f;
@@ -70,8 +82,10 @@ bool spin_seconds_slider(float& spin_seconds) {
   ImGui::TextUnformatted("轉動秒數");
   ImGui::SameLine();
   float v = spin_seconds;
-  if (!ImGui::SliderFloat("##spin", &v, 2.0f, 20.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp))
-    return false;
+  const bool moved =
+      ImGui::SliderFloat("##spin", &v, 2.0f, 20.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp);
+  note("spin");
+  if (!moved) return false;
   // Half-second steps; typed values are held to the range as well.
   v = std::round(v * 2.0f) / 2.0f;
   if (!(v >= 2.0f)) v = 2.0f;
@@ -88,6 +102,7 @@ void settings_tab_ui(App& app) {
   volume_slider(d.volume);
   spin_seconds_slider(d.spin_seconds);
   ImGui::Checkbox("字放大（投影、電視用）", &d.big_text);
+  note("big_text");
   if (d.volume != volume || d.spin_seconds != spin || d.muted != muted || d.big_text != big) {
     apply_volume(app.audio, d.volume, d.muted);
     app.save_at = app.now + kSaveDelay;
@@ -114,5 +129,14 @@ void settings_tab_ui(App& app) {
     small_note("名單與紀錄存在：\n" + app.data_path);
   small_note(KV_MAKER_SITE);
 }
+
+// ---- watching ----
+const std::array<float, 4>* SettingsTabWatch::find(const std::string& name) const {
+  for (const auto& [key, rect] : rects)
+    if (key == name) return &rect;
+  return nullptr;
+}
+
+void watch_settings_tab(SettingsTabWatch* watch) { g_watch = watch; }
 
 }  // namespace kv

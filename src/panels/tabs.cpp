@@ -12,7 +12,8 @@
 namespace kv {
 
 bool tab_contents_enabled(const App& app) {
-  return std::holds_alternative<Idle>(app.phase) || app.tab == 3;
+  // Every tab number from 3 up shows the settings tab ("--tab" can give any).
+  return std::holds_alternative<Idle>(app.phase) || app.tab >= 3;
 }
 
 void tab_contents_ui(App& app) {
