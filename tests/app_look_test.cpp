@@ -127,5 +127,66 @@ TEST_F(Look, StageGlowsRaysAndTrailsFadeInTheirOwnColour) {
   EXPECT_EQ(n.dark_ends, 0);
 }
 
+// ---- the import dialog in the smallest desktop window ----
+
+// A table with a header, two columns and a duplicate: every option row shows.
+std::string long_table() {
+  std::string text = "編號,姓名\n";
+  for (int i = 1; i <= 40; ++i) text += std::to_string(i) + ",名字" + std::to_string(i) + "\n";
+  text += "1,名字1\n";
+  return text;
+}
+
+TEST_F(Look, ImportButtonsStayInsideTheSmallestDesktopWindow) {
+  create(900, 560);
+  open_import_preview(*app, "名單.csv", long_table(), {});
+  for (int i = 0; i < 4; ++i) frame();
+  ImGuiWindow* dialog = ImGui::FindWindowByName("匯入名單###import");
+  ASSERT_TRUE(dialog);
+  const float bottom = std::min(dialog->Pos.y + dialog->Size.y, 560.0f);
+  for (const char* key : {"取代目前名單", "加在後面", "取消"}) {
+    ASSERT_TRUE(rects.count(key)) << key;
+    const auto& r = rects.at(key);
+    EXPECT_GE(r[1], dialog->Pos.y) << key;
+    EXPECT_LE(r[3], bottom) << key << " falls below the dialog";
+  }
+  ASSERT_TRUE(rects.count("impframe"));
+  EXPECT_GE(rects.at("impframe")[3] - rects.at("impframe")[1], 64.0f)
+      << "the preview still shows rows";
+  EXPECT_EQ(dialog->ScrollMax.y, 0.0f) << "at this size the preview gives way, nothing scrolls";
+
+  // The buttons can be clicked where they are.
+  click_at(testing_headless::centre_of(rects.at("取消")));
+  EXPECT_FALSE(app->import_dialog.has_value());
+}
+
+TEST_F(Look, EscapeCancelsTheImportDialog) {
+  create(900, 560);
+  const std::string before = current_list(app->data)->text;
+  open_import_preview(*app, "名單.csv", long_table(), {});
+  frame();
+  ASSERT_TRUE(app->import_dialog.has_value());
+  FrameInput esc;
+  esc.escape_pressed = true;
+  frame(esc);
+  EXPECT_FALSE(app->import_dialog.has_value());
+  EXPECT_EQ(current_list(app->data)->text, before);
+  EXPECT_FALSE(app->save_at.has_value());
+
+  // With one of its combo lists open, Escape closes the list first.
+  open_import_preview(*app, "名單.csv", long_table(), {});
+  frame();
+  frame();
+  ASSERT_TRUE(rects.count("impcol"));
+  click_at(testing_headless::centre_of(rects.at("impcol")));
+  ASSERT_TRUE(ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId));
+  frame(esc);
+  EXPECT_TRUE(app->import_dialog.has_value());
+  frame();
+  EXPECT_FALSE(ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId));
+  frame(esc);
+  EXPECT_FALSE(app->import_dialog.has_value());
+}
+
 }  // namespace
 }  // namespace kv

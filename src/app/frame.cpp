@@ -1,6 +1,7 @@
 // The frame: clock, notice expiry, debounced save, dropped files, keys, the
 // panels, the import window, the repaint request and the screenshot run.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -30,8 +31,19 @@ void desktop_keys(App& app, const FrameInput& input) {
     app.fullscreen = !app.fullscreen;
     app.window.fullscreen = app.fullscreen;
   }
-  // A text field being edited, or the import dialog, keeps Space and Escape.
-  if (app.import_dialog || ImGui::GetIO().WantTextInput) return;
+  // A text field being edited keeps Space and Escape.
+  if (ImGui::GetIO().WantTextInput) return;
+  if (app.import_dialog) {
+    // Escape closes an open combo list of the dialog first, then the dialog,
+    // which imports nothing; Space never reaches the draw behind it.
+    if (input.escape_pressed) {
+      if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId))
+        ImGui::ClosePopupsExceptModals();
+      else
+        app.import_dialog.reset();
+    }
+    return;
+  }
   if (input.space_pressed) stage_start_press(app);
   if (input.escape_pressed) {
     if (std::holds_alternative<ResultsShown>(app.phase)) {

@@ -76,6 +76,7 @@ void show_import_dialog(App& app) {
   frame.can_import = !draw_running(app.phase);
 
   const float max_height = std::max(vp->Size.y - 60.0f, 1.0f);
+  frame.max_window_height = max_height;
   ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f),
                           ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(vp->Size.x, max_height));
@@ -83,7 +84,8 @@ void show_import_dialog(App& app) {
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                            ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                            ImGuiWindowFlags_AlwaysAutoResize;
-  if (!frame.mobile) flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+  // The desktop preview shrinks to keep the buttons in view; below its
+  // smallest height the body scrolls, as it always does on a phone.
   // Keep the dialog in front of the panels; focusing it while one of its combo
   // lists is open would close that list.
   if (!ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) ImGui::SetNextWindowFocus();

@@ -5,6 +5,7 @@
 #include "panels/import_dialog.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <limits>
@@ -50,6 +51,9 @@ void same_line_if_fits(float width) {
 }
 
 const char* c_str(const std::string& s) { return s.c_str(); }
+
+// Inner margin of the preview's frame.
+constexpr float kPreviewMargin = 8.0f;
 
 }  // namespace
 
@@ -101,6 +105,24 @@ float import_preview_height(const ImportDialogFrame& frame) {
   return std::min(std::max(frame.height - 480.0f, 80.0f), 220.0f);
 }
 
+namespace {
+
+// The height left for the preview's rows when everything under the current
+// row (the preview's heading and frame, the space and the buttons) has to fit
+// into the window's height limit.
+float desktop_preview_room(const ImportDialogFrame& frame) {
+  if (frame.max_window_height <= 0.0f) return std::numeric_limits<float>::max();
+  const ImGuiStyle& s = ImGui::GetStyle();
+  const float sy = s.ItemSpacing.y;
+  const float below = std::max(4.0f, sy) + ImGui::GetTextLineHeight() + sy  // heading
+                      + 2 * kPreviewMargin + sy                             // frame
+                      + std::max(6.0f, sy) + ImGui::GetFrameHeight()        // buttons
+                      + ImGui::GetCurrentWindow()->WindowPadding.y;
+  return frame.max_window_height - ImGui::GetCursorPosY() - below;
+}
+
+}  // namespace
+
 ImportAction import_dialog_ui(const ImportDialogFrame& frame, ImportPreview& preview) {
   const float width = import_dialog_content_width(frame.width);
 
@@ -125,7 +147,12 @@ ImportAction import_dialog_ui(const ImportDialogFrame& frame, ImportPreview& pre
   import_dedupe(preview);
   if (import_choices_changed(before, preview.options)) refresh_import_entries(preview);
 
-  if (!frame.mobile) import_preview_frame(preview.entries, import_preview_height(frame), width);
+  if (!frame.mobile) {
+    // In a low window the preview gives up height first, so that the buttons
+    // below it stay inside the dialog.
+    const float height = std::min(import_preview_height(frame), desktop_preview_room(frame));
+    import_preview_frame(preview.entries, height, width);
+  }
   space(6.0f);
   const ImportAction action = import_apply_buttons(preview, frame.can_import);
   if (frame.mobile) import_preview_frame(preview.entries, import_preview_height(frame), width);
@@ -299,7 +326,7 @@ void import_second_column_items(ImportPreview& preview) {
 void import_preview_frame(const std::vector<std::string>& entries, float height, float width) {
   space(4.0f);
   text("會匯入 " + std::to_string(entries.size()) + " 筆：");
-  constexpr float kMargin = 8.0f;
+  constexpr float kMargin = kPreviewMargin;
   const float row = ImGui::GetTextLineHeightWithSpacing();
   const float rows_height = static_cast<float>(entries.size()) * row;
   // As high as the rows, up to `height`; a list that scrolls is at least 64.
