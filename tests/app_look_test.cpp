@@ -6,6 +6,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <array>
+#include <cfloat>
 #include <string>
 
 #include "app/app.h"
@@ -186,6 +188,169 @@ TEST_F(Look, EscapeCancelsTheImportDialog) {
   EXPECT_FALSE(ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId));
   frame(esc);
   EXPECT_FALSE(app->import_dialog.has_value());
+}
+
+// ---- styling ----
+
+ImU32 theme_u32(std::size_t slot) {
+  const Rgba c = theme_colour(slot);
+  return IM_COL32(c.r, c.g, c.b, c.a);
+}
+
+const ImDrawList* draw_list_of(const char* owner, int* index = nullptr) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* dl = data->CmdLists[l];
+    if (dl->_OwnerName && std::string(dl->_OwnerName) == owner) {
+      if (index) *index = l;
+      return dl;
+    }
+  }
+  return nullptr;
+}
+
+// The bounds of the vertices of `dl` in exactly `col` inside `within`.
+ImRect vertices_of(const ImDrawList* dl, ImU32 col, ImRect within) {
+  ImRect r(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+  for (const ImDrawVert& v : dl->VtxBuffer)
+    if (v.col == col && within.Contains(v.pos)) r.Add(v.pos);
+  return r;
+}
+
+ImRect rect_of(const std::array<float, 4>& r) { return ImRect(r[0], r[1], r[2], r[3]); }
+
+TEST_F(Look, EveryThemeDimsModalsInBlackAndGivesPopupsAMargin) {
+  create(900, 560);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  EXPECT_GT(style.WindowPadding.x, 4.0f);
+  EXPECT_GT(style.WindowPadding.y, 4.0f);
+  EXPECT_GT(style.PopupRounding, 0.0f);
+  EXPECT_GT(style.WindowRounding, 0.0f);
+  for (std::size_t theme = 0; theme <= 4; ++theme) {
+    set_current_theme(theme);
+    apply_theme_to_style();
+    const ImVec4 dim = style.Colors[ImGuiCol_ModalWindowDimBg];
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(dim), IM_COL32(0, 0, 0, 100)) << theme;
+    // Widgets keep the outline of idle widgets; windows take theirs when begun.
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_Border]), theme_u32(5)) << theme;
+  }
+}
+
+TEST_F(Look, PanelEdgesLieUnderTheImportDialog) {
+  create(900, 560);
+  open_import_preview(*app, "名單.csv", long_table(), {});
+  frame();
+  frame();
+  int side = -1, dialog = -1;
+  const ImDrawList* side_list = draw_list_of("##side", &side);
+  ASSERT_TRUE(side_list);
+  ASSERT_TRUE(draw_list_of("匯入名單###import", &dialog));
+  EXPECT_LT(side, dialog);
+  // The side panel draws its own edge, down its left side.
+  const ImU32 edge = ImGui::GetColorU32(ImGuiCol_Separator);
+  const ImRect line = vertices_of(side_list, edge, ImRect(0, 0, 901, 561));
+  ASSERT_LT(line.Min.x, FLT_MAX);
+  EXPECT_NEAR(line.GetCenter().x, 900 - 372 + 0.5f, 1.0f);
+  EXPECT_GE(line.GetHeight(), 400.0f);
+  // Nothing of the panels is painted over every window.
+  EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
+}
+
+TEST_F(Look, ImportDialogIsOutlinedLikeAWindowAndItsIconsAreIdleFilled) {
+  for (bool mobile : {false, true}) {
+    SCOPED_TRACE(mobile ? "mobile" : "desktop");
+    if (app) {
+      app.reset();
+      ImGui::DestroyContext();
+      testing_headless::create_headless_context(ImVec2(900, 560));
+    }
+    create(mobile ? 400 : 900, mobile ? 720 : 560, mobile);
+    open_import_preview(*app, "名單.csv", long_table(), {});
+    frame();
+    frame();
+    const ImDrawList* dl = draw_list_of("匯入名單###import");
+    ASSERT_TRUE(dl);
+    ImGuiWindow* w = ImGui::FindWindowByName("匯入名單###import");
+    ASSERT_TRUE(w);
+    // The window's outline is in theme colour 6 down its left side (a stroke
+    // has vertices at its corners only).
+    const ImRect left(w->Pos.x - 3, w->Pos.y - 3, w->Pos.x + 3, w->Pos.y + w->Size.y + 3);
+    EXPECT_GT(vertices_of(dl, theme_u32(6), left).GetHeight(), w->Size.y - 20);
+
+    // The check box: a square in the idle widgets' colour, 20 points on a phone
+    // and as high as the row on the desktop, in a row as high as the buttons.
+    ASSERT_TRUE(rects.count("重複的只留一筆"));
+    const ImRect item = rect_of(rects.at("重複的只留一筆"));
+    EXPECT_NEAR(item.GetHeight(), ImGui::GetFrameHeight(), 0.5f);
+    const ImRect box = vertices_of(dl, theme_u32(2), item);
+    ASSERT_LT(box.Min.x, FLT_MAX) << "no idle fill in theme colour 2";
+    const float want = mobile ? 20.0f : ImGui::GetFrameHeight();
+    EXPECT_NEAR(box.GetWidth(), want, 1.0f);
+    EXPECT_NEAR(box.GetHeight(), want, 1.0f);
+    EXPECT_NEAR(box.GetCenter().y, item.GetCenter().y, 1.0f);
+  }
+}
+
+TEST_F(Look, ListComboKeepsItsItemsOffThePopupOutline) {
+  create(900, 560);
+  for (int i = 0; i < 3; ++i) {
+    app->data.lists.push_back(app->data.lists.front());
+    app->data.lists.back().name = "名單" + std::to_string(i);
+  }
+  frame();
+  const LayoutWatch::Item* combo = watch.find("list");
+  ASSERT_TRUE(combo);
+  click_at(testing_headless::centre_of(combo->rect));
+  frame();
+  ImGuiContext& g = *GImGui;
+  ASSERT_FALSE(g.OpenPopupStack.empty());
+  ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+  ASSERT_TRUE(popup);
+  const std::size_t last = app->data.lists.size() - 1;
+  const LayoutWatch::Item* first_item = watch.find("list/item/0");
+  const LayoutWatch::Item* last_item = watch.find("list/item/" + std::to_string(last));
+  ASSERT_TRUE(first_item && last_item);
+  EXPECT_GE(first_item->rect[1], popup->Pos.y + 4) << "first item under the outline";
+  EXPECT_LE(last_item->rect[3], popup->Pos.y + popup->Size.y - 4) << "last item cut";
+}
+
+TEST_F(Look, ColourMenuDropsDownFromItsButton) {
+  create(900, 560);
+  const LayoutWatch::Item* button = watch.find("menu/colour");
+  ASSERT_TRUE(button);
+  const ImRect b = rect_of(button->rect);
+  // Clicked near its top edge: the menu still starts under the button.
+  click_at(ImVec2(b.GetCenter().x, b.Min.y + 2));
+  frame();
+  ImGuiContext& g = *GImGui;
+  ASSERT_FALSE(g.OpenPopupStack.empty());
+  ImGuiWindow* menu = g.OpenPopupStack.back().Window;
+  ASSERT_TRUE(menu);
+  EXPECT_GE(menu->Pos.y, b.Max.y - 0.5f);
+  EXPECT_LE(menu->Pos.y, b.Max.y + 8);
+  EXPECT_NEAR(menu->Pos.x + menu->Size.x, b.Max.x, 1.0f);
+  EXPECT_GE(menu->Pos.x, 0.0f);
+}
+
+TEST_F(Look, SelectedTabIsFramedInTheSelectionOutline) {
+  create(900, 560);
+  const LayoutWatch::Item* tab = watch.find("tab/0");
+  ASSERT_TRUE(tab);
+  // The tab bar is drawn inside the side panel's inner region.
+  const ImDrawList* side = nullptr;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const char* owner = data->CmdLists[l]->_OwnerName;
+    if (!side && owner && std::string(owner).rfind("##side/##inner", 0) == 0)
+      side = data->CmdLists[l];
+  }
+  ASSERT_TRUE(side);
+  ImRect around = rect_of(tab->rect);
+  around.Expand(3.0f);
+  const ImRect frame_rect = vertices_of(side, theme_u32(7), around);
+  ASSERT_LT(frame_rect.Min.x, FLT_MAX) << "no outline in theme colour 7";
+  EXPECT_GE(frame_rect.GetWidth(), rect_of(tab->rect).GetWidth() - 1);
+  EXPECT_GE(frame_rect.GetHeight(), rect_of(tab->rect).GetHeight() - 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "app/fonts.h"
+#include "app/widgets.h"
 #include "import/import_source.h"
 #include "model/pot.h"
 #include "panels/import_dialog.h"
@@ -94,7 +95,10 @@ void show_import_dialog(App& app) {
   ImportAction action = ImportAction::None;
   // The panels run edge to edge; the dialog, and its combo lists, want a margin.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 10.0f));
-  if (ImGui::Begin("匯入名單###import", nullptr, flags)) action = import_dialog_ui(frame, preview);
+  push_window_outline();
+  const bool shown = ImGui::Begin("匯入名單###import", nullptr, flags);
+  pop_window_outline();
+  if (shown) action = import_dialog_ui(frame, preview);
   ImGui::End();
   ImGui::PopStyleVar();
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "stage/paint.h"
 
@@ -169,7 +170,7 @@ bool import_sheet_combo(ImportPreview& preview, float combo_width) {
           ? truncate_chars(preview.sheets[preview.sheet_index].name, kSheetNameChars)
           : std::string();
   ImGui::SetNextItemWidth(combo_width);
-  const bool open = ImGui::BeginCombo("##impsheet", c_str(closed));
+  const bool open = combo_box("##impsheet", c_str(closed));
   note_item("impsheet");
   if (open) {
     import_sheet_items(preview);
@@ -180,11 +181,10 @@ bool import_sheet_combo(ImportPreview& preview, float combo_width) {
 
 void import_split_mode(ImportPreview& preview) {
   TextShape& shape = preview.options.shape;
-  if (ImGui::RadioButton("一行一筆", shape == TextShape::Lines)) shape = TextShape::Lines;
+  if (radio_button("一行一筆", shape == TextShape::Lines)) shape = TextShape::Lines;
   note_item("一行一筆");
   ImGui::SameLine();
-  if (ImGui::RadioButton("用逗號、頓號、空白切開", shape == TextShape::Split))
-    shape = TextShape::Split;
+  if (radio_button("用逗號、頓號、空白切開", shape == TextShape::Split)) shape = TextShape::Split;
   note_item("用逗號、頓號、空白切開");
 }
 
@@ -193,7 +193,7 @@ namespace {
 void column_combo(ImportPreview& preview, float combo_width) {
   const std::string closed = import_column_label(preview.options.column, preview.column_titles);
   ImGui::SetNextItemWidth(combo_width);
-  const bool open = ImGui::BeginCombo("##impcol", closed.c_str());
+  const bool open = combo_box("##impcol", closed.c_str());
   note_item("impcol");
   if (open) {
     import_column_items(preview);
@@ -211,7 +211,7 @@ void import_column_combo(ImportPreview& preview, float combo_width) {
     column_combo(preview, combo_width);
     return;
   }
-  if (ImGui::RadioButton("表格（CSV），取這一欄：", o.shape == TextShape::Table) &&
+  if (radio_button("表格（CSV），取這一欄：", o.shape == TextShape::Table) &&
       o.shape != TextShape::Table) {
     o.shape = TextShape::Table;
     o.column = 0;
@@ -229,7 +229,7 @@ void import_second_column_combo(ImportPreview& preview, float combo_width) {
   const std::string closed =
       second ? import_column_label(*second, preview.column_titles) : std::string("不用");
   ImGui::SetNextItemWidth(combo_width);
-  const bool open = ImGui::BeginCombo("##impcol2", closed.c_str());
+  const bool open = combo_box("##impcol2", closed.c_str());
   note_item("impcol2");
   if (open) {
     import_second_column_items(preview);
@@ -263,7 +263,7 @@ void import_header_rows(ImportPreview& preview, bool mobile) {
 }
 
 void import_dedupe(ImportPreview& preview) {
-  ImGui::Checkbox("重複的只留一筆", &preview.options.dedupe);
+  check_box("重複的只留一筆", &preview.options.dedupe);
   note_item("重複的只留一筆");
   if (preview.duplicates > 0) {
     ImGui::SameLine();

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <misc/cpp/imgui_stdlib.h>
 
+#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "panels/list_tab.h"
 #include "stage/paint.h"
@@ -68,7 +69,7 @@ void number_range_ui(std::uint32_t& range_from, std::uint32_t& range_to, bool& z
   ImGui::SetCursorScreenPos(ImVec2(top_left.x + kMargin, top_left.y + kMargin));
   ImGui::BeginGroup();
   number_range_bounds(range_from, range_to);
-  ImGui::Checkbox("位數補零（001、002…）", &zero_pad);
+  check_box("位數補零（001、002…）", &zero_pad);
   note_list_tab_item("位數補零（001、002…）");
   excluded_numbers_field(excluded);
   if (number_range_too_wide(range_from, range_to)) {

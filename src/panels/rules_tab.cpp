@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/confirm.h"
+#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "stage/paint.h"
@@ -106,7 +107,7 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   const std::string row = "row/" + std::to_string(i) + "/";
   ImGui::PushID(static_cast<int>(i));
 
-  if (ImGui::RadioButton("##current", cursor == i)) cursor = i;
+  if (radio_button("##current", cursor == i)) cursor = i;
   note(row + "radio");
   hover_text("現在抽這個");
 
@@ -262,12 +263,12 @@ void rules_tab_ui(App& app) {
   const DrawList before = clone_draw_list(*current);
   DrawList& list = *current;
 
-  ImGui::Checkbox("抽過的不再抽（抽獎用）", &list.no_repeat);
+  check_box("抽過的不再抽（抽獎用）", &list.no_repeat);
   note("rule/no_repeat");
   draws_per_press_ui(list.per_press);
-  ImGui::Checkbox("按一次就把這個名次的名額全部抽完", &list.whole_prize);
+  check_box("按一次就把這個名次的名額全部抽完", &list.whole_prize);
   note("rule/whole_prize");
-  ImGui::Checkbox("由最後一名往前抽（第一名壓軸）", &list.last_first);
+  check_box("由最後一名往前抽（第一名壓軸）", &list.last_first);
   note("rule/last_first");
   ImGui::Dummy(ImVec2(0.0f, 8.0f));
 

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/fonts.h"
 #include "app/launch.h"
+#include "app/widgets.h"
 #include "audio/engine.h"
 #include "kv_theme/theme.h"
 #include "stage/paint.h"
@@ -58,7 +59,10 @@ bool volume_slider(float& volume) {
   ImGui::SameLine();
   // Shown as a whole percentage; a stored 0.7049 stays as it is until moved.
   int v = static_cast<int>(std::lround(volume * 100.0f));
-  if (!ImGui::SliderInt("##volume", &v, 0, 100, "%d", ImGuiSliderFlags_AlwaysClamp)) return false;
+  push_slider_colours();
+  const bool moved = ImGui::SliderInt("##volume", &v, 0, 100, "%d", ImGuiSliderFlags_AlwaysClamp);
+  pop_slider_colours();
+  if (!moved) return false;
   if (v < 0) v = 0;
   if (v > 100) v = 100;
   volume = static_cast<float>(v) / 100.0f;
@@ -70,8 +74,11 @@ bool spin_seconds_slider(float& spin_seconds) {
   ImGui::TextUnformatted("轉動秒數");
   ImGui::SameLine();
   float v = spin_seconds;
-  if (!ImGui::SliderFloat("##spin", &v, 2.0f, 20.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp))
-    return false;
+  push_slider_colours();
+  const bool moved =
+      ImGui::SliderFloat("##spin", &v, 2.0f, 20.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp);
+  pop_slider_colours();
+  if (!moved) return false;
   // Half-second steps; typed values are held to the range as well.
   v = std::round(v * 2.0f) / 2.0f;
   if (!(v >= 2.0f)) v = 2.0f;
@@ -87,7 +94,7 @@ void settings_tab_ui(App& app) {
 
   volume_slider(d.volume);
   spin_seconds_slider(d.spin_seconds);
-  ImGui::Checkbox("字放大（投影、電視用）", &d.big_text);
+  check_box("字放大（投影、電視用）", &d.big_text);
   if (d.volume != volume || d.spin_seconds != spin || d.muted != muted || d.big_text != big) {
     apply_volume(app.audio, d.volume, d.muted);
     app.save_at = app.now + kSaveDelay;
