@@ -155,4 +155,10 @@ bool combo_box(const char* label, const char* preview) {
 void push_window_outline() { ImGui::PushStyleColor(ImGuiCol_Border, theme_u32(6)); }
 void pop_window_outline() { ImGui::PopStyleColor(); }
 
+void tooltip(const char* text) {
+  push_window_outline();
+  ImGui::SetTooltip("%s", text);
+  pop_window_outline();
+}
+
 }  // namespace kv

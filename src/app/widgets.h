@@ -30,4 +30,7 @@ bool combo_box(const char* label, const char* preview);
 void push_window_outline();
 void pop_window_outline();
 
+// A tooltip of `text` for this frame, outlined like every other window.
+void tooltip(const char* text);
+
 }  // namespace kv

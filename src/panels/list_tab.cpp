@@ -154,7 +154,7 @@ bool button(const char* label, bool enabled = true) {
 }
 
 void hover_text(const char* text) {
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) tooltip(text);
 }
 
 void rename_editor(App& app, std::string text) {

@@ -81,7 +81,7 @@ void number_range_ui(std::uint32_t& range_from, std::uint32_t& range_to, bool& z
   }
   if (ImGui::Button("轉成名單")) convert_requested = true;
   note_list_tab_item("轉成名單");
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("把這些號碼變成文字名單，就能逐筆改、加倍數");
+  if (ImGui::IsItemHovered()) tooltip("把這些號碼變成文字名單，就能逐筆改、加倍數");
   ImGui::EndGroup();
   const ImVec2 inner_max = ImGui::GetItemRectMax();
   draw->ChannelsSetCurrent(0);

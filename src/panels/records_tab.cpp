@@ -36,7 +36,7 @@ void note(const std::string& name) {
 ImU32 theme_u32(std::size_t slot) { return straight_colour(theme_colour(slot)); }
 
 void hover_text(const char* text) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+  if (ImGui::IsItemHovered()) tooltip(text);
 }
 
 // Keeps the next item on the current line when it still fits, so the tools

@@ -41,7 +41,7 @@ ImVec4 theme_text_colour(std::size_t slot) {
 }
 
 void hover_text(const char* text) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+  if (ImGui::IsItemHovered()) tooltip(text);
 }
 
 // The byte length of the first `chars` characters of `text` (its whole length
@@ -130,7 +130,7 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   note(row + "places");
   if (ImGui::IsItemHovered()) {
     const std::uint32_t n = i < drawn.size() ? drawn[i] : 0;
-    ImGui::SetTooltip("名額，已抽 %u 個", static_cast<unsigned>(n));
+    tooltip(("名額，已抽 " + std::to_string(n) + " 個").c_str());
   }
   ImGui::PopID();
 
