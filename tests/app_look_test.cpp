@@ -353,5 +353,22 @@ TEST_F(Look, SelectedTabIsFramedInTheSelectionOutline) {
   EXPECT_GE(frame_rect.GetHeight(), rect_of(tab->rect).GetHeight() - 1);
 }
 
+TEST_F(Look, ConfirmBoxKeepsItsTextOffItsOutline) {
+  create(400, 720, /*mobile=*/true);
+  app->pending_confirm = PendingConfirm{"刪除名單「今天吃什麼」？", ConfirmAction::DeleteList, 0};
+  frame();
+  frame();
+  ImGuiWindow* box = ImGui::GetTopMostPopupModal();
+  ASSERT_TRUE(box);
+  const LayoutWatch::Item* ok = watch.find("confirm/ok");
+  const LayoutWatch::Item* cancel = watch.find("confirm/cancel");
+  ASSERT_TRUE(ok && cancel);
+  EXPECT_GE(ok->rect[0], box->Pos.x + 6);
+  EXPECT_LE(cancel->rect[2], box->Pos.x + box->Size.x - 6);
+  EXPECT_LE(ok->rect[3], box->Pos.y + box->Size.y - 6);
+  EXPECT_GE(box->ContentRegionRect.Min.y, box->Pos.y + 6) << "the message starts off the outline";
+  EXPECT_GT(box->WindowRounding, 0.0f);
+}
+
 }  // namespace
 }  // namespace kv
