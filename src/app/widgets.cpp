@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/launch.h"
 #include "kv_theme/theme.h"
@@ -26,12 +27,9 @@ void push_idle_fill() { ImGui::PushStyleColor(ImGuiCol_FrameBg, theme_u32(2)); }
 }  // namespace
 
 // ---- check boxes and radio buttons ----
-float check_icon_size() {
-  return mobile_layout() ? std::min(kTouchIconSize, ImGui::GetFrameHeight())
-                         : ImGui::GetFrameHeight();
-}
-
 namespace {
+
+float check_icon_size() { return std::min(kTouchIconSize, ImGui::GetFrameHeight()); }
 
 // ImGui's check box and radio button with the icon at `icon` points, centred
 // in a row of the usual height so that it lines up with the buttons beside it.

@@ -9,10 +9,9 @@
 
 namespace kv {
 
-// The square of a check box and the circle of a radio button: 20 points in
-// the touch layout, the row height on the desktop.
-float check_icon_size();
-
+// The square of a check box and the circle of a radio button are 20 points in
+// the touch layout, centred in a row of the usual height; on the desktop they
+// are ImGui's own.
 bool check_box(const char* label, bool* value);
 bool radio_button(const char* label, bool active);
 
