@@ -325,7 +325,9 @@ TEST(ParticleMesh, SparkWithoutVelocityCollapsesItsStreak) {
     EXPECT_FLOAT_EQ(m.vertices[i].pos.x, 100);
     EXPECT_FLOAT_EQ(m.vertices[i].pos.y, 200);
   }
-  EXPECT_EQ(m.vertices[2].colour, 0u);  // the tail is transparent
+  // The tail is transparent in the head's own colour, never transparent black.
+  EXPECT_EQ(m.vertices[2].colour, m.vertices[0].colour & ~IM_COL32_A_MASK);
+  EXPECT_NE(m.vertices[0].colour & ~IM_COL32_A_MASK, 0u);
   Particle moving = piece(ParticleKind::Spark);
   moving.vx = 200;
   build_particle_mesh({moving}, m);

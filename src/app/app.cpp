@@ -118,10 +118,12 @@ void apply_text_sizes(bool mobile) {
   // ImGui's widget height is the text size plus twice the vertical padding:
   // 15 + 2 × 5.5 = 26 on the desktop, 15 + 2 × 10.5 = 36 on a phone.
   style.FramePadding = mobile ? ImVec2(10, 10.5f) : ImVec2(9, 5.5f);
-  style.WindowPadding = ImVec2(0, 0);
-  style.WindowRounding = 0;
+  // Popups, tooltips, the confirm box and the import dialog keep their content
+  // off their outline; the panels set their own margins and square corners.
+  style.WindowPadding = ImVec2(8, 8);
+  style.WindowRounding = 6;
   style.FrameRounding = 3;
-  style.PopupRounding = 3;
+  style.PopupRounding = 6;
 }
 
 // ---- creation ----

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/launch.h"
 #include "app/panels.h"
+#include "app/widgets.h"
 #include "platform/platform.h"
 
 namespace kv {
@@ -94,16 +95,18 @@ void confirm_window_ui(App& app) {
   if (!ImGui::IsPopupOpen(kConfirmBoxId)) ImGui::OpenPopup(kConfirmBoxId);
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, 100));
+  // The backdrop is the style's dim colour, read when the frame is rendered.
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_AlwaysAutoResize;
-  if (ImGui::BeginPopupModal(kConfirmBoxId, nullptr, flags)) {
+  push_window_outline();
+  const bool open = ImGui::BeginPopupModal(kConfirmBoxId, nullptr, flags);
+  pop_window_outline();
+  if (open) {
     answer = confirm_body_ui(q);
     if (answer != ConfirmAnswer::None) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
   }
-  ImGui::PopStyleColor();
 
   switch (answer) {
     case ConfirmAnswer::None:

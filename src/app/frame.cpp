@@ -1,6 +1,7 @@
 // The frame: clock, notice expiry, debounced save, dropped files, keys, the
 // panels, the import window, the repaint request and the screenshot run.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -32,9 +33,21 @@ void desktop_keys(App& app, const FrameInput& input) {
     app.fullscreen = !app.fullscreen;
     app.window.fullscreen = app.fullscreen;
   }
-  // A text field being edited, the import dialog or a question in the window
-  // keeps Space and Escape.
-  if (app.import_dialog || app.pending_confirm || ImGui::GetIO().WantTextInput) return;
+  // A text field being edited keeps Space and Escape.
+  if (ImGui::GetIO().WantTextInput) return;
+  if (app.import_dialog) {
+    // Escape closes an open combo list of the dialog first, then the dialog,
+    // which imports nothing; Space never reaches the draw behind it.
+    if (input.escape_pressed) {
+      if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId))
+        ImGui::ClosePopupsExceptModals();
+      else
+        app.import_dialog.reset();
+    }
+    return;
+  }
+  // A question waiting in the window keeps them too.
+  if (app.pending_confirm) return;
   if (input.space_pressed) stage_start_press(app);
   if (input.escape_pressed) {
     if (std::holds_alternative<ResultsShown>(app.phase)) {

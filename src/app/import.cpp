@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "app/fonts.h"
+#include "app/widgets.h"
 #include "import/import_source.h"
 #include "model/pot.h"
 #include "panels/import_dialog.h"
@@ -76,6 +77,7 @@ void show_import_dialog(App& app) {
   frame.can_import = !draw_running(app.phase);
 
   const float max_height = std::max(vp->Size.y - 60.0f, 1.0f);
+  frame.max_window_height = max_height;
   ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f),
                           ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(vp->Size.x, max_height));
@@ -83,7 +85,8 @@ void show_import_dialog(App& app) {
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                            ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                            ImGuiWindowFlags_AlwaysAutoResize;
-  if (!frame.mobile) flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+  // The desktop preview shrinks to keep the buttons in view; below its
+  // smallest height the body scrolls, as it always does on a phone.
   // Keep the dialog in front of the panels; focusing it while one of its combo
   // lists is open would close that list.
   if (!ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) ImGui::SetNextWindowFocus();
@@ -92,7 +95,10 @@ void show_import_dialog(App& app) {
   ImportAction action = ImportAction::None;
   // The panels run edge to edge; the dialog, and its combo lists, want a margin.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 10.0f));
-  if (ImGui::Begin("匯入名單###import", nullptr, flags)) action = import_dialog_ui(frame, preview);
+  push_window_outline();
+  const bool shown = ImGui::Begin("匯入名單###import", nullptr, flags);
+  pop_window_outline();
+  if (shown) action = import_dialog_ui(frame, preview);
   ImGui::End();
   ImGui::PopStyleVar();
 

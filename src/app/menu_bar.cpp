@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/panels.h"
+#include "app/widgets.h"
 #include "audio/engine.h"
 #include "kv_theme/theme.h"
 
@@ -42,7 +43,14 @@ void menu_bar_ui(App& app) {
   right = place_from_right(right, frame_width("顏色"));
   if (ImGui::Button("顏色")) ImGui::OpenPopup("##colours");
   note_layout_item("menu/colour", true);
-  if (ImGui::BeginPopup("##colours")) {
+  // The menu drops down from its button, right edges aligned: the button sits
+  // at the right end of the window.
+  ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y),
+                          ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+  push_window_outline();
+  const bool open = ImGui::BeginPopup("##colours");
+  pop_window_outline();
+  if (open) {
     bool changed = false;
     theme_menu_items(changed);
     if (changed) apply_theme_to_style();

@@ -12,6 +12,7 @@
 #include "app/fonts.h"
 #include "app/menu_bar.h"
 #include "app/stage_ui.h"
+#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
@@ -38,30 +39,48 @@ struct Margins {
   float left, right, top, bottom;
 };
 
+// The panel's side that borders the stage, drawn as the toolkit's separator.
+enum class Edge { None, Bottom, Left };
+
+// The edge between a panel and the stage, in the panel's own draw list: under
+// every window above the panels (popups, the import dialog, the confirm box).
+void edge_line(ImVec2 pos, ImVec2 size, Edge edge) {
+  if (edge == Edge::None) return;
+  ImVec2 a = pos, b = ImVec2(pos.x, pos.y + size.y);
+  if (edge == Edge::Bottom) {
+    a = ImVec2(pos.x, pos.y + size.y - 1);
+    b = ImVec2(pos.x + size.x, pos.y + size.y - 1);
+  }
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+  dl->AddLine(a, b, ImGui::GetColorU32(ImGuiCol_Separator));
+  dl->PopClipRect();
+}
+
 // One undecorated panel at `pos` of `size`, its content inset by `m`.
 template <class Body>
-void panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, Margins m, Body&& body) {
+void panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, Margins m, Body&& body,
+           Edge edge = Edge::None) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  if (ImGui::Begin(id, nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar)) {
+  const bool shown = ImGui::Begin(id, nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar);
+  // Taken at Begin; the popups and combo lists opened inside keep the style's
+  // margins, outline and corners.
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  if (shown) {
     ImGui::SetCursorPos(ImVec2(m.left, m.top));
     ImVec2 inner(size.x - m.left - m.right, size.y - m.top - m.bottom);
     ImGui::BeginChild("##inner", inner, false, ImGuiWindowFlags_NoBackground);
     body();
     ImGui::EndChild();
+    edge_line(pos, size, edge);
   }
   ImGui::End();
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor();
-}
-
-// The edge between a panel and the stage, as the toolkit's separator.
-void edge_line(ImVec2 a, ImVec2 b) {
-  ImGui::GetForegroundDrawList()->AddLine(a, b, ImGui::GetColorU32(ImGuiCol_Separator));
 }
 
 }  // namespace
@@ -92,15 +111,15 @@ void layout_panels(App& app) {
   }
   float top = std::max(20.0f, ImGui::GetFrameHeight() + 14);
   constexpr float kSideWidth = 372;
-  panel("##top", origin, ImVec2(size.x, top), colour_u32(theme_colour(1)), {12, 12, 7, 7},
-        [&] { top_panel(app); });
+  panel(
+      "##top", origin, ImVec2(size.x, top), colour_u32(theme_colour(1)), {12, 12, 7, 7},
+      [&] { top_panel(app); }, Edge::Bottom);
   ImVec2 side_pos(origin.x + size.x - kSideWidth, origin.y + top);
-  panel("##side", side_pos, ImVec2(kSideWidth, size.y - top), colour_u32(theme_colour(0)),
-        {12, 12, 0, 0}, [&] { side_panel_ui(app); });
+  panel(
+      "##side", side_pos, ImVec2(kSideWidth, size.y - top), colour_u32(theme_colour(0)),
+      {12, 12, 0, 0}, [&] { side_panel_ui(app); }, Edge::Left);
   panel("##stage", ImVec2(origin.x, origin.y + top), ImVec2(size.x - kSideWidth, size.y - top),
         kStageFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
-  edge_line(ImVec2(origin.x, origin.y + top - 1), ImVec2(origin.x + size.x, origin.y + top - 1));
-  edge_line(side_pos, ImVec2(side_pos.x, origin.y + size.y));
 }
 
 // ---- watching for tests ----
@@ -149,10 +168,12 @@ void mode_buttons(App& app, const char* wheel_label, const char* machine_label, 
   if (list == nullptr) return;
   int mode = static_cast<int>(list->mode);
   if (mode != static_cast<int>(ListMode::Machine)) mode = static_cast<int>(ListMode::Wheel);
-  ImGui::RadioButton(wheel_label, &mode, static_cast<int>(ListMode::Wheel));
+  if (radio_button(wheel_label, mode == static_cast<int>(ListMode::Wheel)))
+    mode = static_cast<int>(ListMode::Wheel);
   note_layout_item("mode/wheel", enabled);
   ImGui::SameLine();
-  ImGui::RadioButton(machine_label, &mode, static_cast<int>(ListMode::Machine));
+  if (radio_button(machine_label, mode == static_cast<int>(ListMode::Machine)))
+    mode = static_cast<int>(ListMode::Machine);
   note_layout_item("mode/machine", enabled);
   if (mode != static_cast<int>(list->mode)) {
     list->mode = static_cast<ListMode>(mode);
@@ -222,7 +243,7 @@ void list_bar_ui(bool idle, App& app) {
   note_layout_label(face);
   auto chosen = static_cast<std::size_t>(app.data.current);
   ImGui::SetNextItemWidth(kDesktopComboWidth);
-  bool open = ImGui::BeginCombo("##list", face.c_str());
+  bool open = combo_box("##list", face.c_str());
   note_layout_item("list", idle);
   if (open) {
     list_picker_items(app.data, chosen);
@@ -255,7 +276,7 @@ void list_bar_ui_narrow(bool idle, App& app, bool wide) {
   note_layout_label(face);
   auto chosen = static_cast<std::size_t>(app.data.current);
   ImGui::SetNextItemWidth(w);
-  bool open = ImGui::BeginCombo("##list", face.c_str());
+  bool open = combo_box("##list", face.c_str());
   note_layout_item("list", idle);
   if (open) {
     list_picker_items_narrow(app.data, chosen);
@@ -288,6 +309,12 @@ void desktop_tab_bar(std::size_t& tab) {
     ImGui::PushID(static_cast<int>(i));
     ImVec2 text = ImGui::CalcTextSize(kTabs[i]);
     if (ImGui::Selectable(kTabs[i], tab == i, 0, ImVec2(text.x, 0))) tab = i;
+    // Framed while selected or hovered: the fill of the selection or of a
+    // hovered widget, outlined in the matching colour.
+    const bool hovered = ImGui::IsItemHovered();
+    if (tab == i || hovered)
+      ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                          colour_u32(theme_colour(tab == i ? 7 : 6)));
     note_layout_item("tab/" + std::to_string(i), true);
     ImGui::PopID();
   }

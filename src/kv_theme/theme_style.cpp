@@ -63,6 +63,8 @@ void apply_theme_to_style() {
   col[ImGuiCol_Tab] = c(2);
   col[ImGuiCol_TabHovered] = c(3);
   col[ImGuiCol_TabActive] = c(8);
+  // Modal boxes darken what lies under them, in every theme.
+  col[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 100 / 255.f);
   if (&t == &festive_theme()) col[ImGuiCol_ButtonActive] = ImVec4(160 / 255.f, 96 / 255.f, 24 / 255.f, 1);
 
   style.WindowBorderSize = 1.5f;

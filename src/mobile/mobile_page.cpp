@@ -18,6 +18,7 @@
 #include "app/fonts.h"
 #include "app/import.h"
 #include "app/launch.h"
+#include "app/widgets.h"
 #include "audio/engine.h"
 #include "kv_theme/theme.h"
 #include "model/entries.h"
@@ -78,7 +79,7 @@ bool button(const char* text, const std::string& name, std::optional<ImU32> colo
 }
 
 bool checkbox(const char* text, bool* value, const std::string& name) {
-  bool changed = ImGui::Checkbox(text, value);
+  bool changed = check_box(text, value);
   note(name);
   return changed;
 }
@@ -551,10 +552,10 @@ void list_tab(App& app) {
   DrawList before = clone_draw_list(*list);
   label("抽的是");
   ImGui::SameLine();
-  if (ImGui::RadioButton("名單", !list->use_numbers)) list->use_numbers = false;
+  if (radio_button("名單", !list->use_numbers)) list->use_numbers = false;
   note("src/text");
   ImGui::SameLine();
-  if (ImGui::RadioButton("號碼範圍", list->use_numbers)) list->use_numbers = true;
+  if (radio_button("號碼範圍", list->use_numbers)) list->use_numbers = true;
   note("src/numbers");
   if (list->use_numbers) number_section(app, *list);
   list = current(app);
@@ -612,7 +613,7 @@ void mobile_prize_row(App& app, DrawList& list, std::size_t i, const Prize& p, R
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
   const float left = ImGui::GetCursorPosX();
   // Line 1: current rank, name, places, and the order buttons at the right.
-  if (ImGui::RadioButton("##cur", list.cursor == i)) list.cursor = i;
+  if (radio_button("##cur", list.cursor == i)) list.cursor = i;
   note(row + "radio");
   ImGui::SameLine();
   ImGui::PushID("pn");

@@ -5,10 +5,12 @@
 #include "panels/import_dialog.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <limits>
 
+#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "stage/paint.h"
 
@@ -50,6 +52,9 @@ void same_line_if_fits(float width) {
 }
 
 const char* c_str(const std::string& s) { return s.c_str(); }
+
+// Inner margin of the preview's frame.
+constexpr float kPreviewMargin = 8.0f;
 
 }  // namespace
 
@@ -101,6 +106,24 @@ float import_preview_height(const ImportDialogFrame& frame) {
   return std::min(std::max(frame.height - 480.0f, 80.0f), 220.0f);
 }
 
+namespace {
+
+// The height left for the preview's rows when everything under the current
+// row (the preview's heading and frame, the space and the buttons) has to fit
+// into the window's height limit.
+float desktop_preview_room(const ImportDialogFrame& frame) {
+  if (frame.max_window_height <= 0.0f) return std::numeric_limits<float>::max();
+  const ImGuiStyle& s = ImGui::GetStyle();
+  const float sy = s.ItemSpacing.y;
+  const float below = std::max(4.0f, sy) + ImGui::GetTextLineHeight() + sy  // heading
+                      + 2 * kPreviewMargin + sy                             // frame
+                      + std::max(6.0f, sy) + ImGui::GetFrameHeight()        // buttons
+                      + ImGui::GetCurrentWindow()->WindowPadding.y;
+  return frame.max_window_height - ImGui::GetCursorPosY() - below;
+}
+
+}  // namespace
+
 ImportAction import_dialog_ui(const ImportDialogFrame& frame, ImportPreview& preview) {
   const float width = import_dialog_content_width(frame.width);
 
@@ -125,7 +148,12 @@ ImportAction import_dialog_ui(const ImportDialogFrame& frame, ImportPreview& pre
   import_dedupe(preview);
   if (import_choices_changed(before, preview.options)) refresh_import_entries(preview);
 
-  if (!frame.mobile) import_preview_frame(preview.entries, import_preview_height(frame), width);
+  if (!frame.mobile) {
+    // In a low window the preview gives up height first, so that the buttons
+    // below it stay inside the dialog.
+    const float height = std::min(import_preview_height(frame), desktop_preview_room(frame));
+    import_preview_frame(preview.entries, height, width);
+  }
   space(6.0f);
   const ImportAction action = import_apply_buttons(preview, frame.can_import);
   if (frame.mobile) import_preview_frame(preview.entries, import_preview_height(frame), width);
@@ -142,7 +170,7 @@ bool import_sheet_combo(ImportPreview& preview, float combo_width) {
           ? truncate_chars(preview.sheets[preview.sheet_index].name, kSheetNameChars)
           : std::string();
   ImGui::SetNextItemWidth(combo_width);
-  const bool open = ImGui::BeginCombo("##impsheet", c_str(closed));
+  const bool open = combo_box("##impsheet", c_str(closed));
   note_item("impsheet");
   if (open) {
     import_sheet_items(preview);
@@ -153,11 +181,10 @@ bool import_sheet_combo(ImportPreview& preview, float combo_width) {
 
 void import_split_mode(ImportPreview& preview) {
   TextShape& shape = preview.options.shape;
-  if (ImGui::RadioButton("一行一筆", shape == TextShape::Lines)) shape = TextShape::Lines;
+  if (radio_button("一行一筆", shape == TextShape::Lines)) shape = TextShape::Lines;
   note_item("一行一筆");
   ImGui::SameLine();
-  if (ImGui::RadioButton("用逗號、頓號、空白切開", shape == TextShape::Split))
-    shape = TextShape::Split;
+  if (radio_button("用逗號、頓號、空白切開", shape == TextShape::Split)) shape = TextShape::Split;
   note_item("用逗號、頓號、空白切開");
 }
 
@@ -166,7 +193,7 @@ namespace {
 void column_combo(ImportPreview& preview, float combo_width) {
   const std::string closed = import_column_label(preview.options.column, preview.column_titles);
   ImGui::SetNextItemWidth(combo_width);
-  const bool open = ImGui::BeginCombo("##impcol", closed.c_str());
+  const bool open = combo_box("##impcol", closed.c_str());
   note_item("impcol");
   if (open) {
     import_column_items(preview);
@@ -184,7 +211,7 @@ void import_column_combo(ImportPreview& preview, float combo_width) {
     column_combo(preview, combo_width);
     return;
   }
-  if (ImGui::RadioButton("表格（CSV），取這一欄：", o.shape == TextShape::Table) &&
+  if (radio_button("表格（CSV），取這一欄：", o.shape == TextShape::Table) &&
       o.shape != TextShape::Table) {
     o.shape = TextShape::Table;
     o.column = 0;
@@ -202,7 +229,7 @@ void import_second_column_combo(ImportPreview& preview, float combo_width) {
   const std::string closed =
       second ? import_column_label(*second, preview.column_titles) : std::string("不用");
   ImGui::SetNextItemWidth(combo_width);
-  const bool open = ImGui::BeginCombo("##impcol2", closed.c_str());
+  const bool open = combo_box("##impcol2", closed.c_str());
   note_item("impcol2");
   if (open) {
     import_second_column_items(preview);
@@ -236,7 +263,7 @@ void import_header_rows(ImportPreview& preview, bool mobile) {
 }
 
 void import_dedupe(ImportPreview& preview) {
-  ImGui::Checkbox("重複的只留一筆", &preview.options.dedupe);
+  check_box("重複的只留一筆", &preview.options.dedupe);
   note_item("重複的只留一筆");
   if (preview.duplicates > 0) {
     ImGui::SameLine();
@@ -299,7 +326,7 @@ void import_second_column_items(ImportPreview& preview) {
 void import_preview_frame(const std::vector<std::string>& entries, float height, float width) {
   space(4.0f);
   text("會匯入 " + std::to_string(entries.size()) + " 筆：");
-  constexpr float kMargin = 8.0f;
+  constexpr float kMargin = kPreviewMargin;
   const float row = ImGui::GetTextLineHeightWithSpacing();
   const float rows_height = static_cast<float>(entries.size()) * row;
   // As high as the rows, up to `height`; a list that scrolls is at least 64.

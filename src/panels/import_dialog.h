@@ -35,6 +35,7 @@ struct ImportDialogFrame {
   float combo_width = 190.0f;  // every combo box: 190 on the desktop, 150 on mobile
   bool mobile = false;         // the touch-sized layout
   bool can_import = true;      // no draw is under way
+  float max_window_height = 0.0f;  // the dialog window's height limit; 0: none
 };
 
 // The button pressed this frame.

@@ -11,6 +11,7 @@
 #include "app/confirm.h"
 #include "app/fonts.h"
 #include "app/import.h"
+#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "model/press.h"
@@ -153,7 +154,7 @@ bool button(const char* label, bool enabled = true) {
 }
 
 void hover_text(const char* text) {
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) tooltip(text);
 }
 
 void rename_editor(App& app, std::string text) {
@@ -219,10 +220,10 @@ void list_source_switch(bool& use_numbers) {
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("抽的是");
   ImGui::SameLine();
-  if (ImGui::RadioButton("名單", !use_numbers)) use_numbers = false;
+  if (radio_button("名單", !use_numbers)) use_numbers = false;
   note_list_tab_item("名單");
   ImGui::SameLine();
-  if (ImGui::RadioButton("號碼範圍", use_numbers)) use_numbers = true;
+  if (radio_button("號碼範圍", use_numbers)) use_numbers = true;
   note_list_tab_item("號碼範圍");
 }
 

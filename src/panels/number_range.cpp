@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "panels/list_tab.h"
 #include "stage/paint.h"
@@ -75,7 +76,7 @@ void number_range_ui(std::uint32_t& range_from, std::uint32_t& range_to, bool& z
   ImGui::SetCursorScreenPos(ImVec2(top_left.x + kMargin, top_left.y + kMargin));
   ImGui::BeginGroup();
   number_range_bounds(range_from, range_to);
-  ImGui::Checkbox("位數補零（001、002…）", &zero_pad);
+  check_box("位數補零（001、002…）", &zero_pad);
   note_list_tab_item("位數補零（001、002…）");
   excluded_numbers_field(excluded);
   if (number_range_too_wide(range_from, range_to)) {
@@ -87,7 +88,7 @@ void number_range_ui(std::uint32_t& range_from, std::uint32_t& range_to, bool& z
   }
   if (ImGui::Button("轉成名單")) convert_requested = true;
   note_list_tab_item("轉成名單");
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("把這些號碼變成文字名單，就能逐筆改、加倍數");
+  if (ImGui::IsItemHovered()) tooltip("把這些號碼變成文字名單，就能逐筆改、加倍數");
   ImGui::EndGroup();
   const ImVec2 inner_max = ImGui::GetItemRectMax();
   draw->ChannelsSetCurrent(0);

@@ -11,6 +11,7 @@
 #include "app/confirm.h"
 #include "app/fonts.h"
 #include "app/launch.h"
+#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "platform/platform.h"
@@ -35,7 +36,7 @@ void note(const std::string& name) {
 ImU32 theme_u32(std::size_t slot) { return straight_colour(theme_colour(slot)); }
 
 void hover_text(const char* text) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+  if (ImGui::IsItemHovered()) tooltip(text);
 }
 
 // Keeps the next item on the current line when it still fits, so the tools
@@ -52,7 +53,7 @@ float button_width(const char* label) {
 }
 
 void records_tools_ui(App& app) {
-  ImGui::Checkbox("看全部名單", &app.records_all_lists);
+  check_box("看全部名單", &app.records_all_lists);
   note("all_lists");
 
   same_line_if_fits(false, button_width("匯出 CSV…"));

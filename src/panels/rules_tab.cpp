@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/confirm.h"
+#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "stage/paint.h"
@@ -41,7 +42,7 @@ ImVec4 theme_text_colour(std::size_t slot) {
 }
 
 void hover_text(const char* text) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+  if (ImGui::IsItemHovered()) tooltip(text);
 }
 
 // The byte length of the first `chars` characters of `text` (its whole length
@@ -130,7 +131,7 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   const std::string row = "row/" + std::to_string(i) + "/";
   ImGui::PushID(static_cast<int>(i));
 
-  if (ImGui::RadioButton("##current", cursor == i)) cursor = i;
+  if (radio_button("##current", cursor == i)) cursor = i;
   note(row + "radio");
   hover_text("現在抽這個");
 
@@ -153,7 +154,7 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   note(row + "places");
   if (ImGui::IsItemHovered()) {
     const std::uint32_t n = i < drawn.size() ? drawn[i] : 0;
-    ImGui::SetTooltip("名額，已抽 %u 個", static_cast<unsigned>(n));
+    tooltip(("名額，已抽 " + std::to_string(n) + " 個").c_str());
   }
   ImGui::PopID();
 
@@ -286,12 +287,12 @@ void rules_tab_ui(App& app) {
   const DrawList before = clone_draw_list(*current);
   DrawList& list = *current;
 
-  ImGui::Checkbox("抽過的不再抽（抽獎用）", &list.no_repeat);
+  check_box("抽過的不再抽（抽獎用）", &list.no_repeat);
   note("rule/no_repeat");
   draws_per_press_ui(list.per_press);
-  ImGui::Checkbox("按一次就把這個名次的名額全部抽完", &list.whole_prize);
+  check_box("按一次就把這個名次的名額全部抽完", &list.whole_prize);
   note("rule/whole_prize");
-  ImGui::Checkbox("由最後一名往前抽（第一名壓軸）", &list.last_first);
+  check_box("由最後一名往前抽（第一名壓軸）", &list.last_first);
   note("rule/last_first");
   ImGui::Dummy(ImVec2(0.0f, 8.0f));
 

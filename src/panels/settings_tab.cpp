@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/fonts.h"
 #include "app/launch.h"
+#include "app/widgets.h"
 #include "audio/engine.h"
 #include "kv_theme/theme.h"
 #include "stage/paint.h"
@@ -68,7 +69,9 @@ bool volume_slider(float& volume) {
   ImGui::SameLine();
   // Shown as a whole percentage; a stored 0.7049 stays as it is until moved.
   int v = static_cast<int>(std::lround(volume * 100.0f));
+  push_slider_colours();
   const bool moved = ImGui::SliderInt("##volume", &v, 0, 100, "%d", ImGuiSliderFlags_AlwaysClamp);
+  pop_slider_colours();
   note("volume");
   if (!moved) return false;
   if (v < 0) v = 0;
@@ -82,8 +85,10 @@ bool spin_seconds_slider(float& spin_seconds) {
   ImGui::TextUnformatted("轉動秒數");
   ImGui::SameLine();
   float v = spin_seconds;
+  push_slider_colours();
   const bool moved =
       ImGui::SliderFloat("##spin", &v, 2.0f, 20.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp);
+  pop_slider_colours();
   note("spin");
   if (!moved) return false;
   // Half-second steps; typed values are held to the range as well.
@@ -101,7 +106,7 @@ void settings_tab_ui(App& app) {
 
   volume_slider(d.volume);
   spin_seconds_slider(d.spin_seconds);
-  ImGui::Checkbox("字放大（投影、電視用）", &d.big_text);
+  check_box("字放大（投影、電視用）", &d.big_text);
   note("big_text");
   if (d.volume != volume || d.spin_seconds != spin || d.muted != muted || d.big_text != big) {
     apply_volume(app.audio, d.volume, d.muted);

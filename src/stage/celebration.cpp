@@ -229,7 +229,8 @@ void build_particle_mesh(const std::vector<Particle>& particles, Mesh& mesh) {
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         mesh.vertices.push_back({ImVec2(at.x + q.x, at.y + q.y), col});
         mesh.vertices.push_back({ImVec2(at.x - q.x, at.y - q.y), col});
-        mesh.vertices.push_back({ImVec2(at.x - 0.05f * p.vx, at.y - 0.05f * p.vy), 0});
+        mesh.vertices.push_back(
+            {ImVec2(at.x - 0.05f * p.vx, at.y - 0.05f * p.vy), transparent_of(col)});
         for (std::uint32_t i : {0u, 1u, 2u}) mesh.indices.push_back(base + i);
         const Rgba head = faded(p.colour, a);
         mesh_add_disc(mesh, at, 0.8f * p.size, 0.8f * p.size, head);

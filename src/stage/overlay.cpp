@@ -313,8 +313,11 @@ void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& i
     const float a = static_cast<float>(k) * 2.0f * std::numbers::pi_v<float> / 20.0f + 0.25f * l.e;
     const auto base = static_cast<std::uint32_t>(rays.vertices.size());
     rays.vertices.push_back({c, warm});
-    rays.vertices.push_back({ImVec2(c.x + reach * std::cos(a), c.y + reach * std::sin(a)), 0});
-    rays.vertices.push_back({ImVec2(c.x + reach * std::cos(a + 0.14f), c.y + reach * std::sin(a + 0.14f)), 0});
+    rays.vertices.push_back(
+        {ImVec2(c.x + reach * std::cos(a), c.y + reach * std::sin(a)), transparent_of(warm)});
+    rays.vertices.push_back(
+        {ImVec2(c.x + reach * std::cos(a + 0.14f), c.y + reach * std::sin(a + 0.14f)),
+         transparent_of(warm)});
     rays.indices.insert(rays.indices.end(), {base, base + 1, base + 2});
   }
   add_mesh(dl, rays);

@@ -35,6 +35,10 @@ inline ImU32 straight_colour(int r, int g, int b, int a = 255) {
 // An opaque colour scaled to alpha a/255 in premultiplied form: what the stage
 // means by "colour X at alpha a".
 Rgba premultiply(Rgba opaque, float alpha);
+// The transparent end of a gradient: the neighbour's colour at alpha 0. ImGui
+// blends straight alpha, so an end of transparent black would darken the whole
+// blend on its way out.
+inline ImU32 transparent_of(ImU32 straight) { return straight & ~IM_COL32_A_MASK; }
 
 // ---- meshes ----
 // A mesh under construction: positions and colours (straight, ready for

@@ -220,8 +220,10 @@ void paint_stage_background(ImDrawList* dl, const StageLayout& layout, double no
     const float b = a + 0.17453f;
     const auto base = static_cast<std::uint32_t>(rays.vertices.size());
     rays.vertices.push_back({c, warm});
-    rays.vertices.push_back({ImVec2(c.x + R * std::cos(a), c.y + R * std::sin(a)), 0});
-    rays.vertices.push_back({ImVec2(c.x + R * std::cos(b), c.y + R * std::sin(b)), 0});
+    rays.vertices.push_back(
+        {ImVec2(c.x + R * std::cos(a), c.y + R * std::sin(a)), transparent_of(warm)});
+    rays.vertices.push_back(
+        {ImVec2(c.x + R * std::cos(b), c.y + R * std::sin(b)), transparent_of(warm)});
     rays.indices.insert(rays.indices.end(), {base, base + 1, base + 2});
   }
   add_mesh(dl, rays);
@@ -248,10 +250,13 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
 
   // Glow behind the body.
   Mesh glow;
-  glow.vertices.push_back({at(0, body_y), straight_colour(premultiply({255, 170, 60, 255}, 70.0f * pulse / 255.0f))});
+  const ImU32 glow_middle =
+      straight_colour(premultiply({255, 170, 60, 255}, 70.0f * pulse / 255.0f));
+  glow.vertices.push_back({at(0, body_y), glow_middle});
   for (int k = 0; k < 32; ++k) {
     const float a = static_cast<float>(k) * kTwoPi / 32.0f;
-    glow.vertices.push_back({at(L * std::cos(a), body_y + 0.9f * L * std::sin(a)), 0});
+    glow.vertices.push_back(
+        {at(L * std::cos(a), body_y + 0.9f * L * std::sin(a)), transparent_of(glow_middle)});
   }
   for (std::uint32_t k = 0; k < 32; ++k) glow.indices.insert(glow.indices.end(), {0u, 1 + k, 1 + (k + 1) % 32});
   add_mesh(dl, glow);
