@@ -178,7 +178,14 @@ std::string FakePlatform::temp_folder() { return real().temp_folder(); }
 
 std::vector<std::string> FakePlatform::cjk_font_files(bool bold) {
   if (fails("cjk_font_files")) return {};
+  if (const auto& list = bold ? cjk_bold_fonts : cjk_fonts) return *list;
   return real().cjk_font_files(bold);
+}
+
+std::vector<std::string> FakePlatform::rare_font_files() {
+  if (fails("rare_font_files")) return {};
+  if (rare_fonts) return *rare_fonts;
+  return real().rare_font_files();
 }
 
 std::string FakePlatform::cp950_to_utf8(std::string_view bytes) {
