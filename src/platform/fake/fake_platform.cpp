@@ -178,7 +178,6 @@ std::string FakePlatform::temp_folder() { return real().temp_folder(); }
 
 std::vector<std::string> FakePlatform::cjk_font_files(bool bold) {
   if (fails("cjk_font_files")) return {};
-  if (const auto& list = bold ? cjk_bold_fonts : cjk_fonts) return *list;
   return real().cjk_font_files(bold);
 }
 

@@ -47,8 +47,8 @@ class FakePlatform : public Platform {
   std::optional<std::string> clipboard;                // clipboard text (nullopt = real)
   std::optional<std::string> exe_path;                 // executable path
   std::optional<std::string> app_data;                 // application-data folder
-  // Font candidate lists (nullopt = the real platform's).
-  std::optional<std::vector<std::string>> cjk_fonts, cjk_bold_fonts, rare_fonts;
+  // The rare-ideograph font candidates (nullopt = the real platform's).
+  std::optional<std::vector<std::string>> rare_fonts;
   bool confirm_answer = true;                          // what confirm_box answers
   std::vector<std::string> message_boxes;              // "title\ntext" of each box shown
   std::optional<std::string> dialog_answer;            // what the file dialogs answer
