@@ -475,8 +475,9 @@ TEST_F(Fonts, RareFaceDrawsOnlyWhatTheCjkFaceLacks) {
   EXPECT_EQ(wang->X1 - wang->X0, plain.X1 - plain.X0);
   EXPECT_EQ(wang->Y0, plain.Y0);
 
-  // Text of common characters never reads the rare font.
-  init_ui_fonts("王小明", o);
+  // Text of common characters never reads the rare font, nor one with a
+  // character the rare font is not for (an emoji).
+  init_ui_fonts("王小明\xF0\x9F\x98\x80", o);
   EXPECT_FALSE(rare_font_loaded());
   // ... until a rare name arrives.
   note_text(kRareName);

@@ -250,9 +250,16 @@ void free_atlas(BuiltAtlas& b) {
 
 // A font file that ImGui cannot parse leaves the atlas unbuilt: fall back to
 // ImGui's own font rather than crash on a broken system font.
+// Ideographs, the only characters the rare face is read for: a name with an
+// emoji the CJK face lacks is no reason to hold 30 MB more.
+bool is_ideograph(char32_t c) {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
 BuiltAtlas build_atlas(AtlasPlan plan) {
   const std::vector<char32_t> missing = chars_in_face(plan.regular, plan.chars, false);
-  if (!missing.empty() && !plan.rare_tried) {
+  if (!plan.rare_tried && std::any_of(missing.begin(), missing.end(), is_ideograph)) {
     plan.rare_tried = true;
     load_system_font("rare", plan.rare);
   }

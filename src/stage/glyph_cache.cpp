@@ -198,7 +198,10 @@ std::pair<Face*, FT_UInt> face_with_glyph(Cache& c, char32_t cp, bool bold) {
   Face* other = primary == &c.bold ? &c.regular : &c.bold;
   if (other->face)
     if (FT_UInt index = FT_Get_Char_Index(other->face, cp)) return {other, index};
-  if (!c.rare_tried) {
+  // Read only for an ideograph: 30 MB is too much to hold for an emoji.
+  const bool ideograph = (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) ||
+                         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+  if (!c.rare_tried && ideograph) {
     c.rare_tried = true;
     load_rare_face(c);
   }
