@@ -11,7 +11,7 @@ root=$PWD
 linux_build=${1:-build}
 
 # ---- packages ----
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth fonts-noto-cjk libstb-dev dpkg-dev)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth fonts-noto-cjk fonts-hanazono libstb-dev dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -56,6 +56,9 @@ mkdir -p "$fonts"
 noto=/usr/share/fonts/opentype/noto
 [ -f "$noto/NotoSansCJK-Regular.ttc" ] && ln -sf "$noto/NotoSansCJK-Regular.ttc" "$fonts/msjh.ttc"
 [ -f "$noto/NotoSansCJK-Bold.ttc" ] && ln -sf "$noto/NotoSansCJK-Bold.ttc" "$fonts/msjhbd.ttc"
+# Hanazono Mincho B stands in for SimSun-ExtB, the rare-ideograph face.
+hana=/usr/share/fonts/truetype/hanazono/HanaMinB.ttf
+[ -f "$hana" ] && ln -sf "$hana" "$fonts/simsunb.ttf"
 
 # ---- build ----
 jobs=${KV_JOBS:-$(nproc)}

@@ -527,5 +527,74 @@ TEST_F(Fonts, NewTextBringsItsGlyphsInTheNextAtlas) {
   EXPECT_LE(ImGui::GetIO().Fonts->TexHeight, 8192);
 }
 
+// Ideographs of CJK Extension B in Taiwanese names: 𪚥 and 𠀀.
+constexpr char32_t kRareA = 0x2A6A5, kRareB = 0x20000;
+constexpr const char* kRareName = "王\xF0\xAA\x9A\xA5\xF0\xA0\x80\x80";  // 王𪚥𠀀
+
+// The first readable rare-ideograph font of the system (each candidate has
+// both test characters); empty when none is installed.
+std::string installed_rare_font() {
+  for (const std::string& path : native_platform().rare_font_files()) {
+    FileRead r = native_platform().read_file(path, 256ull << 20);
+    if (r.ok) return path;
+  }
+  return {};
+}
+
+TEST_F(Fonts, RareFaceDrawsOnlyWhatTheCjkFaceLacks) {
+  const std::string rare_path = installed_rare_font();
+  if (rare_path.empty()) GTEST_SKIP() << "no rare-ideograph font installed";
+  FontOptions o;
+  o.full_range_in_background = false;
+
+  // Without the rare face: no glyphs for the rare characters.
+  fake->rare_fonts = std::vector<std::string>{};
+  init_ui_fonts(kRareName, o);
+  if (!cjk_fonts_loaded()) GTEST_SKIP() << "no CJK font installed";
+  EXPECT_FALSE(rare_font_loaded());
+  EXPECT_EQ(ui_font(15)->FindGlyphNoFallback(kRareA), nullptr);
+  const ImFontGlyph plain = *ui_font(15)->FindGlyphNoFallback(U'王');
+  const int glyphs_without = ui_font(15)->Glyphs.Size;
+
+  // The first readable candidate is taken; only the two rare glyphs join each
+  // size, and the common ones stay the CJK face's.
+  fake->rare_fonts = std::vector<std::string>{"/nonexistent/rare.ttf", rare_path};
+  init_ui_fonts(kRareName, o);
+  EXPECT_TRUE(rare_font_loaded());
+  for (ImFont* font : {ui_font(12), ui_font(15), ui_font(20), ui_font(16, true), ui_font(24, true)})
+    for (char32_t c : {kRareA, kRareB})
+      EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << static_cast<std::uint32_t>(c);
+  EXPECT_EQ(ui_font(15)->Glyphs.Size, glyphs_without + 2);
+  const ImFontGlyph* wang = ui_font(15)->FindGlyphNoFallback(U'王');
+  ASSERT_NE(wang, nullptr);
+  EXPECT_EQ(wang->AdvanceX, plain.AdvanceX);
+  EXPECT_EQ(wang->X1 - wang->X0, plain.X1 - plain.X0);
+  EXPECT_EQ(wang->Y0, plain.Y0);
+
+  // Text of common characters never reads the rare font, nor one with a
+  // character the rare font is not for (an emoji).
+  init_ui_fonts("王小明\xF0\x9F\x98\x80", o);
+  EXPECT_FALSE(rare_font_loaded());
+  // ... until a rare name arrives.
+  note_text(kRareName);
+  EXPECT_TRUE(swap_ui_fonts_if_ready());
+  EXPECT_TRUE(rare_font_loaded());
+  EXPECT_NE(ui_font(15)->FindGlyphNoFallback(kRareB), nullptr);
+}
+
+TEST_F(Fonts, RareFontThatIsNoFontKeepsTheCjkFaces) {
+  test_support::TempDir dir("kv-rare-font-");
+  const std::string bogus = dir.file("rare.ttf");
+  ASSERT_TRUE(native_platform().write_file_flushed(bogus, std::string(4096, 'x')).ok());
+  fake->rare_fonts = std::vector<std::string>{bogus};
+  FontOptions o;
+  o.full_range_in_background = false;
+  init_ui_fonts(kRareName, o);
+  if (!cjk_fonts_loaded()) GTEST_SKIP() << "no CJK font installed";
+  EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+  EXPECT_NE(ui_font(15)->FindGlyphNoFallback(U'王'), nullptr);
+  EXPECT_EQ(ui_font(15)->FindGlyphNoFallback(kRareA), nullptr);
+}
+
 }  // namespace
 }  // namespace kv

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "model/text_util.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 #include "stage_paint_headless.h"
@@ -190,6 +192,46 @@ TEST_F(GlyphCache, FontDataThatIsNoFontDrawsNothing) {
   // Back to the system's faces.
   set_stage_font_data("", 0, "", 0);
   EXPECT_TRUE(stage_fonts_loaded());
+}
+
+TEST_F(GlyphCache, RareFaceIsTheLastFallbackOfTheBoldFamily) {
+  std::string rare_path;
+  for (const std::string& path : native_platform().rare_font_files())
+    if (native_platform().read_file(path, 256ull << 20).ok) {
+      rare_path = path;
+      break;
+    }
+  if (rare_path.empty()) GTEST_SKIP() << "no rare-ideograph font installed";
+  struct Case {
+    char32_t c;
+    StageFace with_rare;  // which face draws it with a rare font listed
+    StageFace without;    // and with none
+  };
+  const Case cases[] = {
+      {0x2A6A5, StageFace::Rare, StageFace::None},  // 𪚥
+      {0x20000, StageFace::Rare, StageFace::None},  // 𠀀
+      {U'王', StageFace::Bold, StageFace::Bold},    {U'A', StageFace::Bold, StageFace::Bold},
+      {0x10FFFD, StageFace::None, StageFace::None},  // in no font
+  };
+  ScopedFakePlatform fake;
+  for (bool listed : {true, false}) {
+    fake->rare_fonts = listed ? std::vector<std::string>{"/nonexistent/rare.ttf", rare_path}
+                              : std::vector<std::string>{};
+    shutdown_stage_glyphs();
+    for (const Case& k : cases)
+      EXPECT_EQ(stage_glyph_face(k.c, true), listed ? k.with_rare : k.without)
+          << std::hex << static_cast<std::uint32_t>(k.c) << " listed " << listed;
+    // Both rare ideographs draw, one size wide each, as quads of ink.
+    HeadlessImGui gui;
+    const std::string name = "王\xF0\xAA\x9A\xA5\xF0\xA0\x80\x80";
+    if (listed) {
+      EXPECT_NEAR(stage_text_size(name, StageFont{100, true}).x, 300, 9);
+    }
+    draw_stage_text(gui.list(), ImVec2(0, 0), StageFont{100, true}, IM_COL32_WHITE, name);
+    // Without it the missing-glyph box of the bold face still takes their room.
+    EXPECT_EQ(gui.list()->VtxBuffer.Size, 3 * 4) << listed;
+  }
+  shutdown_stage_glyphs();
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// UI fonts. Sections: font files; glyph ranges; building an atlas; the
-// process-wide font state with its background rebuild.
+// UI fonts. Sections: font files; glyph ranges; building an atlas (with the
+// rare-ideograph face merged in); the process-wide font state with its
+// background rebuild.
 #include "app/fonts.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <imgui.h>
 
 #include <algorithm>
@@ -78,6 +81,8 @@ bool load_system_font(const std::string& role, FontFile& out) {
     candidates = platform().cjk_font_files(false);
   else if (role == "cjkb")
     candidates = platform().cjk_font_files(true);
+  else
+    candidates = platform().rare_font_files();
   for (const auto& path : candidates) {
     FileRead r = platform().read_file(path, kMaxFontBytes);
     if (!r.ok) continue;
@@ -131,7 +136,11 @@ namespace {
 
 struct AtlasPlan {
   FontFile regular, bold;
-  std::vector<char32_t> chars;  // sorted, distinct
+  // The rare-ideograph face, read only once some text needs it (it is 30 MB).
+  FontFile rare;
+  bool rare_tried = false;
+  std::vector<char32_t> chars;       // sorted, distinct
+  std::vector<char32_t> rare_chars;  // those the rare face draws (build_atlas sets it)
   bool full_range = false;
   int max_texture_size = 8192;
 };
@@ -141,7 +150,28 @@ struct BuiltAtlas {
   std::vector<std::vector<ImWchar>> ranges;  // alive as long as the atlas
   std::vector<ImFont*> regular, bold;
   FontFile plan_bold;  // the bold face it was built with
+  FontFile plan_rare;  // the rare face it was built with
+  bool rare_tried = false;
 };
+
+// The characters of `chars` (beyond Latin-1) that `file` has a glyph for, or
+// with `has` false those it lacks; a missing or unreadable face has none.
+std::vector<char32_t> chars_in_face(const FontFile& file, const std::vector<char32_t>& chars,
+                                    bool has) {
+  std::vector<char32_t> out;
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (file.bytes && FT_Init_FreeType(&library) == 0 &&
+      FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes->data()),
+                         static_cast<FT_Long>(file.bytes->size()), file.face, &face) == 0)
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  for (char32_t c : chars)
+    if (c > 0xFF && c <= kMaxWchar && (face && FT_Get_Char_Index(face, c) != 0) == has)
+      out.push_back(c);
+  if (face) FT_Done_Face(face);
+  if (library) FT_Done_FreeType(library);
+  return out;
+}
 
 std::vector<ImWchar> to_imwchar(const std::vector<std::uint32_t>& r) {
   return std::vector<ImWchar>(r.begin(), r.end());
@@ -155,24 +185,45 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
   if (plan.max_texture_size < 4096) out.atlas->TexDesiredWidth = std::max(512, plan.max_texture_size);
   out.ranges.push_back(to_imwchar(glyph_ranges(plan.chars, false)));
   out.ranges.push_back(to_imwchar(glyph_ranges(plan.chars, full_range)));
+  // The rare face is merged after each CJK face for only the characters
+  // present that the regular face lacks: the atlas has no room to spare.
+  std::vector<ImWchar>& rare_ranges = out.ranges.emplace_back();
+  for (char32_t c : plan.rare_chars) {
+    if (!rare_ranges.empty() && rare_ranges.back() + 1 == c) {
+      rare_ranges.back() = static_cast<ImWchar>(c);
+    } else {
+      rare_ranges.push_back(static_cast<ImWchar>(c));
+      rare_ranges.push_back(static_cast<ImWchar>(c));
+    }
+  }
+  if (!rare_ranges.empty()) rare_ranges.push_back(0);
+  // (No more vectors join out.ranges: these pointers stay valid.)
   const ImWchar* present = out.ranges[0].data();
   const ImWchar* body = out.ranges[1].data();
 
-  auto add = [&](const FontFile& file, float size, const ImWchar* ranges) -> ImFont* {
-    if (!file.bytes) {
-      ImFontConfig cfg;
-      cfg.SizePixels = size;
-      return out.atlas->AddFontDefault(&cfg);
-    }
+  auto add_file = [&](const FontFile& file, float size, const ImWchar* ranges, bool merge) {
     ImFontConfig cfg;
     cfg.FontDataOwnedByAtlas = true;  // see registered_font_bytes
     cfg.FontNo = file.face;
+    cfg.MergeMode = merge;
     // The default oversampling would overflow the texture limit with CJK.
     cfg.OversampleH = 1;
     cfg.OversampleV = 1;
     cfg.PixelSnapH = true;
     return out.atlas->AddFontFromMemoryTTF(const_cast<char*>(file.bytes->data()),
                                            static_cast<int>(file.bytes->size()), size, &cfg, ranges);
+  };
+  auto add = [&](const FontFile& file, float size, const ImWchar* ranges) -> ImFont* {
+    ImFont* font = nullptr;
+    if (!file.bytes) {
+      ImFontConfig cfg;
+      cfg.SizePixels = size;
+      font = out.atlas->AddFontDefault(&cfg);
+    } else {
+      font = add_file(file, size, ranges, false);
+    }
+    if (!rare_ranges.empty()) add_file(plan.rare, size, rare_ranges.data(), true);
+    return font;
   };
   // The body size first: it is the default font.
   out.regular.assign(std::size(kRegularSizes), nullptr);
@@ -187,6 +238,8 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
   int w = 0, h = 0;
   out.atlas->GetTexDataAsRGBA32(&px, &w, &h);
   out.plan_bold = plan.bold;
+  out.plan_rare = plan.rare;
+  out.rare_tried = plan.rare_tried;
   return out;
 }
 
@@ -197,8 +250,28 @@ void free_atlas(BuiltAtlas& b) {
 
 // A font file that ImGui cannot parse leaves the atlas unbuilt: fall back to
 // ImGui's own font rather than crash on a broken system font.
+// Ideographs, the only characters the rare face is read for: a name with an
+// emoji the CJK face lacks is no reason to hold 30 MB more.
+bool is_ideograph(char32_t c) {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
 BuiltAtlas build_atlas(AtlasPlan plan) {
+  const std::vector<char32_t> missing = chars_in_face(plan.regular, plan.chars, false);
+  if (!plan.rare_tried && std::any_of(missing.begin(), missing.end(), is_ideograph)) {
+    plan.rare_tried = true;
+    load_system_font("rare", plan.rare);
+  }
+  // Also keeps a file that is no font away from ImGui.
+  plan.rare_chars = chars_in_face(plan.rare, missing, true);
   BuiltAtlas b = build_atlas_once(plan, plan.full_range);
+  if (!b.atlas->IsBuilt() && !plan.rare_chars.empty()) {
+    // A rare face ImGui cannot use must not cost the CJK ones.
+    free_atlas(b);
+    plan.rare_chars.clear();
+    b = build_atlas_once(plan, plan.full_range);
+  }
   if (b.atlas->IsBuilt() && b.atlas->TexHeight > plan.max_texture_size && plan.full_range) {
     free_atlas(b);
     b = build_atlas_once(plan, false);
@@ -207,6 +280,7 @@ BuiltAtlas build_atlas(AtlasPlan plan) {
     free_atlas(b);
     plan.regular = {};
     plan.bold = {};
+    plan.rare_chars.clear();
     b = build_atlas_once(plan, false);
   }
   return b;
@@ -257,6 +331,11 @@ void add_chars(FontState& s, std::string_view text) {
 }
 
 void install(FontState& s, BuiltAtlas built) {
+  // Keep what the build learnt about the rare face, so it is read once.
+  if (built.rare_tried && !s.plan.rare_tried) {
+    s.plan.rare = built.plan_rare;
+    s.plan.rare_tried = true;
+  }
   ImGuiIO& io = ImGui::GetIO();
   ImFontAtlas* old = io.Fonts;
   io.Fonts = built.atlas;
@@ -282,6 +361,8 @@ void start_background_build(FontState& s) {
 void init_ui_fonts(const std::string& initial_text, const FontOptions& options) {
   FontState& s = state();
   shutdown_ui_fonts();
+  // The atlas in io.Fonts reads the previous font bytes until it is replaced.
+  FontState previous = std::move(s);
   s = FontState{};
   s.known.assign(0x110000, false);
   ImGui::SetAllocatorFunctions(imgui_alloc, imgui_free, nullptr);
@@ -358,5 +439,7 @@ ImFont* ui_font(float size, bool bold) {
 }
 
 bool cjk_fonts_loaded() { return state().plan.regular.bytes != nullptr; }
+
+bool rare_font_loaded() { return state().plan.rare.bytes != nullptr; }
 
 }  // namespace kv

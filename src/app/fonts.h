@@ -1,5 +1,5 @@
 // The UI fonts: the system's CJK faces baked into ImGui's atlas at the sizes the
-// panels use, regular and bold.
+// panels use, regular and bold, each with the rare-ideograph face merged in.
 //
 // Start-up must be quick, and baking the full Chinese range costs about half a
 // second per size, so the first atlas holds only the characters present (the UI
@@ -55,6 +55,9 @@ void shutdown_ui_fonts();
 ImFont* ui_font(float size, bool bold = false);
 // Whether the CJK faces were found.
 bool cjk_fonts_loaded();
+// Whether the rare-ideograph face is in use: it is read only when some text
+// has a character the regular face lacks, and merged for those characters only.
+bool rare_font_loaded();
 
 // The ranges handed to ImGui for the given characters (pairs, 0-terminated);
 // characters past ImWchar's range are dropped.

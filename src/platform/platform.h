@@ -150,6 +150,9 @@ class Platform {
   virtual std::string temp_folder() = 0;
   // Candidate CJK font files, best first: regular faces, then bold faces.
   virtual std::vector<std::string> cjk_font_files(bool bold) = 0;
+  // Candidate files of the fallback face for ideographs the CJK faces lack
+  // (CJK Extension B and beyond), best first.
+  virtual std::vector<std::string> rare_font_files() = 0;
 
   // ---- Text conversion ----
   // Code page 950 (Big5) bytes to UTF-8. A byte sequence that forms no

@@ -54,7 +54,7 @@ struct Glyph {
   bool has_ink = false;   // false for blanks: nothing to rasterise
   int page = -1;          // -1: not on a page (yet, or never: empty)
   ImVec2 uv0, uv1;
-  bool face_bold = true;  // which face rasterises it
+  StageFace face = StageFace::None;  // which face rasterises it
   FT_UInt index = 0;
 };
 
@@ -73,6 +73,9 @@ struct Cache {
   FT_Library library = nullptr;
   bool faces_tried = false;
   Face regular, bold;
+  // The last fallback, for ideographs both CJK faces lack; read on first need.
+  Face rare;
+  bool rare_tried = false;
   std::unique_ptr<GlyphTextureBackend> backend;
   bool backend_chosen = false;
   int page_size = 0;
@@ -132,6 +135,15 @@ bool load_system_face(Cache& c, Face& f, bool bold) {
   return false;
 }
 
+bool load_rare_face(Cache& c) {
+  for (const std::string& path : platform().rare_font_files()) {
+    FileRead r = platform().read_file(path, kMaxFontBytes);
+    if (!r.ok) continue;
+    if (open_face(c, c.rare, std::move(r.bytes), face_index_for(path))) return true;
+  }
+  return false;
+}
+
 void close_face(Face& f) {
   if (f.face) FT_Done_Face(f.face);
   f = Face{};
@@ -161,6 +173,49 @@ Face* face_for(Cache& c, bool bold) {
   if (first->face) return first;
   if (second->face) return second;
   return nullptr;
+}
+
+Face* face_by_id(Cache& c, StageFace id) {
+  switch (id) {
+    case StageFace::Regular:
+      return &c.regular;
+    case StageFace::Bold:
+      return &c.bold;
+    case StageFace::Rare:
+      return &c.rare;
+    case StageFace::None:
+      break;
+  }
+  return nullptr;
+}
+
+// The face that draws `cp` in the family, and its glyph index: the family's
+// face, the other CJK face, then the rare one. Without any, the primary face
+// and index 0 (its missing-glyph shape).
+std::pair<Face*, FT_UInt> face_with_glyph(Cache& c, char32_t cp, bool bold) {
+  Face* primary = face_for(c, bold);
+  if (!primary) return {nullptr, 0};
+  if (FT_UInt index = FT_Get_Char_Index(primary->face, cp)) return {primary, index};
+  Face* other = primary == &c.bold ? &c.regular : &c.bold;
+  if (other->face)
+    if (FT_UInt index = FT_Get_Char_Index(other->face, cp)) return {other, index};
+  // Read only for an ideograph: 30 MB is too much to hold for an emoji.
+  const bool ideograph = (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) ||
+                         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+  if (!c.rare_tried && ideograph) {
+    c.rare_tried = true;
+    load_rare_face(c);
+  }
+  if (c.rare.face)
+    if (FT_UInt index = FT_Get_Char_Index(c.rare.face, cp)) return {&c.rare, index};
+  return {primary, 0};
+}
+
+StageFace face_id(const Cache& c, const Face* f) {
+  if (f == &c.regular) return StageFace::Regular;
+  if (f == &c.bold) return StageFace::Bold;
+  if (f == &c.rare) return StageFace::Rare;
+  return StageFace::None;
 }
 
 bool set_size(Face& f, int px) {
@@ -210,21 +265,10 @@ Glyph* find_glyph(Cache& c, char32_t cp, int px, bool bold) {
     std::erase_if(c.glyphs, [](const auto& kv) { return kv.second.page < 0; });
   }
   Glyph g;
-  Face* face = primary;
-  FT_UInt index = FT_Get_Char_Index(primary->face, cp);
-  if (index == 0) {
-    Face* other = primary == &c.bold ? &c.regular : &c.bold;
-    if (other->face) {
-      const FT_UInt alt = FT_Get_Char_Index(other->face, cp);
-      if (alt != 0) {
-        face = other;
-        index = alt;
-      }
-    }
-  }
+  const auto [face, index] = face_with_glyph(c, cp, bold);
   g.missing = index == 0;
   g.index = index;
-  g.face_bold = face == &c.bold;
+  g.face = face_id(c, face);
   if (set_size(*face, px) && FT_Load_Glyph(face->face, index, kLoadFlags) == 0) {
     const FT_GlyphSlot slot = face->face->glyph;
     g.advance = static_cast<float>(slot->advance.x) / 64.0f;
@@ -311,9 +355,10 @@ bool rasterise(Cache& c, std::uint64_t key, Glyph& g) {
     c.page_size = std::min(kPreferredPage, c.backend->max_texture_size());
     if (c.page_size < 64) return false;
   }
-  Face& face = g.face_bold ? c.bold : c.regular;
+  Face* fp = face_by_id(c, g.face);
   const int px = static_cast<int>((key >> 32) & 0x7FFFFFFF);
-  if (!face.face || !set_size(face, px)) return false;
+  if (!fp || !fp->face || !set_size(*fp, px)) return false;
+  Face& face = *fp;
   if (FT_Load_Glyph(face.face, g.index, kLoadFlags) != 0) return false;
   if (FT_Render_Glyph(face.face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
   const FT_Bitmap& bm = face.face->glyph->bitmap;
@@ -461,6 +506,8 @@ void set_stage_font_data(std::string regular, int regular_face, std::string bold
   c.lines.clear();
   close_face(c.regular);
   close_face(c.bold);
+  close_face(c.rare);
+  c.rare_tried = false;
   c.override_data = !regular.empty();
   c.override_regular = std::move(regular);
   c.override_bold = std::move(bold);
@@ -471,9 +518,13 @@ void set_stage_font_data(std::string regular, int regular_face, std::string bold
 }
 
 bool stage_font_has_glyph(char32_t c32, bool bold) {
+  return stage_glyph_face(c32, bold) != StageFace::None;
+}
+
+StageFace stage_glyph_face(char32_t c32, bool bold) {
   Cache& c = cache();
-  Face* f = face_for(c, bold);
-  return f && FT_Get_Char_Index(f->face, c32) != 0;
+  const auto [face, index] = face_with_glyph(c, c32, bold);
+  return index != 0 ? face_id(c, face) : StageFace::None;
 }
 
 void shutdown_stage_glyphs() {
@@ -486,6 +537,8 @@ void shutdown_stage_glyphs() {
   c.page_size = 0;
   close_face(c.regular);
   close_face(c.bold);
+  close_face(c.rare);
+  c.rare_tried = false;
   if (c.library) FT_Done_FreeType(c.library);
   c.library = nullptr;
   c.faces_tried = false;

@@ -24,7 +24,8 @@ inline constexpr float kMinStageTextSize = 6.0f;
 inline constexpr float kMaxStageTextSize = 220.0f;
 
 // A stage font: its size in points and its family. The stage's family is
-// "bold" (the bold CJK face, the regular one when bold is missing).
+// "bold": the bold CJK face, then the regular one, then the rare-ideograph
+// face (CJK Extension B and beyond, read only when a character needs it).
 struct StageFont {
   float size = 16.0f;
   bool bold = true;
@@ -83,8 +84,11 @@ bool stage_fonts_loaded();
 // files; for tests and for a platform without the CJK files. An empty `bold`
 // uses `regular` for both; an empty `regular` goes back to the system's files.
 void set_stage_font_data(std::string regular, int regular_face, std::string bold, int bold_face);
-// Whether `c` has a glyph in the stage face (not the missing-glyph box).
+// Whether `c` has a glyph in the stage faces (not the missing-glyph box).
 bool stage_font_has_glyph(char32_t c, bool bold);
+// Which face draws `c` in the family; None when no face has it.
+enum class StageFace : std::uint8_t { None, Regular, Bold, Rare };
+StageFace stage_glyph_face(char32_t c, bool bold);
 // Frees the faces, the pages and every cached glyph (before the GL context
 // goes away).
 void shutdown_stage_glyphs();

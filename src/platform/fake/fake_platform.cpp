@@ -183,6 +183,12 @@ std::vector<std::string> FakePlatform::cjk_font_files(bool bold) {
   return real().cjk_font_files(bold);
 }
 
+std::vector<std::string> FakePlatform::rare_font_files() {
+  if (fails("rare_font_files")) return {};
+  if (rare_fonts) return *rare_fonts;
+  return real().rare_font_files();
+}
+
 std::string FakePlatform::cp950_to_utf8(std::string_view bytes) {
   ++calls["cp950_to_utf8"];
   return real().cp950_to_utf8(bytes);

@@ -1,5 +1,6 @@
 // System CJK fonts: the Noto Sans CJK collections where the common
-// distributions install them. The Traditional Chinese face is face 3.
+// distributions install them (the Traditional Chinese face is face 3), and a
+// Ming face for the ideographs of CJK Extension B and beyond that Noto lacks.
 #include "platform/posix/posix_platform.h"
 
 namespace kv {
@@ -12,6 +13,15 @@ std::vector<std::string> PosixPlatform::cjk_font_files(bool bold) {
                              "/usr/local/share/fonts/"})
     out.push_back(std::string(folder) + file);
   return out;
+}
+
+std::vector<std::string> PosixPlatform::rare_font_files() {
+  // Hanazono Mincho B (Debian's fonts-hanazono, 31 MB) covers Extensions B to
+  // F whole; TW-Sung Ext-B (fonts-cns11643-sung, 67 MB) most of B to E;
+  // BabelStone Han (51 MB) a third of B, with some of G.
+  return {"/usr/share/fonts/truetype/hanazono/HanaMinB.ttf",
+          "/usr/share/fonts/truetype/cns11643/TW-Sung-Ext-B-98_1.ttf",
+          "/usr/share/fonts/truetype/babelstone/BabelStoneHan.ttf"};
 }
 
 }  // namespace kv

@@ -33,6 +33,7 @@ class PosixPlatform final : public Platform {
   std::string app_data_folder() override;
   std::string temp_folder() override;
   std::vector<std::string> cjk_font_files(bool bold) override;
+  std::vector<std::string> rare_font_files() override;
 
   std::string cp950_to_utf8(std::string_view bytes) override;
 

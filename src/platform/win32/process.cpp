@@ -89,20 +89,34 @@ std::string Win32Platform::temp_folder() {
   return narrow(s);
 }
 
-std::vector<std::string> Win32Platform::cjk_font_files(bool bold) {
-  // WINDIR, or the usual folder when it is unset or holds no valid text.
+namespace {
+// WINDIR's font folder, or the usual one when WINDIR is unset or holds no
+// valid text.
+std::string fonts_folder() {
   std::string windows = "C:\\Windows";
   if (auto w = wide_env(L"WINDIR"); w && !w->empty() && !has_unpaired_surrogate(*w))
     windows = narrow(*w);
+  return windows + "\\Fonts\\";
+}
+}  // namespace
+
+std::vector<std::string> Win32Platform::cjk_font_files(bool bold) {
+  const std::string folder = fonts_folder();
   static const char* const kRegular[] = {"msjh.ttc", "mingliu.ttc", "msyh.ttc", "simsun.ttc"};
   static const char* const kBold[] = {"msjhbd.ttc", "msyhbd.ttc"};
   std::vector<std::string> out;
   if (bold) {
-    for (const char* f : kBold) out.push_back(windows + "\\Fonts\\" + f);
+    for (const char* f : kBold) out.push_back(folder + f);
   } else {
-    for (const char* f : kRegular) out.push_back(windows + "\\Fonts\\" + f);
+    for (const char* f : kRegular) out.push_back(folder + f);
   }
   return out;
+}
+
+std::vector<std::string> Win32Platform::rare_font_files() {
+  // MingLiU-ExtB first (a Ming face like the Taiwanese forms), then SimSun-ExtB.
+  const std::string folder = fonts_folder();
+  return {folder + "mingliub.ttc", folder + "simsunb.ttf"};
 }
 
 }  // namespace kv
