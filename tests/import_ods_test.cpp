@@ -524,11 +524,9 @@ TEST(OdsHostile, TruncatedAndBitFlippedFilesNeverCrash) {
       expect_mutants(good, {.prefixes = false, .masks = {0x5A}}, MutantsMust::ReadOrRefuse, whole);
   EXPECT_GT(flips.refused, good.size() / 2);
   // Damaged XML inside a sound package, so the parser sees every cut and flip.
-  expect_mutants(xml, {.prefixes = true, .prefix_step = 3, .masks = {}}, MutantsMust::Refuse,
-                 [](std::string_view content) {
-                   auto book = read_ods_workbook(ods_package(std::string(content)));
-                   return book ? was_read() : refused(book.error().message);
-                 });
+  expect_mutants(
+      xml, {.prefixes = true, .prefix_step = 3, .masks = {}}, MutantsMust::Refuse,
+      [&](std::string_view content) { return reader_only(ods_package(std::string(content))); });
   const MutantTally xml_flips = expect_mutants(
       xml, {.prefixes = false, .masks = {0x01, 0x20, 0x80}}, MutantsMust::ReadOrRefuse, in_package);
   EXPECT_GT(xml_flips.read, 0u);
