@@ -60,9 +60,10 @@ TEST(KillDuringSave, EveryKillLeavesThePreviousOrTheNewState) {
   const unsigned seed = seed_source();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
-  // A save takes a few milliseconds (most of it flushing to the disk): kills
-  // within the first 25 ms land before, inside and between saves.
-  std::uniform_int_distribution<int> delay_us(0, 25'000);
+  // A save takes a few milliseconds or more (most of it flushing to the disk):
+  // kills within the first 50 ms land before, inside and between saves, and
+  // 200 of them stay within about 20 seconds.
+  std::uniform_int_distribution<int> delay_us(0, 50'000);
 
   std::uint32_t finished = 0;  // the last state known to be complete on disk
   int kills = 0, temp_left = 0, newer = 0;
