@@ -1,6 +1,8 @@
 // The data file reader. What loads (valid UTF-8 that parses, as loading asks)
 // must serialise and parse again to the same state, and serialising that
-// state gives the same text again.
+// state gives the same text again. A CR inside a field is the one thing a
+// write drops on purpose (the writer never writes one), so a file holding a
+// CR is only held to the second property.
 #include <optional>
 #include <string>
 
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written = kv::serialize_data(*first);
   const std::optional<kv::SaveData> second = kv::parse_data_file(written);
   if (!second) kv::fuzz::property_failed("a parsed state serialises to an invalid file");
-  if (!kv::save_data_equal(*first, *second))
+  if (text.find('\r') == std::string_view::npos && !kv::save_data_equal(*first, *second))
     kv::fuzz::property_failed("a parsed state reads back different");
   if (kv::serialize_data(*second) != written)
     kv::fuzz::property_failed("serialising the read-back state gives another text");

@@ -108,7 +108,7 @@ TEST(KillDuringSave, EveryKillLeavesThePreviousOrTheNewState) {
   EXPECT_GT(temp_left, 0);
   RecordProperty("kills", kills);
   std::printf(
-      "%d kills in %.1f s: %d left a temporary file, %d found the state being written "
+      "%d kills in %.1f s: %d found a temporary file, %d found the state being written "
       "complete; %u states saved\n",
       kills, seconds, temp_left, newer, finished);
 }
