@@ -12,6 +12,8 @@
 
 #include "import/sheet_text.h"
 #include "import/workbook.h"
+#include "mutation_check.h"
+#include "reader_samples.h"
 #include "test_support.h"
 #include "zip_writer.h"
 
@@ -20,55 +22,10 @@ namespace {
 
 using kv::testing::make_zip;
 using kv::testing::ZipEntry;
+using namespace kv::testing::ods;
 
 std::string read_data_file(const std::string& name) {
   return test_support::read_bytes(test_support::test_data(name));
-}
-
-const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-const std::string kRootOpen =
-    "<office:document-content"
-    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
-    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
-    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
-    " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
-    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
-    " xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
-    "<office:body><office:spreadsheet>";
-const std::string kDocOpen = kDecl + kRootOpen;
-const std::string kDocClose = "</office:spreadsheet></office:body></office:document-content>";
-
-// A package around a content.xml, laid out as an office suite writes it.
-std::string ods_package(const std::string& content_xml, bool deflate = false,
-                        const std::string& manifest_extra = "") {
-  return make_zip({
-      {"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false},
-      {"content.xml", content_xml, deflate},
-      {"META-INF/manifest.xml",
-       "<?xml version=\"1.0\"?><manifest:manifest "
-       "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
-       "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\">" +
-           manifest_extra + "</manifest:file-entry></manifest:manifest>",
-       deflate},
-  });
-}
-
-std::string ods_with_tables(const std::string& tables) {
-  return ods_package(kDocOpen + tables + kDocClose);
-}
-
-// One sheet named "S" with the given rows.
-std::string ods_with_rows(const std::string& rows) {
-  return ods_with_tables("<table:table table:name=\"S\">" + rows + "</table:table>");
-}
-
-std::string row(const std::string& cells, const std::string& attrs = "") {
-  return "<table:table-row" + attrs + ">" + cells + "</table:table-row>";
-}
-
-std::string text_cell(const std::string& text) {
-  return "<table:table-cell office:value-type=\"string\"><text:p>" + text +
-         "</text:p></table:table-cell>";
 }
 
 using CellMap = std::map<std::pair<std::uint32_t, std::uint32_t>, Cell>;
@@ -545,51 +502,35 @@ TEST(OdsHostile, EmptySpreadsheetReadsAsNoSheets) {
   EXPECT_TRUE(book->sheets.empty());
 }
 
-// A small valid workbook that touches every path of the reader.
-std::string busy_content() {
-  return kDocOpen + "<table:table table:name=\"名單\">" +
-         "<table:table-column table:number-columns-repeated=\"3\"/>" +
-         row(text_cell("王<text:span>小</text:span>明<text:s text:c=\"2\"/>") +
-             "<table:table-cell office:value-type=\"float\" "
-             "office:value=\"3.5\"><text:p>3.5</text:p></table:table-cell>"
-             "<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\"/>") +
-         row("<table:table-cell table:number-columns-repeated=\"2\"/>"
-             "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-15\"/>",
-             " table:number-rows-repeated=\"3\"") +
-         "<table:table-row-group>" +
-         row("<table:table-cell table:formula=\"of:=NA()\"><text:p>#N/A</text:p></table:table-cell>"
-             "<table:covered-table-cell/>" +
-             text_cell("<office:annotation><text:p>x</text:p></"
-                       "office:annotation>李<text:line-break/>四")) +
-         "</table:table-row-group></table:table>" + kDocClose;
-}
-
 TEST(OdsHostile, TruncatedAndBitFlippedFilesNeverCrash) {
+  using namespace kv::testing;
   const std::string xml = busy_content();
   const std::string good = ods_package(xml, /*deflate=*/true);
   ASSERT_TRUE(read_ods_workbook(good).ok());
   ASSERT_TRUE(read_ods_workbook(ods_package(xml)).ok());
+  auto reader_only = [](std::string_view bytes) {
+    auto book = read_ods_workbook(bytes);
+    return book ? was_read() : refused(book.error().message);
+  };
+  auto whole = [](std::string_view bytes) { return workbook_outcome(read_ods_workbook(bytes)); };
+  auto in_package = [](std::string_view content) {
+    return workbook_outcome(read_ods_workbook(ods_package(std::string(content))));
+  };
 
-  // Damaged packages: every prefix, and every byte flipped in turn.
-  for (std::size_t n = 0; n < good.size(); ++n) {
-    EXPECT_FALSE(read_ods_workbook(std::string_view(good).substr(0, n)).ok()) << n;
-  }
-  for (std::size_t i = 0; i < good.size(); ++i) {
-    std::string bad = good;
-    bad[i] = static_cast<char>(bad[i] ^ 0x5A);
-    (void)read_ods_workbook(bad);  // any outcome but a crash or a hang
-  }
+  // Damaged packages: every prefix is refused; every byte flipped in turn reads
+  // or is refused, and the zip's checks notice most of them.
+  expect_mutants(good, {.prefixes = true, .masks = {}}, MutantsMust::Refuse, reader_only);
+  const MutantTally flips =
+      expect_mutants(good, {.prefixes = false, .masks = {0x5A}}, MutantsMust::ReadOrRefuse, whole);
+  EXPECT_GT(flips.refused, good.size() / 2);
   // Damaged XML inside a sound package, so the parser sees every cut and flip.
-  for (std::size_t n = 0; n < xml.size(); n += 3) {
-    EXPECT_FALSE(read_ods_workbook(ods_package(xml.substr(0, n))).ok()) << n;
-  }
-  for (std::size_t i = 0; i < xml.size(); ++i) {
-    for (const char flip : {'\x01', '\x20', '\x80'}) {
-      std::string bad = xml;
-      bad[i] = static_cast<char>(bad[i] ^ flip);
-      (void)read_ods_workbook(ods_package(bad));
-    }
-  }
+  expect_mutants(
+      xml, {.prefixes = true, .prefix_step = 3, .masks = {}}, MutantsMust::Refuse,
+      [&](std::string_view content) { return reader_only(ods_package(std::string(content))); });
+  const MutantTally xml_flips = expect_mutants(
+      xml, {.prefixes = false, .masks = {0x01, 0x20, 0x80}}, MutantsMust::ReadOrRefuse, in_package);
+  EXPECT_GT(xml_flips.read, 0u);
+  EXPECT_GT(xml_flips.refused, 0u);
 }
 
 }  // namespace

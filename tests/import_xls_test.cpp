@@ -5,6 +5,8 @@
 
 #include "import/sheet_text.h"
 #include "import/workbook.h"
+#include "mutation_check.h"
+#include "reader_samples.h"
 #include "test_support.h"
 #include "xls_writer.h"
 
@@ -12,6 +14,8 @@ namespace kv {
 namespace {
 
 using namespace xlswrite;
+using kv::testing::xls_samples::small_mini_file;
+using kv::testing::xls_samples::small_valid_file;
 
 std::string read_data_file(const std::string& name) {
   return test_support::read_bytes(test_support::test_data(name));
@@ -127,7 +131,7 @@ TEST(XlsCells, EachRecordGivesItsKindAndValue) {
       {2, 8, CellKind::Number, 9, ""},   {2, 9, CellKind::Number, 10, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "cell " << c.row << "," << c.col);
+    SCOPED_TRACE(::testing::Message() << "cell " << c.row << "," << c.col);
     const Cell* cell = find_cell(s, c.row, c.col);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->kind, c.kind);
@@ -364,16 +368,6 @@ TEST(XlsContainer, ManyFatSectorsThroughTheDifat) {
 
 // ---- Damaged and hostile files ----
 
-std::string small_valid_file() {
-  const std::string globals =
-      format(164, u"yyyy-mm-dd") + xf(164) + sst({u"王小明", u"abc", u"李"});
-  const std::string body = dimensions(0, 3, 0, 4) + label_sst(0, 0, 0) + rk(0, 1, rk_int(5)) +
-                           number(0, 2, 45000, 16) + boolerr(0, 3, 1, false) +
-                           mulrk(1, 0, {rk_int(1), rk_double(0.5)}) + label_sst(1, 2, 1) +
-                           formula_special(2, 0, 0) + string_result(u"公式") + label(2, 1, u"標籤");
-  return xls_file(globals, {{u"一", body}, {u"二", label_sst(0, 0, 2)}});
-}
-
 TEST(XlsHostile, SectorChainLoopsAreRefused) {
   const std::string file = small_valid_file();
   ASSERT_TRUE(read_xls_workbook(file).ok());
@@ -476,16 +470,6 @@ TEST(XlsHostile, CopiedTextIsCapped) {
   EXPECT_EQ(book.error().message, "xls 檔案內容太大");
 }
 
-// The same cells in a workbook stream small enough for the mini stream, with
-// the shared strings cut into short CONTINUE records.
-std::string small_mini_file() {
-  const std::string globals = sst({u"王小明", u"abcdefghij", u"李四五六七"}, 20);
-  const std::string body = label_sst(0, 0, 0) + label_sst(0, 1, 1) + label_sst(1, 0, 2) +
-                           mulrk(1, 1, {rk_int(1), rk_double(0.5)}) + formula_special(2, 0, 0) +
-                           string_result(u"公式");
-  return compound_file({{u"Workbook", workbook_stream(globals, {{u"一", body}})}});
-}
-
 TEST(XlsHostile, EveryPrefixFailsCleanly) {
   for (const std::string& file : {small_valid_file(), small_mini_file()}) {
     ASSERT_TRUE(read_xls_workbook(file).ok());
@@ -501,17 +485,13 @@ TEST(XlsHostile, EveryPrefixFailsCleanly) {
 }
 
 TEST(XlsHostile, FlippedBytesNeverCrash) {
+  using namespace kv::testing;
   for (const std::string& file : {small_valid_file(), small_mini_file()}) {
-    std::string bad = file;
-    std::size_t read_ok = 0;
-    for (std::size_t i = 0; i < file.size(); ++i) {
-      for (unsigned char mask : {0x01, 0x10, 0x80, 0xFF}) {
-        bad[i] = static_cast<char>(file[i] ^ mask);
-        if (read_xls_workbook(bad).ok()) ++read_ok;
-        bad[i] = file[i];
-      }
-    }
-    EXPECT_GT(read_ok, 0u);  // most flips land in padding and unused fields
+    const MutantTally flips = expect_mutants(
+        file, {.prefixes = false, .masks = {0x01, 0x10, 0x80, 0xFF}}, MutantsMust::ReadOrRefuse,
+        [](std::string_view bytes) { return workbook_outcome(read_xls_workbook(bytes)); });
+    EXPECT_GT(flips.read, 0u);  // most flips land in padding and unused fields
+    EXPECT_GT(flips.refused, 0u);
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include "import/sheet_text.h"
 #include "import/workbook.h"
+#include "mutation_check.h"
 #include "ooxml_builder.h"
+#include "reader_samples.h"
 
 namespace kv {
 namespace {
@@ -25,45 +27,8 @@ std::string one_sheet(std::string_view bytes) {
 std::uint32_t rk_int(std::int32_t v, bool x100 = false) {
   return (static_cast<std::uint32_t>(v) << 2) | 0x2u | (x100 ? 1u : 0u);
 }
-std::uint32_t rk_double(double d, bool x100 = false) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  return (static_cast<std::uint32_t>(bits >> 32) & ~0x3u) | (x100 ? 1u : 0u);
-}
 
-XlsbParts sample() {
-  XlsbParts p;
-  p.shared_strings = {"姓名", "王小明", "😀 emoji"};
-  p.formats = {{164, "yyyy\"年\"m\"月\"d\"日\""}, {165, "0.0\"d\""}};
-  p.xf_formats = {0, 14, 164, 165};
-  Biff12 rows;
-  rows.rec(xlsb::RowHdr, row_header(0))
-      .rec(xlsb::CellIsst, cell(0) + le32(0))
-      .rec(xlsb::CellSt, cell(1) + wide("inline 文字"))
-      .rec(xlsb::CellBlank, cell(2, 1))
-      .rec(xlsb::CellRk, cell(3) + le32(rk_int(-42)))
-      .rec(xlsb::CellRk, cell(4) + le32(rk_int(314, true)))
-      .rec(xlsb::CellRk, cell(5) + le32(rk_double(0.5)))
-      .rec(xlsb::CellRk, cell(6) + le32(rk_double(1234.5, true)));
-  rows.rec(xlsb::RowHdr, row_header(1))
-      .rec(xlsb::CellIsst, cell(0) + le32(1))
-      .rec(xlsb::CellReal, cell(1) + f64(12345678901.25))
-      .rec(xlsb::CellReal, cell(2, 1) + f64(45306))
-      .rec(xlsb::CellRk, cell(3, 2) + le32(rk_int(45307)))
-      .rec(xlsb::CellReal, cell(4, 3) + f64(2.5))
-      .rec(xlsb::CellBool, cell(5) + std::string(1, '\1'))
-      .rec(xlsb::CellError, cell(6) + std::string(1, '\x2A'));
-  const std::string formula_tail = le16(0) + le32(0);  // flags and an empty formula
-  rows.rec(xlsb::RowHdr, row_header(4))
-      .rec(xlsb::FmlaString, cell(1) + wide("算出來") + formula_tail)
-      .rec(xlsb::FmlaNum, cell(2, 1) + f64(0.25) + formula_tail)
-      .rec(xlsb::FmlaBool, cell(3) + std::string(1, '\0') + formula_tail)
-      .rec(xlsb::FmlaError, cell(4) + std::string(1, '\x07') + formula_tail)
-      .rec(xlsb::CellRString, cell(5) + std::string(1, '\1') + wide("rich") + le32(0))
-      .rec(xlsb::CellIsst, cell(6) + le32(2));
-  p.sheets.push_back({"名單", rows.bytes()});
-  return p;
-}
+XlsbParts sample() { return xlsb_sample_parts(); }
 
 TEST(XlsbReader, ReadsEveryCellRecord) {
   EXPECT_EQ(
@@ -142,21 +107,20 @@ TEST(XlsbReader, RefusesWhatIsNoBinaryWorkbook) {
 TEST(XlsbReader, SurvivesTruncationAndBitFlips) {
   const std::string bytes = make_xlsb(sample());
   ASSERT_TRUE(read_xlsb_workbook(bytes));
-  for (std::size_t n = 0; n < bytes.size(); n += 3)
-    (void)read_xlsb_workbook(std::string_view(bytes).substr(0, n));
+  auto whole = [](std::string_view b) { return workbook_outcome(read_xlsb_workbook(b)); };
+  // A cut package has lost its zip directory.
+  expect_mutants(bytes, {.prefixes = true, .prefix_step = 3, .masks = {}}, MutantsMust::Refuse,
+                 whole);
   // Damage the records themselves, past the zip's checks.
-  XlsbParts p = sample();
-  const std::string records = p.sheets[0].records;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    p.sheets[0].records = records.substr(0, i);
-    (void)read_xlsb_workbook(make_xlsb(p));
-    for (unsigned char mask : {0x80, 0x7F}) {
-      p.sheets[0].records = records;
-      p.sheets[0].records[i] = static_cast<char>(p.sheets[0].records[i] ^ mask);
-      auto book = read_xlsb_workbook(make_xlsb(p));
-      if (book) (void)workbook_sheets(*book);
-    }
-  }
+  const std::string records = sample().sheets[0].records;
+  auto with_records = [](std::string_view r) {
+    XlsbParts p = sample();
+    p.sheets[0].records = std::string(r);
+    return workbook_outcome(read_xlsb_workbook(make_xlsb(p)));
+  };
+  const MutantTally damaged = expect_mutants(records, {.prefixes = true, .masks = {0x80, 0x7F}},
+                                             MutantsMust::ReadOrRefuse, with_records);
+  EXPECT_GT(damaged.read, 0u);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "import/ooxml.h"
 #include "import/sheet_text.h"
 #include "import/workbook.h"
+#include "mutation_check.h"
 #include "ooxml_builder.h"
+#include "reader_samples.h"
 #include "test_support.h"
 
 namespace kv {
@@ -285,45 +287,33 @@ TEST(XlsxReader, ZipBombsFailQuickly) {
   }
 }
 
-// Damaged copies of a small workbook must give a result or an error, never a
-// crash or a hang; the loops run under the sanitizers in CI.
+// Damaged copies of a small workbook must give a result or a refusal with a
+// reason, never a crash, a hang or an exception; they run under the sanitizers in CI.
 TEST(XlsxReader, SurvivesTruncationAndBitFlips) {
-  const std::string rows =
-      R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="1"><v>45306</v></c><c t="b"><v>1</v></c></row>)"
-      R"(<row><c t="inlineStr"><is><t>x_x0041_</t></is></c><c t="d"><v>2024-01-01</v></c><c t="e"><v>#N/A</v></c></row>)";
-  const std::string sst = R"(<si><r><t>a</t></r><rPh><t>b</t></rPh></si>)";
-  const std::string styles =
-      R"(<numFmts><numFmt numFmtId="164" formatCode="d/m"/></numFmts><cellXfs><xf numFmtId="164"/><xf numFmtId="14"/></cellXfs>)";
-  XlsxParts stored;
-  stored.sheets.push_back({"S", "<sheetData>" + rows + "</sheetData>", ""});
-  stored.shared_strings = sst;
-  stored.styles = styles;
-  stored.deflate = false;
+  const XlsxParts stored = xlsx_sample_parts();
+  auto whole = [](std::string_view b) { return workbook_outcome(read_xlsx_workbook(b)); };
   for (bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate ? "deflated" : "stored");
     XlsxParts p = stored;
     p.deflate = deflate;
     const std::string bytes = make_xlsx(p);
     ASSERT_TRUE(read_xlsx_workbook(bytes));
-    for (std::size_t n = 0; n < bytes.size(); ++n)
-      (void)read_xlsx_workbook(std::string_view(bytes).substr(0, n));
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      std::string copy = bytes;
-      copy[i] = static_cast<char>(copy[i] ^ 0x5A);
-      auto book = read_xlsx_workbook(copy);
-      if (book) (void)workbook_sheets(*book);
-    }
+    // A cut package has lost its zip directory.
+    expect_mutants(bytes, {.prefixes = true, .masks = {}}, MutantsMust::Refuse, whole);
+    const MutantTally flips = expect_mutants(bytes, {.prefixes = false, .masks = {0x5A}},
+                                             MutantsMust::ReadOrRefuse, whole);
+    EXPECT_GT(flips.refused, bytes.size() / 4);  // most land in checked bytes
   }
   // The zip's checks stop most damage before the XML parsers; damage the parts themselves too.
-  const std::string sheet = "<sheetData>" + rows + "</sheetData>";
-  for (std::size_t i = 0; i < sheet.size(); ++i) {
+  const std::string sheet = stored.sheets[0].body;
+  auto with_sheet = [&](std::string_view body) {
     XlsxParts p = stored;
-    p.sheets[0].body = sheet.substr(0, i);
-    (void)read_xlsx_workbook(make_xlsx(p));
-    p.sheets[0].body = sheet;
-    p.sheets[0].body[i] = static_cast<char>(p.sheets[0].body[i] ^ 0x21);
-    auto book = read_xlsx_workbook(make_xlsx(p));
-    if (book) (void)workbook_sheets(*book);
-  }
+    p.sheets[0].body = std::string(body);
+    return workbook_outcome(read_xlsx_workbook(make_xlsx(p)));
+  };
+  const MutantTally damaged = expect_mutants(sheet, {.prefixes = true, .masks = {0x21}},
+                                             MutantsMust::ReadOrRefuse, with_sheet);
+  EXPECT_GT(damaged.read, 0u);
 }
 
 TEST(OoxmlHelpers, ResolvesPartNames) {

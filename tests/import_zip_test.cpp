@@ -3,6 +3,8 @@
 #include <string>
 
 #include "import/zip.h"
+#include "mutation_check.h"
+#include "reader_samples.h"
 #include "zip_writer.h"
 
 namespace kv {
@@ -150,23 +152,29 @@ TEST(ZipArchive, RefusesWhatIsNotAZip) {
   }
 }
 
+// The directory is read or refused, then every member listed is inflated or
+// refused with a reason; the checksum lets no damaged member through as data.
 TEST(ZipArchive, SurvivesEveryPrefixAndBitFlip) {
-  const std::string bytes =
-      make_zip({{"a.xml", "<a>some text that deflates</a>"}, {"b", "stored", false}});
-  for (std::size_t n = 0; n < bytes.size(); ++n) {
-    auto zip = ZipArchive::open(std::string_view(bytes).substr(0, n));
-    if (!zip) continue;
-    for (const auto& m : zip->members()) (void)zip->read(m, kCap);
-  }
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    for (int bit : {0, 3, 7}) {
-      std::string copy = bytes;
-      copy[i] = static_cast<char>(copy[i] ^ (1 << bit));
-      auto zip = ZipArchive::open(copy);
-      if (!zip) continue;
-      for (const auto& m : zip->members()) (void)zip->read(m, kCap);
+  using namespace kv::testing;
+  const std::string bytes = zip_sample();
+  ASSERT_EQ(ZipArchive::open(bytes)->members().size(), 2u);
+  auto read_all = [](std::string_view b) {
+    auto zip = ZipArchive::open(b);
+    if (!zip) return refused(zip.error().message);
+    for (const auto& m : zip->members()) {
+      auto data = zip->read(m, kCap);
+      if (!data) return refused(data.error().message);
+      EXPECT_TRUE(*data == "<a>some text that deflates</a>" || *data == "stored")
+          << "damaged member handed over: " << *data;
     }
-  }
+    return was_read();
+  };
+  // A cut archive has lost its directory.
+  expect_mutants(bytes, {.prefixes = true, .masks = {}}, MutantsMust::Refuse, read_all);
+  const MutantTally flips = expect_mutants(bytes, {.prefixes = false, .masks = {0x01, 0x08, 0x80}},
+                                           MutantsMust::ReadOrRefuse, read_all);
+  EXPECT_GT(flips.read, 0u);
+  EXPECT_GT(flips.refused, 0u);
 }
 
 }  // namespace

@@ -35,13 +35,12 @@ bool same(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a
 // ---- the cell under the pointer ----
 
 // A show lands 8 %, 50 % or 92 % of the way across the winner's cell. The rule
-// that picks the winner's cell, the rule that picks the cell at rest, and the
-// cell the painter draws at the top of the wheel must all be the winner's.
-TEST(WheelPointer, EveryLandingPointIsInsideTheWinnersPaintedCell) {
+// that picks the winner's cell and the rule that picks the cell at rest must
+// both give the winner's (the painted wheel is checked by WheelFrame below).
+TEST(WheelPointer, EveryLandingPointIsInsideTheWinnersCell) {
   for (bool mixed : {false, true}) {
     for (std::size_t n = 1; n <= 120; ++n) {
       const auto cells = cells_of(n, mixed);
-      const auto spans = wheel_cell_spans(cells);
       for (std::size_t i = 0; i < n; ++i) {
         for (float u : {0.0f, 0.5f, 1.0f}) {  // 8 %, 50 %, 92 % across the cell
           for (double start : {-0.3, 987.6}) {
@@ -51,9 +50,6 @@ TEST(WheelPointer, EveryLandingPointIsInsideTheWinnersPaintedCell) {
                                             << " mixed=" << mixed << " start=" << start);
             ASSERT_EQ(pointer_cell(cells, l.to_angle), i);
             ASSERT_EQ(pointer_cell(cells, rest), i);
-            ASSERT_EQ(wheel_cell_at_angle(spans, rest, -kPi / 2), static_cast<std::ptrdiff_t>(i));
-            ASSERT_EQ(wheel_cell_at_angle(spans, l.to_angle, -kPi / 2),
-                      static_cast<std::ptrdiff_t>(i));
           }
         }
       }
@@ -343,6 +339,106 @@ class WheelFrame : public testing::Test {
       {0, 0, 1280, 820}, stage_view_area({0, 0, 1280, 820}, 61, 94, std::nullopt), 94, false};
   App app;
 };
+
+// The cell under the pointer as painted: the pointer's tip is the lowest
+// point of its dark outer triangle, and the cell there is read from the ring
+// mesh (the triangles whose corners all lie on the hub edge, 0.14 r, or the
+// rim, r) as the colour of its rim corners. Sampled just inside the tip and
+// halfway to the hub.
+struct PaintedUnderPointer {
+  bool found = false;
+  ImU32 at_tip = 0, halfway = 0;
+};
+
+PaintedUnderPointer painted_under_pointer(const ImDrawList* dl, const WheelLayout& w) {
+  PaintedUnderPointer out;
+  const ImU32 pointer_dark = straight_colour(Rgba{72, 6, 14, 255});
+  float tip_y = -1e9f;
+  float tip_x = 0.0f;
+  for (const ImDrawVert& v : dl->VtxBuffer) {
+    if (v.col == pointer_dark && v.pos.y > tip_y) {
+      tip_y = v.pos.y;
+      tip_x = v.pos.x;
+    }
+  }
+  if (tip_y < -1e8f) return out;
+  const ImVec2 tip{tip_x, tip_y + 2.0f};
+  const ImVec2 hub_edge{w.cx, w.cy - 0.215f * w.r};
+  const ImVec2 halfway{(tip.x + hub_edge.x) / 2, (tip.y + hub_edge.y) / 2};
+
+  auto radius = [&](ImVec2 p) { return std::hypot(p.x - w.cx, p.y - w.cy); };
+  auto on_ring = [&](ImVec2 p) {
+    const float d = radius(p);
+    return std::abs(d - w.r) < 0.05f || std::abs(d - 0.14f * w.r) < 0.05f;
+  };
+  auto holds = [](const ImVec2& a, const ImVec2& b, const ImVec2& c, ImVec2 p) {
+    auto side = [&](ImVec2 u, ImVec2 v) {
+      return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x);
+    };
+    const float d0 = side(a, b), d1 = side(b, c), d2 = side(c, a);
+    return (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
+  };
+  bool tip_found = false, half_found = false;
+  for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+    for (unsigned e = 0; e + 2 < cmd.ElemCount; e += 3) {
+      const ImDrawVert* v[3];
+      for (int k = 0; k < 3; ++k)
+        v[k] = &dl->VtxBuffer[static_cast<int>(
+            cmd.VtxOffset + dl->IdxBuffer[static_cast<int>(cmd.IdxOffset + e + k)])];
+      if (!on_ring(v[0]->pos) || !on_ring(v[1]->pos) || !on_ring(v[2]->pos)) continue;
+      ImU32 rim_colour = 0;
+      for (const ImDrawVert* x : v)
+        if (std::abs(radius(x->pos) - w.r) < 0.05f) rim_colour = x->col;
+      if (holds(v[0]->pos, v[1]->pos, v[2]->pos, tip)) {
+        out.at_tip = rim_colour;
+        tip_found = true;
+      }
+      if (holds(v[0]->pos, v[1]->pos, v[2]->pos, halfway)) {
+        out.halfway = rim_colour;
+        half_found = true;
+      }
+    }
+  }
+  out.found = tip_found && half_found;
+  return out;
+}
+
+// The wheel as a show leaves it, painted with the winner's cell blinking (its
+// colour is then like no other cell's): the pointer stands on that colour,
+// both at the end of the show and at rest.
+TEST_F(WheelFrame, ThePointerStandsOnTheWinnersPaintedCell) {
+  const WheelLayout w = wheel_layout(view.area);
+  app.phase = Idle{};
+  app.last_tick_at = -100.0;  // the pointer hangs straight down
+  for (bool mixed : {false, true}) {
+    for (std::size_t n : {1u, 2u, 3u, 5u, 7u, 13u, 24u, 25u, 60u, 61u, 119u, 120u}) {
+      app.wheel_cells = cells_of(n, mixed);
+      for (std::size_t i = 0; i < n; ++i) {
+        const ImU32 winner = straight_colour(wheel_blink_colour(wheel_cell_colours(i, n).fill));
+        for (float u : {0.0f, 0.5f, 1.0f}) {
+          const double start = u == 0.5f ? 987.6 : -0.3;
+          const WheelLanding l = wheel_landing_at(app.wheel_cells, i, start, 6.0, u);
+          for (double rotation : {l.to_angle, wheel_rest_rotation(l.to_angle)}) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " cell=" << i << " u=" << u
+                                            << " mixed=" << mixed << " rotation=" << rotation);
+            app.rotation = rotation;
+            app.highlighted_cell = i;
+            app.now = 0.1;  // the blink is on while sin(5 now) > 0
+            PaintedUnderPointer got;
+            testing_headless::stage_view_frame({-100, -100}, false, [&](ImDrawList* dl) {
+              paint_wheel_view(dl, view, app);
+              got = painted_under_pointer(dl, w);
+              return 0;
+            });
+            ASSERT_TRUE(got.found);
+            ASSERT_EQ(got.at_tip, winner);
+            ASSERT_EQ(got.halfway, winner);
+          }
+        }
+      }
+    }
+  }
+}
 
 TEST_F(WheelFrame, PaintsEverySizeOfWheelInEveryPhase) {
   const std::vector<std::string> names = {"王小明", "Alice", "一二三四五六七八九十十一十二",
