@@ -115,10 +115,19 @@ grep -q '^\[  PASSED  \] 1 test' <<<"$audio_log" || { echo "$audio_log"; echo "w
 # ---- the tests under Wine ----
 echo "== Windows: platform tests, self-test and screenshots under Wine"
 # Test programs that were not built for Windows show up as *_NOT_BUILT.
-# The readers' byte-flipping loops are the same code on every system and run
-# in the Linux builds; under Wine they would take most of a minute.
-(cd build-win && ctest --output-on-failure --timeout 600 -j "$jobs" \
-  -E "_NOT_BUILT$|SurvivesTruncationAndBitFlips|ZipBombsFailQuickly")
+(cd build-win && ctest --output-on-failure --timeout 600 -E "_NOT_BUILT$" -LE '^(import|main)$')
+
+# The import and start-up tests run whole, one Wine process a program: started
+# once per test (as ctest does) they would take minutes. The readers'
+# byte-flipping loops are the same code on every system and run in the Linux
+# builds; under Wine they would take most of a minute.
+echo "== Windows: import and start-up tests under Wine"
+for t in import main; do
+  log=build-win/test_$t.txt
+  wine "build-win/tests/test_$t.exe" --gtest_filter='-*SurvivesTruncationAndBitFlips*:*ZipBombsFailQuickly*' \
+    </dev/null >"$log" 2>&1 || { cat "$log"; echo "test_$t failed under Wine" >&2; exit 1; }
+  echo "test_$t: $(grep -c '^\[       OK \]' "$log") passed, 0 failed"
+done
 
 # ---- high DPI ----
 # A prefix set to 144 DPI (150 % scaling): the window opens at 1280 x 820
