@@ -32,10 +32,10 @@ class ImportOnWindows : public ::testing::Test {
     Platform& p = native_platform();
     const std::string ready = at("ready");
     p.remove_file(ready);
-    auto child = ChildProcess::start(
-        p.executable_path(),
-        {"--gtest_filter=FileHolder.DISABLED_HoldsTheFileUntilKilled", "--gtest_also_run_disabled_tests"},
-        {{"KV_TEST_HOLD_PATH", path}, {"KV_TEST_HOLD_READY", ready}});
+    auto child = ChildProcess::start(p.executable_path(),
+                                     {"--gtest_filter=FileHolder.DISABLED_HoldsTheFileUntilKilled",
+                                      "--gtest_also_run_disabled_tests"},
+                                     {{"KV_TEST_HOLD_PATH", path}, {"KV_TEST_HOLD_READY", ready}});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (child && !p.path_exists(ready) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -56,7 +56,8 @@ TEST_F(ImportOnWindows, AFileHeldOpenByAnotherProgramSaysSo) {
 
   auto book_holder = hold_open(book);
   ASSERT_TRUE(book_holder) << "the other process never opened the workbook";
-  EXPECT_EQ(read_import_source(book).notice, "「名單.xlsx」正被別的程式鎖住，請先關掉 Excel 再匯入");
+  EXPECT_EQ(read_import_source(book).notice,
+            "「名單.xlsx」正被別的程式鎖住，請先關掉 Excel 再匯入");
   book_holder->kill();
 
   auto text_holder = hold_open(text);
@@ -78,7 +79,8 @@ TEST_F(ImportOnWindows, AFolderGivenAsAFile) {
   // opens it and fails the read: both must end in the folder notices.
   ASSERT_TRUE(p.create_directory(at("名單.csv")).ok());
   ASSERT_TRUE(p.create_directory(at("名單.xlsx")).ok());
-  EXPECT_EQ(read_import_source(at("名單.csv")).notice, "拖進來的是資料夾，請拖文字檔（.txt 或 .csv）");
+  EXPECT_EQ(read_import_source(at("名單.csv")).notice,
+            "拖進來的是資料夾，請拖文字檔（.txt 或 .csv）");
   EXPECT_EQ(read_import_source(at("名單.xlsx")).notice, "「名單.xlsx」讀不到：不是一般檔案");
 }
 

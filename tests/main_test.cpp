@@ -117,8 +117,8 @@ TEST(DataLocation, ApplicationDataFolderWhenTheProbeCannotBeWritten) {
   DataLocation d = choose_data_location();
   std::string folder = (fs::path(appdata.str()) / "deep/er/Korvane-Ruvella").string();
   EXPECT_EQ(fs::path(d.folder), fs::path(folder));  // either separator
-  EXPECT_TRUE(fs::is_directory(folder));     // created with its parents
-  EXPECT_EQ(fake->calls["remove_file"], 1);  // the probe is removed even so
+  EXPECT_TRUE(fs::is_directory(folder));            // created with its parents
+  EXPECT_EQ(fake->calls["remove_file"], 1);         // the probe is removed even so
   EXPECT_TRUE(fs::is_empty(exe.str()));
 }
 
