@@ -132,8 +132,8 @@ done
 # ---- high DPI ----
 # A prefix set to 144 DPI (150 % scaling): the window opens at 1280 x 820
 # points, 1920 x 1230 pixels, drawn at that resolution, its text as sharp as
-# in the 96-DPI picture of the same window (the edges of the side panel's list
-# text compared, in pixels).
+# in the 96-DPI picture of the same window (the widths of text edges compared,
+# in pixels).
 echo "== Windows: a screenshot run at 144 DPI"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 wineserver -k
@@ -147,6 +147,9 @@ rm -rf "$dpi_data"
 c++ -std=c++20 -O2 tests/text_sharpness.cpp -o build-win/text_sharpness
 size=$(od -An -tu1 -j16 -N8 "$shot144" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}')
 [ "$size" = 1920x1230 ] || { echo "the 144-DPI picture is $size, not 1920x1230" >&2; exit 1; }
+# The side panel's list (ImGui's font atlas) and the line under the start
+# button (the stage glyph cache).
 build-win/text_sharpness "$shot96" "$shot144" 925 225 260 180
+build-win/text_sharpness "$shot96" "$shot144" 340 801 260 18
 
 ((wav_ok)) || { echo "the Windows clips differ from the Linux ones" >&2; exit 1; }

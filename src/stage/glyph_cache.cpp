@@ -179,6 +179,15 @@ int raster_px(const Cache& c, float size) {
   return std::min(static_cast<int>(std::lround(px)), max_px);
 }
 
+// Points per raster pixel. On a scaled screen each glyph is drawn texel for
+// pixel, its size rounded to whole pixels (17 points at 1.5 pixels per point
+// is 26 pixels, not a 26-pixel glyph squeezed into 25.5); at one pixel per
+// point a size between two pixel sizes is scaled from the nearer one.
+float points_per_texel(const Cache& c, float size, int px) {
+  if (c.pixel_scale != 1.0f && px == std::lround(size * c.pixel_scale)) return 1.0f / c.pixel_scale;
+  return size / static_cast<float>(px);
+}
+
 std::uint64_t glyph_key(char32_t cp, int px, bool bold) {
   return (static_cast<std::uint64_t>(bold) << 63) | (static_cast<std::uint64_t>(px) << 32) | cp;
 }
@@ -400,8 +409,7 @@ class NullBackend final : public GlyphTextureBackend {
 ImVec2 stage_text_size(std::string_view text, StageFont font) {
   Cache& c = cache();
   const int px = raster_px(c, font.size);
-  // Points per raster pixel.
-  const float scale = font.size > 0.0f ? font.size / static_cast<float>(px) : 0.0f;
+  const float scale = font.size > 0.0f ? points_per_texel(c, font.size, px) : 0.0f;
   const LineMetrics& m = line_metrics(c, px, font.bold);
   const float width = lay_out(c, text, px, font.bold, [](std::uint64_t, const Glyph&, float) {});
   return ImVec2(width * scale, (m.ascender - m.descender) * scale);
@@ -413,11 +421,12 @@ void draw_stage_text(ImDrawList* dl, ImVec2 pos, StageFont font, ImU32 colour,
   Cache& c = cache();
   if (ImGui::GetCurrentContext()) c.frame = ImGui::GetFrameCount();
   const int px = raster_px(c, font.size);
-  const float scale = font.size / static_cast<float>(px);
+  const float scale = points_per_texel(c, font.size, px);
   const LineMetrics& m = line_metrics(c, px, font.bold);
-  // At the raster size, positions on whole screen pixels keep the glyphs sharp.
+  // Texel for pixel, positions on whole screen pixels keep the glyphs sharp.
   const float ps = c.pixel_scale;
-  const bool exact = static_cast<float>(px) == font.size * ps;
+  const bool exact =
+      ps == 1.0f ? static_cast<float>(px) == font.size : std::fabs(scale * ps - 1.0f) < 1e-5f;
   auto snap = [&](float v) { return exact ? std::round(v * ps) / ps : v; };
   const float ox = snap(pos.x);
   const float baseline = snap(pos.y) + m.ascender * scale;
