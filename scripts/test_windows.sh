@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiled with mingw-w64, its tests run under Wine.
-# Builds the .exe and the platform tests, then, in a fresh Wine prefix, runs the
-# platform tests, "--selftest", the screenshot runs under Xvfb (through ctest)
-# and "--wav", whose samples must match the Linux build's.
+# Builds the .exe and the platform, import and start-up tests, then, in a fresh
+# Wine prefix, runs those tests, "--selftest", the screenshot runs under Xvfb
+# (through ctest), "--wav", whose samples must match the Linux build's, and a
+# screenshot run at 144 DPI, whose text must be as sharp as at 96 DPI.
 #   bash scripts/test_windows.sh [linux build folder]
 # The Linux build folder (default: build) gives the reference WAV files.
 set -euo pipefail
@@ -37,7 +38,8 @@ for n in $(seq 90 140); do
   if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
 done
 [ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# Large enough for the 144-DPI window (1920 x 1230 pixels and its frame).
+Xvfb "$display" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 cleanup() {
   wineserver -k 2>/dev/null || true
@@ -69,7 +71,7 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RE
   -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DKV_WERROR=ON -DKV_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DKV_WIN_PREFIX="$deps/prefix" \
   -DKV_IMGUI_SOURCE_DIR="$deps/src/imgui" >/dev/null
-cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform shot_check
+cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform test_import test_main shot_check
 exe="$root/build-win/src/main/Korvane-Ruvella.exe"
 # The Wine runs of the build (the UI text generator, the test discovery) leave
 # the prefix's services slow to answer; a new server starts them afresh.
@@ -116,6 +118,41 @@ grep -q '^\[  PASSED  \] 1 test' <<<"$audio_log" || { echo "$audio_log"; echo "w
 # ---- the tests under Wine ----
 echo "== Windows: platform tests, self-test and screenshots under Wine"
 # Test programs that were not built for Windows show up as *_NOT_BUILT.
-(cd build-win && ctest --output-on-failure --timeout 600 -E "_NOT_BUILT$")
+(cd build-win && ctest --output-on-failure --timeout 600 -E "_NOT_BUILT$" -LE '^(import|main)$')
+
+# The import and start-up tests run whole, one Wine process a program: started
+# once per test (as ctest does) they would take minutes. The readers'
+# byte-flipping loops are the same code on every system and run in the Linux
+# builds; under Wine they would take most of a minute.
+echo "== Windows: import and start-up tests under Wine"
+for t in import main; do
+  log=build-win/test_$t.txt
+  wine "build-win/tests/test_$t.exe" --gtest_filter='-*SurvivesTruncationAndBitFlips*:*ZipBombsFailQuickly*' \
+    </dev/null >"$log" 2>&1 || { cat "$log"; echo "test_$t failed under Wine" >&2; exit 1; }
+  echo "test_$t: $(grep -c '^\[       OK \]' "$log") passed, 0 failed"
+done
+
+# ---- high DPI ----
+# A prefix set to 144 DPI (150 % scaling): the window opens at 1280 x 820
+# points, 1920 x 1230 pixels, drawn at that resolution, its text as sharp as
+# in the 96-DPI picture of the same window (the widths of text edges compared,
+# in pixels).
+echo "== Windows: a screenshot run at 144 DPI"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -k
+wineserver -p
+shot96=build-win/tests/shots/desktop.png
+shot144=build-win/tests/shots/desktop_144dpi.png
+rm -f "$shot144"
+dpi_data=$(mktemp -d)
+APPDATA=$dpi_data timeout 120 wine "$exe" --shot "$shot144" </dev/null
+rm -rf "$dpi_data"
+c++ -std=c++20 -O2 tests/text_sharpness.cpp -o build-win/text_sharpness
+size=$(od -An -tu1 -j16 -N8 "$shot144" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}')
+[ "$size" = 1920x1230 ] || { echo "the 144-DPI picture is $size, not 1920x1230" >&2; exit 1; }
+# The side panel's list (ImGui's font atlas) and the line under the start
+# button (the stage glyph cache).
+build-win/text_sharpness "$shot96" "$shot144" 925 225 260 180
+build-win/text_sharpness "$shot96" "$shot144" 340 801 260 18
 
 ((wav_ok)) || { echo "the Windows clips differ from the Linux ones" >&2; exit 1; }

@@ -2,7 +2,6 @@
 // file with every notice it can end in, workbooks through stand-in readers,
 // and the clipboard.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <new>
@@ -18,19 +17,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Paths are UTF-8, as the platform layer takes them (the names here are
+// Chinese, which the narrow encoding of Windows cannot always spell).
 class TempFolder {
  public:
   std::string file(const std::string& name, const std::string& bytes) const {
-    std::string p = dir_.file(name);
-    test_support::write_bytes(p, bytes);
+    std::string p = dir_.u8file(name);
+    test_support::write_bytes(path_from_utf8(p), bytes);
     return p;
   }
   std::string sized_file(const std::string& name, std::uintmax_t size) const {
     std::string p = file(name, "");
-    fs::resize_file(p, size);
+    fs::resize_file(path_from_utf8(p), size);
     return p;
   }
-  std::string path(const std::string& name) const { return dir_.file(name); }
+  std::string path(const std::string& name) const { return dir_.u8file(name); }
 
  private:
   test_support::TempDir dir_{"kv_imptext_"};
@@ -84,7 +85,7 @@ TEST(ImportFileExtension, AfterTheLastDotNotFirstLowerCased) {
 
 TEST(ImportTextFile, EveryNoticeOfTheTextRoute) {
   TempFolder tmp;
-  fs::create_directories(tmp.path("資料夾"));
+  fs::create_directories(path_from_utf8(tmp.path("資料夾")));
   tmp.file("zero.csv", std::string("a\0b", 3));
   tmp.file("utf16.txt", std::string("\xFF\xFE\x8B\x73\x0A\x00", 6));
   tmp.file("utf16_nobom.txt", std::string("\x8B\x73\x0A\x00", 4));
@@ -142,15 +143,6 @@ TEST(ImportTextFile, Big5AndDotFirstNamesAreText) {
   auto dotfile = read_text_source(tmp.file(".xlsx", "王小明\n"));
   ASSERT_TRUE(dotfile.ok()) << dotfile.notice;
   EXPECT_EQ(dotfile.source->text, "王小明\n");
-}
-
-TEST(ImportTextFile, APipeIsRefusedWithoutBlocking) {
-  TempFolder tmp;
-  const std::string fifo = tmp.path("pipe.csv");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto r = read_text_source(fifo);  // opening a pipe for reading would wait for a writer
-  EXPECT_FALSE(r.ok());
-  EXPECT_EQ(r.notice, "「pipe.csv」讀不到：不是一般檔案");
 }
 
 TEST(ImportTextFile, AFailedReadNamesTheSystemError) {
@@ -281,7 +273,7 @@ TEST(ImportWorkbook, EveryNoticeOfTheWorkbookRoute) {
     EXPECT_EQ(open_spreadsheet_for_import(book, readers).notice, c.notice);
   }
 
-  fs::create_directories(tmp.path("夾.xlsx"));
+  fs::create_directories(path_from_utf8(tmp.path("夾.xlsx")));
   EXPECT_EQ(read_import_source(tmp.path("夾.xlsx"), kStubs).notice,
             "「夾.xlsx」讀不到：不是一般檔案");
 

@@ -22,6 +22,10 @@ using test_support::TempDir;
 // Start of the name of each temporary folder of these tests.
 constexpr const char* kTempPrefix = "kv-main-test-";
 
+// Paths here are UTF-8, as the program's own: asked through the platform
+// layer, which spells them right on every system.
+bool exists(const std::string& utf8_path) { return native_platform().path_exists(utf8_path); }
+
 TEST(Arguments, NumbersAfterAnOption) {
   struct Case {
     Args args;
@@ -100,8 +104,8 @@ TEST(DataLocation, ExecutableFolderWhenWritableAndNoProbeLeft) {
   fake->pid = 4242;
   DataLocation d = choose_data_location();
   EXPECT_EQ(d.folder, dir.str());
-  EXPECT_EQ(d.data_path, dir.file("Korvane-Ruvella資料.dat"));
-  EXPECT_EQ(d.lock_path, dir.file("Korvane-Ruvella資料.lock"));
+  EXPECT_EQ(d.data_path, dir.u8file("Korvane-Ruvella資料.dat"));
+  EXPECT_EQ(d.lock_path, dir.u8file("Korvane-Ruvella資料.lock"));
   EXPECT_EQ(fake->calls["remove_file"], 1);
   EXPECT_FALSE(fs::exists(dir.file("~kvwheel4242.tmp")));
   EXPECT_TRUE(fs::is_empty(dir.str()));
@@ -115,9 +119,9 @@ TEST(DataLocation, ApplicationDataFolderWhenTheProbeCannotBeWritten) {
   fake->failing = {"write_file_flushed"};
   DataLocation d = choose_data_location();
   std::string folder = (fs::path(appdata.str()) / "deep/er/Korvane-Ruvella").string();
-  EXPECT_EQ(d.folder, folder);
-  EXPECT_TRUE(fs::is_directory(folder));     // created with its parents
-  EXPECT_EQ(fake->calls["remove_file"], 1);  // the probe is removed even so
+  EXPECT_EQ(fs::path(d.folder), fs::path(folder));  // either separator
+  EXPECT_TRUE(fs::is_directory(folder));            // created with its parents
+  EXPECT_EQ(fake->calls["remove_file"], 1);         // the probe is removed even so
   EXPECT_TRUE(fs::is_empty(exe.str()));
 }
 
@@ -131,15 +135,15 @@ TEST(DataLocation, NoExecutablePathGoesToApplicationData) {
 
 TEST(SingleInstanceLock, SecondAcquireSeesAlreadyHeldAndTheFileGoesWithTheHolder) {
   TempDir dir{kTempPrefix};
-  std::string path = dir.file("Korvane-Ruvella資料.lock");
+  std::string path = dir.u8file("Korvane-Ruvella資料.lock");
   LockResult first = native_platform().acquire_lock(path);
   ASSERT_EQ(first.state, LockState::Held);
   LockResult second = native_platform().acquire_lock(path);
   EXPECT_EQ(second.state, LockState::AlreadyHeld);
   EXPECT_FALSE(second.handle);
-  EXPECT_TRUE(fs::exists(path));
+  EXPECT_TRUE(exists(path));
   first.handle.reset();
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(exists(path));
   LockResult third = native_platform().acquire_lock(path);
   EXPECT_EQ(third.state, LockState::Held);
 }
@@ -193,7 +197,7 @@ class Startup : public ::testing::Test {
       window = w;
       launch = l;
       data_path = path;
-      held_during_run = fs::exists(dir.file("Korvane-Ruvella資料.lock"));
+      held_during_run = exists(dir.u8file("Korvane-Ruvella資料.lock"));
       return result;
     };
     return run_startup(args, runner, hooks);
@@ -266,25 +270,25 @@ TEST_F(Startup, NormalRunHoldsTheLockAndBuildsTheWindowOptions) {
   EXPECT_EQ(run({"--size", "1024x768", "--tab", "2"}), 0);
   ASSERT_EQ(runs, 1);
   EXPECT_TRUE(held_during_run);
-  EXPECT_FALSE(fs::exists(dir.file("Korvane-Ruvella資料.lock")));  // gone once closed
+  EXPECT_FALSE(exists(dir.u8file("Korvane-Ruvella資料.lock")));  // gone once closed
   EXPECT_EQ(window.width, 1024);
   EXPECT_EQ(window.height, 768);
   EXPECT_EQ(window.min_width, 900);
   EXPECT_EQ(window.min_height, 560);
   EXPECT_FALSE(window.always_on_top);
   EXPECT_EQ(launch.tab, 2u);
-  EXPECT_EQ(data_path, dir.file("Korvane-Ruvella資料.dat"));
+  EXPECT_EQ(data_path, dir.u8file("Korvane-Ruvella資料.dat"));
   EXPECT_TRUE(fake->message_boxes.empty());
 }
 
 TEST_F(Startup, SecondCopyShowsTheBoxAndLeavesTheFirstLockAlone) {
-  LockResult first = native_platform().acquire_lock(dir.file("Korvane-Ruvella資料.lock"));
+  LockResult first = native_platform().acquire_lock(dir.u8file("Korvane-Ruvella資料.lock"));
   ASSERT_EQ(first.state, LockState::Held);
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(runs, 0);
   ASSERT_EQ(fake->message_boxes.size(), 1u);
   EXPECT_EQ(fake->message_boxes[0], "Korvane-Ruvella\nRuvella已經開著了，請切換到那個視窗。");
-  EXPECT_TRUE(fs::exists(dir.file("Korvane-Ruvella資料.lock")));
+  EXPECT_TRUE(exists(dir.u8file("Korvane-Ruvella資料.lock")));
 
   // A screenshot run takes no lock and runs beside the first copy, on top.
   EXPECT_EQ(run({"--shot", dir.file("s.png"), "--mobile"}), 0);

@@ -19,6 +19,7 @@
 #include "model/entries.h"
 #include "model/pot.h"
 #include "platform/platform.h"
+#include "stage/glyph_cache.h"
 
 namespace kv {
 
@@ -159,8 +160,11 @@ std::unique_ptr<App> create_app(const CreationContext& ctx, LaunchOptions launch
     FontOptions fo;
     fo.full_range_now = ctx.full_fonts_now;
     fo.max_texture_size = ctx.max_texture_size;
+    fo.pixel_scale = ctx.pixel_scale;
     init_ui_fonts(std::string(kUiText) + data_text_for_glyphs(start.data), fo);
   }
+
+  set_stage_pixel_scale(ctx.pixel_scale);
 
   register_extra_theme();
   set_current_theme(startup_theme_index());

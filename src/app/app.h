@@ -131,6 +131,7 @@ struct CreationContext {
   bool load_fonts = true;         // tests run on ImGui's own font
   bool full_fonts_now = false;    // bake every glyph before the first frame
   int max_texture_size = 8192;
+  float pixel_scale = 1.0f;       // the window's pixels per GUI point
   bool start_audio = true;        // start the clip-rendering thread
 };
 

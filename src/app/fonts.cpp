@@ -143,6 +143,7 @@ struct AtlasPlan {
   std::vector<char32_t> rare_chars;  // those the rare face draws (build_atlas sets it)
   bool full_range = false;
   int max_texture_size = 8192;
+  float pixel_scale = 1.0f;
 };
 
 struct BuiltAtlas {
@@ -213,7 +214,9 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
     return out.atlas->AddFontFromMemoryTTF(const_cast<char*>(file.bytes->data()),
                                            static_cast<int>(file.bytes->size()), size, &cfg, ranges);
   };
-  auto add = [&](const FontFile& file, float size, const ImWchar* ranges) -> ImFont* {
+  auto add = [&](const FontFile& file, float points, const ImWchar* ranges) -> ImFont* {
+    // Baked at the pixel size of the screen, measured in points.
+    const float size = points * plan.pixel_scale;
     ImFont* font = nullptr;
     if (!file.bytes) {
       ImFontConfig cfg;
@@ -237,6 +240,8 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
   unsigned char* px = nullptr;
   int w = 0, h = 0;
   out.atlas->GetTexDataAsRGBA32(&px, &w, &h);
+  // Baked in pixels, measured in points.
+  for (ImFont* f : out.atlas->Fonts) f->Scale = 1.0f / plan.pixel_scale;
   out.plan_bold = plan.bold;
   out.plan_rare = plan.rare;
   out.rare_tried = plan.rare_tried;
@@ -372,6 +377,7 @@ void init_ui_fonts(const std::string& initial_text, const FontOptions& options) 
   s.load_bold_later = options.full_range_in_background && !options.full_range_now;
   if (!s.load_bold_later) load_system_font("cjkb", s.plan.bold);
   s.plan.max_texture_size = options.max_texture_size;
+  s.plan.pixel_scale = options.pixel_scale > 0.0f ? options.pixel_scale : 1.0f;
   s.background = options.full_range_in_background && !options.full_range_now;
 #ifndef KV_IMGUI_OWN_BUILD
   // The packaged ImGui has one global context pointer: no worker thread.
@@ -417,6 +423,29 @@ bool swap_ui_fonts_if_ready() {
     }
   }
   return swapped;
+}
+
+bool set_ui_font_scale(float pixel_scale) {
+  FontState& s = state();
+  if (!s.initialised || !(pixel_scale > 0.0f) || pixel_scale == s.plan.pixel_scale) return false;
+  // A build under way is for the old scale: wait for it and drop it.
+  if (s.pending.valid()) {
+    BuiltAtlas old = s.pending.get();
+    if (s.load_bold_later && old.plan_bold.bytes) {
+      s.plan.bold = old.plan_bold;
+      s.load_bold_later = false;
+    }
+    free_atlas(old);
+  }
+  s.plan.pixel_scale = pixel_scale;
+  // The characters present now, at once; the full range follows in the
+  // background as at start-up.
+  s.dirty = false;
+  AtlasPlan plan = s.plan;
+  plan.full_range = false;
+  install(s, build_atlas(plan));
+  start_background_build(s);
+  return true;
 }
 
 void shutdown_ui_fonts() {

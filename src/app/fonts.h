@@ -29,6 +29,9 @@ struct FontOptions {
   bool full_range_now = false;         // bake the full range before returning
   bool full_range_in_background = true;
   int max_texture_size = 8192;         // the GL texture limit
+  // Pixels per GUI point: glyphs are baked at size × scale pixels (crisp on a
+  // high-DPI screen) and drawn at size points.
+  float pixel_scale = 1.0f;
 };
 
 // The font file used for `role` ("cjk", "cjkb" or the rare-ideograph
@@ -47,6 +50,10 @@ void note_text(std::string_view text);
 // Between frames: installs a finished background atlas into io.Fonts. True when
 // it did, and the renderer must upload the new texture.
 bool swap_ui_fonts_if_ready();
+// Between frames, when the window's pixels per point changed: bakes the
+// fonts afresh for the new scale. True when the renderer must upload the new
+// texture.
+bool set_ui_font_scale(float pixel_scale);
 // Waits for a background build (used before the context is destroyed).
 void shutdown_ui_fonts();
 

@@ -41,6 +41,11 @@ class NativeWindow {
   // Seconds since the window opened.
   virtual double seconds() = 0;
 
+  // Pixels per GUI point: the window's DPI / 96 where the window system lets
+  // the program draw at the screen's own resolution, else 1. ImGui works in
+  // points; the framebuffer, the fonts and the glyph cache are in pixels.
+  virtual float pixel_scale() { return 1.0f; }
+
   virtual void drawable_size(int& width, int& height) = 0;
   virtual void swap() = 0;
   // Full screen on the window's monitor, without changing the display mode.

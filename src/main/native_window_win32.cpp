@@ -1,6 +1,11 @@
 // The window system on Windows: a Win32 window with a WGL context (OpenGL 3.2
 // core when the driver offers it, else the driver's default context) and
-// ImGui's Win32 backend. Sections: helpers; the window; opening.
+// ImGui's Win32 backend. Sections: helpers; DPI; the window; opening.
+//
+// The process is per-monitor DPI aware: the window is drawn at its monitor's
+// own resolution rather than at 96 DPI and stretched (blurred) by the system.
+// Sizes handed in are GUI points and ImGui works in points; the client area,
+// the framebuffer and the mouse are in pixels (pixels = points × DPI / 96).
 
 // windows.h first: the other system headers need what it declares.
 // clang-format off
@@ -8,8 +13,10 @@
 // clang-format on
 #include <imgui.h>
 #include <imgui_impl_win32.h>
+#include <imm.h>
 #include <shellapi.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "main/native_window.h"
@@ -37,11 +44,74 @@ Fn gl_extension(const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(wglGetProcAddress(name)));
 }
 
-// The outer window size for a client area of w × h.
-SIZE outer_size(int w, int h, DWORD style, DWORD ex_style) {
+// ---- DPI ----
+// Looked up by name: Windows before 10 (1607) has not all of them.
+template <class Fn>
+Fn system_function(const wchar_t* dll, const char* name) {
+  HMODULE module = GetModuleHandleW(dll);
+  if (!module) module = LoadLibraryW(dll);
+  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                : nullptr;
+}
+using SetDpiContextFn = BOOL(WINAPI*)(HANDLE);
+using SetDpiAwarenessFn = HRESULT(WINAPI*)(int);
+using DpiForWindowFn = UINT(WINAPI*)(HWND);
+using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+constexpr UINT kBaseDpi = 96;
+
+// Per-monitor v2 where the system has it (Windows 10 1703), per-monitor v1 on
+// Windows 8.1, system-wide awareness before that. A process whose awareness is
+// already set (by its manifest) keeps it: the calls then fail harmlessly.
+void declare_dpi_awareness() {
+  if (auto set = system_function<SetDpiContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return;
+    if (GetLastError() == ERROR_ACCESS_DENIED) return;  // set already
+  }
+  if (auto set = system_function<SetDpiAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness")) {
+    set(2);  // PROCESS_PER_MONITOR_DPI_AWARE
+    return;
+  }
+  SetProcessDPIAware();
+}
+
+UINT window_dpi(HWND hwnd) {
+  if (auto get = system_function<DpiForWindowFn>(L"user32.dll", "GetDpiForWindow"))
+    if (UINT dpi = get(hwnd)) return dpi;
+  HDC dc = GetDC(hwnd);
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+  if (dc) ReleaseDC(hwnd, dc);
+  return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
+}
+
+int to_pixels(float points, UINT dpi) {
+  return static_cast<int>(std::lround(points * static_cast<float>(dpi) / kBaseDpi));
+}
+
+// The outer window size for a client area of w × h pixels; the frame is as
+// wide as the system draws it at that DPI.
+SIZE outer_size(int w, int h, DWORD style, DWORD ex_style, UINT dpi) {
   RECT r{0, 0, w, h};
-  AdjustWindowRectEx(&r, style, FALSE, ex_style);
+  static const auto adjust =
+      system_function<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+  if (!adjust || !adjust(&r, style, FALSE, ex_style, dpi))
+    AdjustWindowRectEx(&r, style, FALSE, ex_style);
   return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// ImGui places the input method's window in points; the system wants pixels.
+void set_ime_position(int x, int y) {
+  ImGuiIO& io = ImGui::GetIO();
+  HWND hwnd = static_cast<HWND>(io.ImeWindowHandle);
+  if (!hwnd) return;
+  if (HIMC himc = ImmGetContext(hwnd)) {
+    COMPOSITIONFORM cf{};
+    cf.ptCurrentPos.x = std::lround(static_cast<float>(x) * io.DisplayFramebufferScale.x);
+    cf.ptCurrentPos.y = std::lround(static_cast<float>(y) * io.DisplayFramebufferScale.y);
+    cf.dwStyle = CFS_FORCE_POSITION;
+    ImmSetCompositionWindow(himc, &cf);
+    ImmReleaseContext(hwnd, himc);
+  }
 }
 
 // The RGBA icon as a 32-bit icon with alpha.
@@ -103,13 +173,26 @@ class Win32Window final : public NativeWindow {
 
   bool start_imgui() override {
     backend_ = ImGui_ImplWin32_Init(hwnd_);
+    if (backend_) ImGui::GetIO().ImeSetInputScreenPosFn = set_ime_position;
     return backend_;
   }
   void stop_imgui() override {
     if (backend_) ImGui_ImplWin32_Shutdown();
     backend_ = false;
   }
-  void imgui_new_frame() override { ImGui_ImplWin32_NewFrame(); }
+  // The backend measures in pixels; ImGui is given points and draws into the
+  // pixels through the framebuffer scale.
+  void imgui_new_frame() override {
+    ImGui_ImplWin32_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    const float s = pixel_scale();
+    io.DisplaySize = ImVec2(io.DisplaySize.x / s, io.DisplaySize.y / s);
+    io.DisplayFramebufferScale = ImVec2(s, s);
+    if (io.MousePos.x != -FLT_MAX && io.MousePos.y != -FLT_MAX)
+      io.MousePos = ImVec2(io.MousePos.x / s, io.MousePos.y / s);
+  }
+
+  float pixel_scale() override { return static_cast<float>(dpi_) / kBaseDpi; }
 
   bool pump(double wait_seconds, FrameInput& input) override {
     if (wait_seconds > 0.0 && !close_) {
@@ -189,7 +272,8 @@ class Win32Window final : public NativeWindow {
   bool backend_ = false;
   bool close_ = false;
   bool fullscreen_ = false;
-  SIZE min_outer_{};
+  float min_width_ = 0, min_height_ = 0;  // points
+  UINT dpi_ = kBaseDpi;
   DWORD ex_style_ = 0;
   WINDOWPLACEMENT saved_placement_{};
   LONGLONG start_ = 0;
@@ -213,8 +297,29 @@ LRESULT Win32Window::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      info->ptMinTrackSize.x = min_outer_.cx;
-      info->ptMinTrackSize.y = min_outer_.cy;
+      const SIZE min = outer_size(to_pixels(min_width_, dpi_), to_pixels(min_height_, dpi_), kStyle,
+                                  ex_style_, dpi_);
+      info->ptMinTrackSize.x = min.cx;
+      info->ptMinTrackSize.y = min.cy;
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another DPI (or the user changed the scaling):
+      // the system suggests a rectangle that keeps the size in points. The
+      // runner sees the new pixel_scale and rebuilds the fonts for it.
+      dpi_ = HIWORD(wparam) ? HIWORD(wparam) : kBaseDpi;
+      const RECT* r = reinterpret_cast<const RECT*>(lparam);
+      if (fullscreen_) {
+        MONITORINFO mi{};
+        mi.cbSize = sizeof mi;
+        if (GetMonitorInfoW(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi))
+          SetWindowPos(hwnd, nullptr, mi.rcMonitor.left, mi.rcMonitor.top,
+                       mi.rcMonitor.right - mi.rcMonitor.left,
+                       mi.rcMonitor.bottom - mi.rcMonitor.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      } else {
+        SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       return 0;
     }
     case WM_CLOSE:
@@ -305,6 +410,7 @@ Status Win32Window::create_gl_context() {
 }
 
 Status Win32Window::open(const WindowOptions& options) {
+  declare_dpi_awareness();
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   icon_ = make_icon(options.icon);
   WNDCLASSEXW wc{};
@@ -320,18 +426,21 @@ Status Win32Window::open(const WindowOptions& options) {
     return win_error("視窗建立失敗", GetLastError());
 
   ex_style_ = WS_EX_APPWINDOW | (options.always_on_top ? WS_EX_TOPMOST : 0);
-  const SIZE outer = outer_size(static_cast<int>(std::lround(options.width)),
-                                static_cast<int>(std::lround(options.height)), kStyle, ex_style_);
-  min_outer_ = outer_size(static_cast<int>(options.min_width), static_cast<int>(options.min_height),
-                          kStyle, ex_style_);
-  // Centred on the primary monitor's work area, as far as it fits.
-  RECT work{0, 0, outer.cx, outer.cy};
+  min_width_ = options.min_width;
+  min_height_ = options.min_height;
+  // Made on the primary monitor, hidden: its DPI gives the size in pixels.
+  RECT work{0, 0, 0, 0};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  hwnd_ = CreateWindowExW(ex_style_, kClassName, widen(options.title).c_str(), kStyle, work.left,
+                          work.top, 640, 480, nullptr, nullptr, instance, this);
+  if (!hwnd_) return win_error("視窗建立失敗", GetLastError());
+  dpi_ = window_dpi(hwnd_);
+  const SIZE outer = outer_size(to_pixels(options.width, dpi_), to_pixels(options.height, dpi_),
+                                kStyle, ex_style_, dpi_);
+  // Centred on the primary monitor's work area, as far as it fits.
   const int x = work.left + std::max(0L, (work.right - work.left - outer.cx) / 2);
   const int y = work.top + std::max(0L, (work.bottom - work.top - outer.cy) / 2);
-  hwnd_ = CreateWindowExW(ex_style_, kClassName, widen(options.title).c_str(), kStyle, x, y,
-                          outer.cx, outer.cy, nullptr, nullptr, instance, this);
-  if (!hwnd_) return win_error("視窗建立失敗", GetLastError());
+  SetWindowPos(hwnd_, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   if (Status s = create_gl_context(); !s.ok()) return s;
   DragAcceptFiles(hwnd_, TRUE);
   ShowWindow(hwnd_, SW_SHOWNORMAL);

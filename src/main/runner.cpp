@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "app/fonts.h"
+#include "app/pixel_scale.h"
 #include "main/native_window.h"
 
 namespace kv {
@@ -96,6 +97,8 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   CreationContext ctx;
   ctx.native_window = window.native_handle();
   ctx.max_texture_size = max_texture > 0 ? max_texture : 4096;
+  float pixel_scale = window.pixel_scale();
+  ctx.pixel_scale = pixel_scale;
   // A picture must show every glyph, whatever the worker thread has done.
   ctx.full_fonts_now = launch.shot.has_value();
   auto created = create_app_or_error(ctx, launch, data_path);
@@ -114,7 +117,13 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     input.focused = window.focused();
     input.time = window.seconds();
 
-    if (swap_fonts(*app)) {
+    // The window moved to a monitor of another DPI.
+    bool rescaled = false;
+    if (window.pixel_scale() != pixel_scale) {
+      pixel_scale = window.pixel_scale();
+      rescaled = set_pixel_scale(pixel_scale);
+    }
+    if (swap_fonts(*app) || rescaled) {
       ImGui_ImplOpenGL3_DestroyFontsTexture();
       ImGui_ImplOpenGL3_CreateFontsTexture();
     }
@@ -136,6 +145,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     glViewport(0, 0, w, h);
     glClearColor(72 / 255.f, 6 / 255.f, 14 / 255.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
+    snap_glyphs_to_pixels(*ImGui::GetDrawData(), io.Fonts->TexID);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
     // ---- the capture ----

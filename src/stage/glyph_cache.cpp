@@ -22,7 +22,8 @@ namespace kv {
 
 namespace {
 
-// Sizes are rasterised at whole pixels up to this; larger ones are scaled.
+// Sizes are rasterised at whole pixels up to this (times the pixel scale);
+// larger ones are scaled.
 constexpr int kMaxRasterPx = 256;
 // Preferred page side, lowered to the backend's texture limit.
 constexpr int kPreferredPage = 2048;
@@ -90,6 +91,7 @@ struct Cache {
   bool override_data = false;
   std::string override_regular, override_bold;
   int override_regular_face = 0, override_bold_face = 0;
+  float pixel_scale = 1.0f;  // pixels per point
 };
 
 Cache& cache() {
@@ -225,9 +227,21 @@ bool set_size(Face& f, int px) {
   return true;
 }
 
-int raster_px(float size) {
-  if (!(size > 1.0f)) return 1;
-  return std::min(static_cast<int>(std::lround(size)), kMaxRasterPx);
+// The pixel size a glyph of `size` points is rasterised at.
+int raster_px(const Cache& c, float size) {
+  const float px = size * c.pixel_scale;
+  if (!(px > 1.0f)) return 1;
+  const int max_px = static_cast<int>(std::lround(kMaxRasterPx * std::max(1.0f, c.pixel_scale)));
+  return std::min(static_cast<int>(std::lround(px)), max_px);
+}
+
+// Points per raster pixel. On a scaled screen each glyph is drawn texel for
+// pixel, its size rounded to whole pixels (17 points at 1.5 pixels per point
+// is 26 pixels, not a 26-pixel glyph squeezed into 25.5); at one pixel per
+// point a size between two pixel sizes is scaled from the nearer one.
+float points_per_texel(const Cache& c, float size, int px) {
+  if (c.pixel_scale != 1.0f && px == std::lround(size * c.pixel_scale)) return 1.0f / c.pixel_scale;
+  return size / static_cast<float>(px);
 }
 
 std::uint64_t glyph_key(char32_t cp, int px, bool bold) {
@@ -441,8 +455,8 @@ class NullBackend final : public GlyphTextureBackend {
 
 ImVec2 stage_text_size(std::string_view text, StageFont font) {
   Cache& c = cache();
-  const int px = raster_px(font.size);
-  const float scale = font.size > 0.0f ? font.size / static_cast<float>(px) : 0.0f;
+  const int px = raster_px(c, font.size);
+  const float scale = font.size > 0.0f ? points_per_texel(c, font.size, px) : 0.0f;
   const LineMetrics& m = line_metrics(c, px, font.bold);
   const float width = lay_out(c, text, px, font.bold, [](std::uint64_t, const Glyph&, float) {});
   return ImVec2(width * scale, (m.ascender - m.descender) * scale);
@@ -453,13 +467,16 @@ void draw_stage_text(ImDrawList* dl, ImVec2 pos, StageFont font, ImU32 colour,
   if (!dl || text.empty() || (colour & IM_COL32_A_MASK) == 0 || !(font.size > 0.0f)) return;
   Cache& c = cache();
   if (ImGui::GetCurrentContext()) c.frame = ImGui::GetFrameCount();
-  const int px = raster_px(font.size);
-  const float scale = font.size / static_cast<float>(px);
+  const int px = raster_px(c, font.size);
+  const float scale = points_per_texel(c, font.size, px);
   const LineMetrics& m = line_metrics(c, px, font.bold);
-  // At the raster size, whole-pixel positions keep the glyphs sharp.
-  const bool exact = px == font.size;
-  const float ox = exact ? std::round(pos.x) : pos.x;
-  const float baseline = (exact ? std::round(pos.y) : pos.y) + m.ascender * scale;
+  // Texel for pixel, positions on whole screen pixels keep the glyphs sharp.
+  const float ps = c.pixel_scale;
+  const bool exact =
+      ps == 1.0f ? static_cast<float>(px) == font.size : std::fabs(scale * ps - 1.0f) < 1e-5f;
+  auto snap = [&](float v) { return exact ? std::round(v * ps) / ps : v; };
+  const float ox = snap(pos.x);
+  const float baseline = snap(pos.y) + m.ascender * scale;
   ImTextureID current = nullptr;
   lay_out(c, text, px, font.bold, [&](std::uint64_t key, Glyph& g, float pen) {
     if (!g.has_ink) return;
@@ -492,6 +509,10 @@ void set_glyph_texture_backend(std::unique_ptr<GlyphTextureBackend> backend) {
   c.backend = std::move(backend);
   c.backend_chosen = c.backend != nullptr;
   c.page_size = 0;
+}
+
+void set_stage_pixel_scale(float pixel_scale) {
+  cache().pixel_scale = pixel_scale > 0.0f ? pixel_scale : 1.0f;
 }
 
 bool stage_fonts_loaded() {

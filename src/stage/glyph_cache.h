@@ -77,6 +77,11 @@ std::unique_ptr<GlyphTextureBackend> make_gl_glyph_backend();
 // picks the GL backend when ImGui's renderer is OpenGL3, else the null one.
 void set_glyph_texture_backend(std::unique_ptr<GlyphTextureBackend> backend);
 
+// Pixels per point on the screen the stage is drawn to (the window's DPI /
+// 96; 1 unless the window system says otherwise). Sizes stay in points; the
+// glyphs are rasterised at the pixel size, so they stay crisp.
+void set_stage_pixel_scale(float pixel_scale);
+
 // ---- loading and shutting down ----
 // Whether a CJK face could be loaded (the fonts are read on first use).
 bool stage_fonts_loaded();
