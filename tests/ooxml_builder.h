@@ -190,6 +190,8 @@ inline std::string wide(const std::string& utf8) {
 inline std::string cell(std::uint32_t col, std::uint32_t style = 0) {
   return le32(col) + le32(style);
 }
+// The header of a compact cell record: no column, only the style.
+inline std::string short_cell(std::uint32_t style = 0) { return le32(style); }
 
 namespace xlsb {
 enum : std::uint32_t {
@@ -205,6 +207,13 @@ enum : std::uint32_t {
   FmlaNum = 9,
   FmlaBool = 10,
   FmlaError = 11,
+  ShortBlank = 12,
+  ShortRk = 13,
+  ShortError = 14,
+  ShortBool = 15,
+  ShortReal = 16,
+  ShortSt = 17,
+  ShortIsst = 18,
   SstItem = 19,
   Fmt = 44,
   Xf = 47,

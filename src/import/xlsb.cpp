@@ -35,6 +35,10 @@ enum : std::uint32_t {
   kFmlaNum = 9,
   kFmlaBool = 10,
   kFmlaError = 11,
+  // The compact forms of records 1 to 7: no column field, the cell stands
+  // right of the row's previous cell.
+  kShortBlank = 12,
+  kShortIsst = 18,
   kSstItem = 19,
   kFmt = 44,
   kXf = 47,
@@ -267,9 +271,22 @@ Status read_strings(std::string_view bytes, CellBudget& budget, std::vector<std:
 
 // --- sheet cells -----------------------------------------------------------
 
+bool is_compact(std::uint32_t type) { return type >= kShortBlank && type <= kShortIsst; }
+
+// The long form of a cell record: the compact ones map to theirs.
+std::uint32_t long_form(std::uint32_t type) {
+  return is_compact(type) ? type - (kShortBlank - kCellBlank) : type;
+}
+
+// A record of a cell, blank or not.
+bool is_cell_record(std::uint32_t type) {
+  const std::uint32_t t = long_form(type);
+  return t != kRowHdr && (t <= kFmlaError || t == kCellRString);
+}
+
 // A record that may hold a cell's value (a blank cell has only a style).
 bool is_value_record(std::uint32_t type) {
-  return type != kRowHdr && type != kCellBlank && (type <= kFmlaError || type == kCellRString);
+  return is_cell_record(type) && long_form(type) != kCellBlank;
 }
 
 // The value records of a part, up to `limit`.
@@ -293,20 +310,30 @@ Status read_cells(std::string_view bytes, const std::vector<std::string>& string
   RecordStream rs(bytes);
   Record r;
   std::uint32_t row = 0;
+  // Where a compact record's cell stands: right of the previous cell of the
+  // row, blank cells included.
+  std::uint32_t next_col = 0;
   while (rs.next(r)) {
     if (r.type == kRowHdr) {
       Fields f(r.data);
       const std::uint32_t rw = f.u32();
       if (f.ok) row = rw;
+      next_col = 0;
       continue;
     }
-    if (!is_value_record(r.type)) continue;
+    if (!is_cell_record(r.type)) continue;
     Fields f(r.data);
     Cell c;
     c.row = row;
-    c.col = f.u32();
+    if (is_compact(r.type)) {
+      c.col = next_col;
+    } else {
+      c.col = f.u32();
+      if (!f.ok) continue;
+    }
+    next_col = c.col + 1;  // wraps only past the grid, where nothing is kept
     const std::uint32_t style = f.u32() & 0xFFFFFF;
-    switch (r.type) {
+    switch (long_form(r.type)) {
       case kCellRk:
         c.number = rk_value(f.u32());
         c.kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
