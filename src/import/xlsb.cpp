@@ -284,35 +284,15 @@ bool is_cell_record(std::uint32_t type) {
   return t != kRowHdr && (t <= kFmlaError || t == kCellRString);
 }
 
-// A record that may hold a cell's value (a blank cell has only a style).
-bool is_value_record(std::uint32_t type) {
-  return is_cell_record(type) && long_form(type) != kCellBlank;
-}
-
-// The value records of a part, up to `limit`.
-std::uint64_t value_records(std::string_view bytes, std::uint64_t limit) {
-  RecordStream rs(bytes);
-  Record r;
-  std::uint64_t n = 0;
-  while (n < limit && rs.next(r))
-    if (is_value_record(r.type)) ++n;
-  return n;
-}
-
 Status read_cells(std::string_view bytes, const std::vector<std::string>& strings,
-                  const DateStyles& styles, CellBudget& budget, std::vector<Cell>& out) {
-  // Room for the cells the part holds records for, counted first (the record
-  // headers are cheap to walk), so that they are not copied over and over as
-  // the vector grows, nor given room they never use; bounded, so that a huge
-  // part does not claim memory before it proves to hold cells.
-  out.reserve(static_cast<std::size_t>(
-      value_records(bytes, std::min(budget.left, std::uint64_t{2'000'000}))));
+                  const DateStyles& styles, CellBudget& budget, WorkbookSheet& out) {
   RecordStream rs(bytes);
   Record r;
   std::uint32_t row = 0;
   // Where a compact record's cell stands: right of the previous cell of the
   // row, blank cells included.
   std::uint32_t next_col = 0;
+  std::string owned;
   while (rs.next(r)) {
     if (r.type == kRowHdr) {
       Fields f(r.data);
@@ -323,61 +303,68 @@ Status read_cells(std::string_view bytes, const std::vector<std::string>& string
     }
     if (!is_cell_record(r.type)) continue;
     Fields f(r.data);
-    Cell c;
-    c.row = row;
-    if (is_compact(r.type)) {
-      c.col = next_col;
-    } else {
-      c.col = f.u32();
+    std::uint32_t col = next_col;
+    if (!is_compact(r.type)) {
+      col = f.u32();
       if (!f.ok) continue;
     }
-    next_col = c.col + 1;  // wraps only past the grid, where nothing is kept
+    next_col = col + 1;  // wraps only past the grid, where nothing is kept
     const std::uint32_t style = f.u32() & 0xFFFFFF;
+    CellKind kind = CellKind::Empty;
+    double number = 0;
+    bool boolean = false;
+    std::string_view text;
     switch (long_form(r.type)) {
       case kCellRk:
-        c.number = rk_value(f.u32());
-        c.kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
+        number = rk_value(f.u32());
+        kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
         break;
       case kCellReal:
       case kFmlaNum:
-        c.number = f.f64();
-        c.kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
+        number = f.f64();
+        kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
         break;
       case kCellError:
       case kFmlaError:
-        c.kind = CellKind::Error;
-        c.text = error_text(f.u8());
+        kind = CellKind::Error;
+        owned = error_text(f.u8());
+        text = owned;
         break;
       case kCellBool:
       case kFmlaBool:
-        c.kind = CellKind::Boolean;
-        c.boolean = f.u8() != 0;
+        kind = CellKind::Boolean;
+        boolean = f.u8() != 0;
         break;
       case kCellSt:
       case kFmlaString:
-        c.kind = CellKind::Text;
-        c.text = f.wide();
+        kind = CellKind::Text;
+        owned = f.wide();
+        text = owned;
         break;
       case kCellRString:
         f.u8();
-        c.kind = CellKind::Text;
-        c.text = f.wide();
+        kind = CellKind::Text;
+        owned = f.wide();
+        text = owned;
         break;
       case kCellIsst: {
         const std::uint32_t idx = f.u32();
         if (!f.ok || idx >= strings.size()) continue;
-        c.kind = CellKind::Text;
-        c.text = strings[idx];
+        kind = CellKind::Text;
+        text = strings[idx];
         break;
       }
       default:
         continue;
     }
-    if (!f.ok || c.row >= kMaxRows || c.col >= kMaxCols) continue;
-    if ((c.kind == CellKind::Number || c.kind == CellKind::Date) && !std::isfinite(c.number))
-      continue;
+    if (!f.ok || row >= kMaxRows || col >= kMaxCols) continue;
+    if ((kind == CellKind::Number || kind == CellKind::Date) && !std::isfinite(number)) continue;
     if (!budget.take()) return too_many_cells();
-    out.push_back(std::move(c));
+    Status added = kind == CellKind::Boolean ? out.add_boolean(row, col, boolean)
+                   : kind == CellKind::Number || kind == CellKind::Date
+                       ? out.add_number(row, col, kind, number)
+                       : out.add(row, col, kind, text);
+    if (!added) return added;
   }
   if (rs.damaged()) return Error{kDamaged, 0};
   return Status::success();
@@ -441,10 +428,10 @@ Result<Workbook> read_xlsb_workbook(std::string_view bytes) {
     if (!bin) {
       if (is_fatal_read_error(bin.error())) return bin.error();
       sheet.readable = false;
-    } else if (auto st = read_cells(*bin, strings, styles, budget, sheet.cells); !st) {
+    } else if (auto st = read_cells(*bin, strings, styles, budget, sheet); !st) {
       if (is_fatal_read_error(st.error())) return st.error();
       sheet.readable = false;
-      sheet.cells.clear();
+      sheet.clear_cells();
     }
     out.sheets.push_back(std::move(sheet));
   }
