@@ -48,6 +48,19 @@ Status OoxmlPackage::parse(std::string_view part, XmlHandler& handler) {
   return parsed;
 }
 
+Status OoxmlPackage::stream(std::string_view part,
+                            const std::function<bool(std::string_view)>& sink) {
+  const ZipMember* m = zip_.find(part);
+  if (!m) return Error{"找不到 " + std::string(part), 0};
+  std::uint64_t used = 0;
+  auto st = zip_.read_stream(*m, budget_, [&](std::string_view piece) {
+    used += piece.size();
+    return sink(piece);
+  });
+  budget_ -= used;
+  return st;
+}
+
 std::uint64_t OoxmlPackage::size_hint(std::string_view part) const {
   const ZipMember* m = zip_.find(part);
   if (!m) return 0;

@@ -85,6 +85,8 @@ class RecordStream {
     return true;
   }
   bool damaged() const { return damaged_; }
+  // Where the next record starts.
+  std::size_t pos() const { return at_; }
 
  private:
   bool fail() {
@@ -284,31 +286,30 @@ bool is_cell_record(std::uint32_t type) {
   return t != kRowHdr && (t <= kFmlaError || t == kCellRString);
 }
 
-Status read_cells(std::string_view bytes, const std::vector<std::string>& strings,
-                  const DateStyles& styles, CellBudget& budget, WorkbookSheet& out) {
-  RecordStream rs(bytes);
-  Record r;
-  std::uint32_t row = 0;
-  // Where a compact record's cell stands: right of the previous cell of the
-  // row, blank cells included.
-  std::uint32_t next_col = 0;
-  std::string owned;
-  while (rs.next(r)) {
+// The cells of a sheet part, one record at a time.
+class CellReader {
+ public:
+  CellReader(const std::vector<std::string>& strings, const DateStyles& styles, CellBudget& budget,
+             WorkbookSheet& out)
+      : strings_(strings), styles_(styles), budget_(budget), out_(out) {}
+
+  Status take(const Record& r) {
     if (r.type == kRowHdr) {
       Fields f(r.data);
       const std::uint32_t rw = f.u32();
-      if (f.ok) row = rw;
-      next_col = 0;
-      continue;
+      if (f.ok) row_ = rw;
+      next_col_ = 0;
+      return Status::success();
     }
-    if (!is_cell_record(r.type)) continue;
+    if (!is_cell_record(r.type)) return Status::success();
     Fields f(r.data);
-    std::uint32_t col = next_col;
+    std::uint32_t col = next_col_;
     if (!is_compact(r.type)) {
       col = f.u32();
-      if (!f.ok) continue;
+      if (!f.ok) return Status::success();
     }
-    next_col = col + 1;  // wraps only past the grid, where nothing is kept
+    next_col_ = col + 1;  // wraps only past the grid, where nothing is kept
+    const std::uint32_t row = row_;
     const std::uint32_t style = f.u32() & 0xFFFFFF;
     CellKind kind = CellKind::Empty;
     double number = 0;
@@ -317,18 +318,18 @@ Status read_cells(std::string_view bytes, const std::vector<std::string>& string
     switch (long_form(r.type)) {
       case kCellRk:
         number = rk_value(f.u32());
-        kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
+        kind = styles_.is_date(style) ? CellKind::Date : CellKind::Number;
         break;
       case kCellReal:
       case kFmlaNum:
         number = f.f64();
-        kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
+        kind = styles_.is_date(style) ? CellKind::Date : CellKind::Number;
         break;
       case kCellError:
       case kFmlaError:
         kind = CellKind::Error;
-        owned = error_text(f.u8());
-        text = owned;
+        owned_ = error_text(f.u8());
+        text = owned_;
         break;
       case kCellBool:
       case kFmlaBool:
@@ -338,35 +339,70 @@ Status read_cells(std::string_view bytes, const std::vector<std::string>& string
       case kCellSt:
       case kFmlaString:
         kind = CellKind::Text;
-        owned = f.wide();
-        text = owned;
+        owned_ = f.wide();
+        text = owned_;
         break;
       case kCellRString:
         f.u8();
         kind = CellKind::Text;
-        owned = f.wide();
-        text = owned;
+        owned_ = f.wide();
+        text = owned_;
         break;
       case kCellIsst: {
         const std::uint32_t idx = f.u32();
-        if (!f.ok || idx >= strings.size()) continue;
+        if (!f.ok || idx >= strings_.size()) return Status::success();
         kind = CellKind::Text;
-        text = strings[idx];
+        text = strings_[idx];
         break;
       }
       default:
-        continue;
+        return Status::success();
     }
-    if (!f.ok || row >= kMaxRows || col >= kMaxCols) continue;
-    if ((kind == CellKind::Number || kind == CellKind::Date) && !std::isfinite(number)) continue;
-    if (!budget.take()) return too_many_cells();
-    Status added = kind == CellKind::Boolean ? out.add_boolean(row, col, boolean)
-                   : kind == CellKind::Number || kind == CellKind::Date
-                       ? out.add_number(row, col, kind, number)
-                       : out.add(row, col, kind, text);
-    if (!added) return added;
+    if (!f.ok || row >= kMaxRows || col >= kMaxCols) return Status::success();
+    if ((kind == CellKind::Number || kind == CellKind::Date) && !std::isfinite(number))
+      return Status::success();
+    if (!budget_.take()) return too_many_cells();
+    return kind == CellKind::Boolean ? out_.add_boolean(row, col, boolean)
+           : kind == CellKind::Number || kind == CellKind::Date
+               ? out_.add_number(row, col, kind, number)
+               : out_.add(row, col, kind, text);
   }
-  if (rs.damaged()) return Error{kDamaged, 0};
+
+ private:
+  const std::vector<std::string>& strings_;
+  const DateStyles& styles_;
+  CellBudget& budget_;
+  WorkbookSheet& out_;
+  std::uint32_t row_ = 0;
+  // Where a compact record's cell stands: right of the previous cell of the
+  // row, blank cells included.
+  std::uint32_t next_col_ = 0;
+  std::string owned_;
+};
+
+// A sheet part is read as it is inflated: held whole, its records take about
+// twice the room of the text they make.
+Status read_cells(OoxmlPackage& pkg, std::string_view part, const std::vector<std::string>& strings,
+                  const DateStyles& styles, CellBudget& budget, WorkbookSheet& out) {
+  CellReader reader(strings, styles, budget, out);
+  Status failed = Status::success();
+  std::string pending;  // a record cut by the end of a piece
+  const Status st = pkg.stream(part, [&](std::string_view piece) {
+    pending.append(piece);
+    RecordStream rs(pending);
+    Record r;
+    std::size_t done = 0;
+    while (rs.next(r)) {
+      failed = reader.take(r);
+      if (!failed) return false;
+      done = rs.pos();
+    }
+    pending.erase(0, done);
+    return true;
+  });
+  if (!failed) return failed;
+  if (!st) return st;
+  if (!pending.empty()) return Error{kDamaged, 0};
   return Status::success();
 }
 
@@ -424,11 +460,7 @@ Result<Workbook> read_xlsb_workbook(std::string_view bytes) {
       out.sheets.push_back(std::move(sheet));
       continue;
     }
-    auto bin = pkg.read(it->second.target);
-    if (!bin) {
-      if (is_fatal_read_error(bin.error())) return bin.error();
-      sheet.readable = false;
-    } else if (auto st = read_cells(*bin, strings, styles, budget, sheet); !st) {
+    if (auto st = read_cells(pkg, it->second.target, strings, styles, budget, sheet); !st) {
       if (is_fatal_read_error(st.error())) return st.error();
       sheet.readable = false;
       sheet.clear_cells();
