@@ -134,30 +134,42 @@ std::uint64_t get_number(std::string_view in, std::size_t& at) {
 
 Status WorkbookSheet::add(std::uint32_t row, std::uint32_t col, CellKind kind,
                           std::string_view text, std::uint32_t across, std::uint32_t down) {
-  // Room for the text and at most 41 bytes of the rest.
-  if (text.size() + 41 > kMaxSheetTextBytes - buffer_.size()) return sheet_too_large(name);
+  // The text and at most 41 bytes of the rest.
+  const std::size_t need = text.size() + 41;
+  if (need > kMaxSheetTextBytes - bytes_) return sheet_too_large(name);
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < need) {
+    constexpr std::size_t kFirst = 4096, kLargest = 1u << 20;
+    const std::size_t room =
+        blocks_.empty() ? kFirst : std::min(kLargest, 2 * blocks_.back().capacity());
+    blocks_.emplace_back().reserve(std::max(room, need));
+  }
+  std::string& out = blocks_.back();
+  const std::size_t before = out.size();
   const bool placed = count_ == 0 || row != last_row_ || col != last_col_ + 1;
   const bool repeated = across != 1 || down != 1;
-  buffer_ += static_cast<char>(static_cast<unsigned char>(kind) | (placed ? kPlaced : 0) |
-                               (repeated ? kRepeated : 0));
+  out += static_cast<char>(static_cast<unsigned char>(kind) | (placed ? kPlaced : 0) |
+                           (repeated ? kRepeated : 0));
   if (placed) {
-    put_number(buffer_, row);
-    put_number(buffer_, col);
+    put_number(out, row);
+    put_number(out, col);
   }
   if (repeated) {
-    put_number(buffer_, across);
-    put_number(buffer_, down);
+    put_number(out, across);
+    put_number(out, down);
   }
-  put_number(buffer_, text.size());
-  buffer_ += text;
+  put_number(out, text.size());
+  out += text;
+  bytes_ += out.size() - before;
   ++count_;
   last_row_ = row;
   last_col_ = col;
   return Status::success();
 }
 
-std::size_t WorkbookSheet::decode(std::size_t at, Cell& c) const {
-  const std::string_view in = buffer_;
+namespace {
+
+// The cell at `at` of one block into `c`; gives where the next one starts.
+std::size_t decode(std::string_view in, std::size_t at, Cell& c) {
   const auto head = static_cast<unsigned char>(in[at++]);
   c.kind = static_cast<CellKind>(head & 0x07);
   if (head & kPlaced) {
@@ -176,6 +188,23 @@ std::size_t WorkbookSheet::decode(std::size_t at, Cell& c) const {
   return at + size;
 }
 
+}  // namespace
+
+bool WorkbookSheet::next(std::uint64_t& at, Cell& c) const {
+  std::size_t block = static_cast<std::size_t>(at >> 32);
+  std::size_t offset = static_cast<std::size_t>(at & 0xFFFFFFFFu);
+  while (block < blocks_.size() && offset >= blocks_[block].size()) {
+    ++block;
+    offset = 0;
+  }
+  if (block >= blocks_.size()) return false;
+  offset = decode(blocks_[block], offset, c);
+  at = (std::uint64_t{block} << 32) | offset;
+  return true;
+}
+
+void WorkbookSheet::decode_at(std::uint64_t at, Cell& c) const { next(at, c); }
+
 Status WorkbookSheet::add_integer(std::uint32_t row, std::uint32_t col, std::int64_t value) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
@@ -193,7 +222,8 @@ Status WorkbookSheet::add_boolean(std::uint32_t row, std::uint32_t col, bool val
 }
 
 void WorkbookSheet::clear_cells() {
-  std::string().swap(buffer_);
+  std::vector<std::string>().swap(blocks_);
+  bytes_ = 0;
   count_ = 0;
 }
 
@@ -203,7 +233,7 @@ namespace {
 
 // The stored cells in row and column order. Readers usually store them in
 // that order already, and then they are decoded as they come; otherwise an
-// index of their places (twelve bytes a cell) is sorted first.
+// index of their places (sixteen bytes a cell) is sorted first.
 class OrderedCells {
  public:
   explicit OrderedCells(const WorkbookSheet& sheet) : sheet_(sheet) {
@@ -218,11 +248,8 @@ class OrderedCells {
     if (sorted) return;
     index_.reserve(sheet.size());
     Cell c;
-    for (std::size_t at = 0; at < sheet.buffer_bytes();) {
-      const std::size_t next = sheet.decode(at, c);
-      index_.push_back(Place{c.row, c.col, static_cast<std::uint32_t>(at)});
-      at = next;
-    }
+    for (std::uint64_t at = 0, from = 0; sheet.next(at, c); from = at)
+      index_.push_back(Place{c.row, c.col, from});
     std::stable_sort(index_.begin(), index_.end(), [](const Place& a, const Place& b) {
       return a.row != b.row ? a.row < b.row : a.col < b.col;
     });
@@ -237,8 +264,7 @@ class OrderedCells {
   // The next cell in order, or false at the end.
   bool next(Cell& out) {
     if (index_.empty()) {
-      if (at_ >= sheet_.buffer_bytes()) return false;
-      at_ = sheet_.decode(at_, cell_);
+      if (!sheet_.next(at_, cell_)) return false;
       out = cell_;
       return true;
     }
@@ -247,17 +273,18 @@ class OrderedCells {
     // Decoded as if after the cell to its left: the place it holds either way.
     out.row = p.row;
     out.col = p.col - 1;
-    sheet_.decode(p.at, out);
+    sheet_.decode_at(p.at, out);
     return true;
   }
 
  private:
   struct Place {
-    std::uint32_t row, col, at;
+    std::uint32_t row, col;
+    std::uint64_t at;
   };
   const WorkbookSheet& sheet_;
   std::vector<Place> index_;
-  std::size_t at_ = 0;
+  std::uint64_t at_ = 0;
   std::size_t k_ = 0;
   Cell cell_;
 };

@@ -59,16 +59,20 @@ class WorkbookSheet {
 
   std::size_t size() const { return count_; }  // cells stored (a repeated one once)
   bool empty() const { return count_ == 0; }
-  std::size_t buffer_bytes() const { return buffer_.size(); }
+
+  // Walks the stored cells in the order they were added: `at` starts at 0,
+  // and each call gives the next cell into `c` (which holds the one before);
+  // false after the last.
+  bool next(std::uint64_t& at, Cell& c) const;
+  // The cell that a call of next() with this `at` gave, again into `c` (which
+  // must hold a cell with its row and one column left of it).
+  void decode_at(std::uint64_t at, Cell& c) const;
 
   // The stored cells in the order they were added: f(const Cell&).
   template <class F>
   void each_stored(F&& f) const {
     Cell c;
-    for (std::size_t at = 0; at < buffer_.size();) {
-      at = decode(at, c);
-      f(static_cast<const Cell&>(c));
-    }
+    for (std::uint64_t at = 0; next(at, c);) f(static_cast<const Cell&>(c));
   }
   // Every cell with its repeats spelled out: f(row, col, const Cell&).
   template <class F>
@@ -79,14 +83,14 @@ class WorkbookSheet {
           f(static_cast<std::uint32_t>(c.row + d), static_cast<std::uint32_t>(c.col + a), c);
     });
   }
-  // The cell stored at `at` in the buffer into `c` (which holds the cell stored
-  // before it, or is fresh for the first); gives where the next one starts.
-  std::size_t decode(std::size_t at, Cell& c) const;
 
   void clear_cells();
 
  private:
-  std::string buffer_;
+  // Blocks that never move once made, growing to 1 MiB: a buffer that is
+  // copied as it grows holds its old and new room at once.
+  std::vector<std::string> blocks_;
+  std::size_t bytes_ = 0;
   std::size_t count_ = 0;
   std::uint64_t last_row_ = 0;
   std::uint64_t last_col_ = 0;
