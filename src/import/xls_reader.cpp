@@ -235,14 +235,33 @@ struct SheetRef {
   bool worksheet = true;
 };
 
-struct Globals {
-  std::vector<SheetRef> sheets;
-  std::vector<std::string> strings;  // the shared string table
-  std::vector<bool> xf_is_date;      // by XF index
+// The shared string table, its strings one after another in one text: a
+// string object apiece would take twice the room of the strings.
+class SharedStrings {
+ public:
+  void add(std::string_view s) {
+    text_ += s;
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+  }
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(from, ends_[i] - from);
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::uint32_t> ends_;
 };
 
-std::vector<std::string> read_sst(Continued in) {
-  std::vector<std::string> out;
+struct Globals {
+  std::vector<SheetRef> sheets;
+  SharedStrings strings;
+  std::vector<bool> xf_is_date;  // by XF index
+};
+
+SharedStrings read_sst(Continued in) {
+  SharedStrings out;
   std::uint32_t total, unique;
   if (!in.u32v(total) || !in.u32v(unique)) return out;
   std::u16string units;
@@ -255,7 +274,7 @@ std::vector<std::string> read_sst(Continued in) {
     if ((flags & 0x08) && !in.u16v(runs)) break;
     if ((flags & 0x04) && !in.u32v(ext)) break;
     if (!in.chars(count, (flags & 1) != 0, units)) break;
-    out.push_back(utf16_to_utf8(units));
+    out.add(utf16_to_utf8(units));
     if (!in.skip(std::uint64_t{runs} * 4) || !in.skip(ext)) break;
   }
   return out;
