@@ -6,18 +6,22 @@
 // buffers zlib and expat take with malloc (a few hundred KiB at most) are not
 // in the figures.
 //
-// Measured (Release, GCC 12; 100,000 rows x 5 columns, xls 65,536 rows), peak
-// over the sheet text, MB:
-//   reader  text   peak  ratio   where the peak is
-//   xlsx    4.31   36.3   8.4    cells 32.0, shared strings 3.2 (later the text)
-//   xlsb    4.31   45.2  10.5    cells 32.0, the whole inflated sheet part 9.4
-//   xls     3.05   29.6   9.7    cells 21.0, the whole workbook stream, strings
-//   ods     4.72   37.7   8.0    cells 32.9, the text
-//   csv     8.39   49.1   5.9    the text, its table: 280,000 rows of strings
-// None meets 4 x: a stored cell (workbook.h) takes 64 bytes and the text holds
-// about 9 bytes a cell, so the cells alone are 7 x the text; the table of a
-// text costs about 5 x. Meeting it would take smaller cells (or cells written
-// into the text as they are read) and a table of views into the text.
+// Measured (Release, GCC 12; 100,000 rows x 5 columns, xls 65,536 rows; the
+// hostile shapes hold two million cells, the cell cap), peak over the sheet
+// text, MB:
+//   reader        text   peak  ratio   where the peak is
+//   xlsx          4.31    9.6   2.2    cells 5.2, shared strings
+//   xlsb          4.31    9.6   2.2    cells 5.2, shared strings
+//   xls           3.05   12.0   3.9    the whole workbook stream, cells 4.2, strings
+//   ods           4.72   11.0   2.3    cells 6.3, the text
+//   ods, hostile  4.00    4.0   1.0    the text (a 479-byte file of repeats)
+//   xlsx, hostile 4.00   11.3   2.8    cells 7.3 (a 156 KB file of tiny cells)
+//   csv           8.39   49.1   5.9    the text, its table: 280,000 rows of strings
+// Eight million tiny cells (a 619 KB xlsx) are refused at the cap, 7.4 MB at
+// the peak. Before the cells went into one buffer per sheet (a 64-byte object
+// a cell) the four readers took 8 to 10.5 x, the hostile ods and xlsx 75 x
+// (300 MB), and the 619 KB file was read whole: 768 MB and 6 s.
+// The table of a text still costs about 5 x.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -270,10 +274,10 @@ void BM_PeakHostileXlsx(benchmark::State& state) {
   state.counters["file_KB"] = static_cast<double>(hostile_xlsx().size()) / 1e3;
 }
 
-// Sixteen million tiny cells (about 617 KB): far past the cell cap, so the
-// read must fail, and fail before the cells take much memory.
+// Eight million tiny cells (about 619 KB): far past the cell cap, so the read
+// must fail, and fail before the cells take much memory.
 void BM_PeakTinyCellsPastTheCap(benchmark::State& state) {
-  static const std::string bytes = tiny_cells_xlsx(16'000'000);
+  static const std::string bytes = tiny_cells_xlsx(8'000'000);
   std::size_t peak_bytes = 0;
   for (auto _ : state) {
     bool refused = false;

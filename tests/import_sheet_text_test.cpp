@@ -173,6 +173,17 @@ TEST(SheetText, LaterOfTwoCellsAtOnePlaceWins) {
   }
 }
 
+TEST(SheetText, RepeatedCellsAreWrittenAtEveryPlace) {
+  // As an OpenDocument reader stores them: once, with how far they repeat.
+  WorkbookSheet s;
+  ASSERT_TRUE(s.add(0, 1, CellKind::Text, "a", 2, 3));
+  ASSERT_TRUE(s.add(0, 4, CellKind::Number, "7", 1, 3));
+  ASSERT_TRUE(s.add(3, 0, CellKind::Text, "b"));
+  ASSERT_TRUE(s.add(3, 1, CellKind::Text, "c,d", 2, 1));
+  EXPECT_EQ(s.size(), 4u);
+  EXPECT_EQ(*sheet_text(s), "\ta\ta\t\t7\n\ta\ta\t\t7\n\ta\ta\t\t7\nb\t\"c,d\"\t\"c,d\"\t\t\n");
+}
+
 TEST(SheetText, FarApartCellsAreWalkedSparsely) {
   // Opposite corners of the largest sheet: a walk over every place of the
   // rectangle would never end; only the two stored cells may be visited.
