@@ -9,9 +9,9 @@
 //   4. read_ods_workbook: package checks, parsing, error texts.
 //
 // Repeats are never walked one by one: an empty cell or row only moves the
-// position, and a non-empty one is counted against kMaxCellsPerWorkbook before
-// any copy is made, so a row "repeated" a million times costs nothing when it is
-// empty and fails fast when it is not.
+// position, and a non-empty one is counted against kMaxCellsPerWorkbook and
+// stored once with its repeat counts, so a row "repeated" a million times costs
+// nothing when it is empty and fails fast when it passes the cap.
 #include <expat.h>
 
 #include <algorithm>
