@@ -6,18 +6,22 @@
 // buffers zlib and expat take with malloc (a few hundred KiB at most) are not
 // in the figures.
 //
-// Measured (Release, GCC 12; 100,000 rows x 5 columns, xls 65,536 rows), peak
-// over the sheet text, MB:
-//   reader  text   peak  ratio   where the peak is
-//   xlsx    4.31   36.3   8.4    cells 32.0, shared strings 3.2 (later the text)
-//   xlsb    4.31   45.2  10.5    cells 32.0, the whole inflated sheet part 9.4
-//   xls     3.05   29.6   9.7    cells 21.0, the whole workbook stream, strings
-//   ods     4.72   37.7   8.0    cells 32.9, the text
-//   csv     8.39   49.1   5.9    the text, its table: 280,000 rows of strings
-// None meets 4 x: a stored cell (workbook.h) takes 64 bytes and the text holds
-// about 9 bytes a cell, so the cells alone are 7 x the text; the table of a
-// text costs about 5 x. Meeting it would take smaller cells (or cells written
-// into the text as they are read) and a table of views into the text.
+// Measured (Release, GCC 12; 100,000 rows x 5 columns, xls 65,536 rows; the
+// hostile shapes hold two million cells, the cell cap), peak over the sheet
+// text, MB:
+//   reader        text   peak  ratio   where the peak is
+//   xlsx          4.31    9.6   2.2    cells 5.2, shared strings
+//   xlsb          4.31    9.6   2.2    cells 5.2, shared strings
+//   xls           3.05   12.0   3.9    the whole workbook stream, cells 4.2, strings
+//   ods           4.72   11.0   2.3    cells 6.3, the text
+//   ods, hostile  4.00    4.0   1.0    the text (a 479-byte file of repeats)
+//   xlsx, hostile 4.00   11.3   2.8    cells 7.3 (a 156 KB file of tiny cells)
+//   csv           8.39   49.1   5.9    the text, its table: 280,000 rows of strings
+// Eight million tiny cells (a 619 KB xlsx) are refused at the cap, 7.4 MB at
+// the peak. Before the cells went into one buffer per sheet (a 64-byte object
+// a cell) the four readers took 8 to 10.5 x, the hostile ods and xlsx 75 x
+// (300 MB), and the 619 KB file was read whole: 768 MB and 6 s.
+// The table of a text still costs about 5 x.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -217,10 +221,86 @@ void BM_PeakCsv(benchmark::State& state) {
   report(state, text_bytes, peak_bytes);
 }
 
+// ---- Hostile shapes: tiny files that ask for the most cells they may ----
+
+// An ods of about 500 bytes: one row of a number repeated across 16 columns,
+// the row repeated down until the sheet holds `cells` cells.
+std::string repeated_ods(std::uint64_t cells) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<office:document-content"
+      " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+      " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\">"
+      "<office:body><office:spreadsheet><table:table table:name=\"S\">"
+      "<table:table-row table:number-rows-repeated=\"" +
+      std::to_string(cells / 16) +
+      "\"><table:table-cell table:number-columns-repeated=\"16\" office:value-type=\"float\" "
+      "office:value=\"1\"/></table:table-row>"
+      "</table:table></office:spreadsheet></office:body></office:document-content>";
+  return kv::testing::make_zip({
+      {"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false},
+      {"content.xml", xml, true},
+  });
+}
+
+// An xlsx of nothing but one-digit cells without references, 20 to a row:
+// some 15 bytes of markup a cell, which deflate squeezes about a thousand-fold.
+std::string tiny_cells_xlsx(std::uint64_t cells) {
+  std::string row = "<row>";
+  for (int c = 0; c < 20; ++c) row += "<c><v>1</v></c>";
+  row += "</row>";
+  std::string rows;
+  rows.reserve(static_cast<std::size_t>(cells / 20) * row.size());
+  for (std::uint64_t r = 0; r < cells / 20; ++r) rows += row;
+  return kv::testing::make_xlsx(
+      kv::testing::one_sheet_parts("<sheetData>" + rows + "</sheetData>"));
+}
+
+const std::string& hostile_ods() {
+  static const std::string bytes = repeated_ods(kv::kMaxCellsPerWorkbook);
+  return bytes;
+}
+const std::string& hostile_xlsx() {
+  static const std::string bytes = tiny_cells_xlsx(kv::kMaxCellsPerWorkbook);
+  return bytes;
+}
+
+void BM_PeakHostileOds(benchmark::State& state) {
+  read_workbook(state, "ods", kv::read_ods_workbook, hostile_ods());
+  state.counters["file_KB"] = static_cast<double>(hostile_ods().size()) / 1e3;
+}
+void BM_PeakHostileXlsx(benchmark::State& state) {
+  read_workbook(state, "xlsx", kv::read_xlsx_workbook, hostile_xlsx());
+  state.counters["file_KB"] = static_cast<double>(hostile_xlsx().size()) / 1e3;
+}
+
+// Eight million tiny cells (about 619 KB): far past the cell cap, so the read
+// must fail, and fail before the cells take much memory.
+void BM_PeakTinyCellsPastTheCap(benchmark::State& state) {
+  static const std::string bytes = tiny_cells_xlsx(8'000'000);
+  std::size_t peak_bytes = 0;
+  for (auto _ : state) {
+    bool refused = false;
+    peak_bytes =
+        std::max(peak_bytes, peak_during([&] {
+                   refused = !kv::read_workbook_bytes("xlsx", bytes, kv::workbook_readers()).ok();
+                 }));
+    if (!refused) {
+      state.SkipWithError("the workbook was read");
+      return;
+    }
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak_bytes) / 1e6;
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+
 BENCHMARK(BM_PeakXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakXlsb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakXls)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakOds)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeakHostileOds)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakHostileXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakTinyCellsPastTheCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

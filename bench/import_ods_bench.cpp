@@ -15,7 +15,7 @@ void BM_ReadOds100kRows(benchmark::State& state) {
   const std::string& bytes = kv::bench::large_ods();
   for (auto _ : state) {
     kv::Result<kv::Workbook> book = kv::read_ods_workbook(bytes);
-    if (!book.ok() || book->sheets.size() != 1 || book->sheets[0].cells.size() != 500'000) {
+    if (!book.ok() || book->sheets.size() != 1 || book->sheets[0].size() != 500'000) {
       state.SkipWithError("the generated workbook did not read back");
       break;
     }

@@ -19,7 +19,7 @@ void BM_ReadTallXls(benchmark::State& state) {
       state.SkipWithError(book.error().message.c_str());
       break;
     }
-    cells = book->sheets.at(0).cells.size();
+    cells = book->sheets.at(0).size();
     benchmark::DoNotOptimize(book);
   }
   state.counters["cells"] = static_cast<double>(cells);

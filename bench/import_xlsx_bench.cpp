@@ -15,7 +15,7 @@ void BM_ReadXlsx(benchmark::State& state) {
   const std::string& bytes = kv::bench::large_xlsx();
   for (auto _ : state) {
     auto book = kv::read_xlsx_workbook(bytes);
-    if (!book || book->sheets[0].cells.size() != std::size_t{kRows} * 5)
+    if (!book || book->sheets[0].size() != std::size_t{kRows} * 5)
       state.SkipWithError("read failed");
     benchmark::DoNotOptimize(book);
   }
@@ -27,7 +27,7 @@ void BM_ReadXlsb(benchmark::State& state) {
   const std::string& bytes = kv::bench::large_xlsb();
   for (auto _ : state) {
     auto book = kv::read_xlsb_workbook(bytes);
-    if (!book || book->sheets[0].cells.size() != std::size_t{kRows} * 5)
+    if (!book || book->sheets[0].size() != std::size_t{kRows} * 5)
       state.SkipWithError("read failed");
     benchmark::DoNotOptimize(book);
   }

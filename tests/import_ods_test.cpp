@@ -12,6 +12,7 @@
 
 #include "import/sheet_text.h"
 #include "import/workbook.h"
+#include "import_cells.h"
 #include "mutation_check.h"
 #include "reader_samples.h"
 #include "test_support.h"
@@ -28,11 +29,13 @@ std::string read_data_file(const std::string& name) {
   return test_support::read_bytes(test_support::test_data(name));
 }
 
-using CellMap = std::map<std::pair<std::uint32_t, std::uint32_t>, Cell>;
+using testing::placed_cells;
+using testing::PlacedCell;
+using CellMap = std::map<std::pair<std::uint32_t, std::uint32_t>, PlacedCell>;
 
 CellMap by_position(const WorkbookSheet& sheet) {
   CellMap m;
-  for (const Cell& c : sheet.cells) {
+  for (const PlacedCell& c : placed_cells(sheet)) {
     EXPECT_TRUE(m.emplace(std::make_pair(c.row, c.col), c).second)
         << "cell stored twice at " << c.row << "," << c.col;
   }
@@ -62,7 +65,7 @@ TEST(OdsSample, GivesTheExpectedImportText) {
   std::vector<std::string> names;
   for (const WorkbookSheet& s : book->sheets) names.push_back(s.name);
   EXPECT_EQ(names, (std::vector<std::string>{"名單", "第二頁 Sheet2", "空白", "隱藏"}));
-  EXPECT_TRUE(book->sheets[2].cells.empty());
+  EXPECT_TRUE(book->sheets[2].empty());
 
   Result<std::vector<Sheet>> sheets = workbook_sheets(*book);
   ASSERT_TRUE(sheets.ok()) << sheets.error().message;
@@ -75,13 +78,13 @@ TEST(OdsSample, CellKindsAsStored) {
   Result<Workbook> book = read_ods_workbook(read_data_file("source.ods"));
   ASSERT_TRUE(book.ok()) << book.error().message;
   const CellMap cells = by_position(book->sheets[0]);
-  const auto at = [&](std::uint32_t r, std::uint32_t c) -> const Cell* {
+  const auto at = [&](std::uint32_t r, std::uint32_t c) -> const PlacedCell* {
     const auto it = cells.find({r, c});
     return it == cells.end() ? nullptr : &it->second;
   };
   ASSERT_NE(at(1, 2), nullptr);
   EXPECT_EQ(at(1, 2)->kind, CellKind::Number);
-  EXPECT_EQ(at(1, 2)->number, 12345678901.0);
+  EXPECT_EQ(at(1, 2)->text, "12345678901");
   ASSERT_NE(at(4, 3), nullptr);
   EXPECT_EQ(at(4, 3)->kind, CellKind::Text);
   EXPECT_EQ(at(4, 3)->text, "2024-02-29T13:45:30");  // the ISO value, not the shown text
@@ -188,20 +191,20 @@ TEST(OdsValues, EachValueTypeGivesItsKind) {
     SCOPED_TRACE(c.what);
     const WorkbookSheet sheet = only_sheet(ods_with_rows(row(c.cell)));
     if (!c.kind) {
-      EXPECT_TRUE(sheet.cells.empty());
+      EXPECT_TRUE(sheet.empty());
       continue;
     }
-    ASSERT_EQ(sheet.cells.size(), 1u);
-    const Cell& cell = sheet.cells[0];
+    ASSERT_EQ(sheet.size(), 1u);
+    const PlacedCell cell = placed_cells(sheet)[0];
     EXPECT_EQ(cell.row, 0u);
     EXPECT_EQ(cell.col, 0u);
     EXPECT_EQ(cell.kind, *c.kind);
     if (c.kind == CellKind::Number) {
-      EXPECT_EQ(cell.number, c.number);
+      EXPECT_EQ(cell.text, number_cell_text(c.number));
     } else if (c.kind == CellKind::Text) {
       EXPECT_EQ(cell.text, c.text);
     } else if (c.kind == CellKind::Boolean) {
-      EXPECT_EQ(cell.boolean, c.boolean);
+      EXPECT_EQ(cell.text, c.boolean ? "true" : "false");
     }
   }
 }
@@ -234,9 +237,9 @@ TEST(OdsText, ParagraphContentIsAssembledAsShown) {
     SCOPED_TRACE(paragraphs);
     const WorkbookSheet sheet = only_sheet(ods_with_rows(row(
         "<table:table-cell office:value-type=\"string\">" + paragraphs + "</table:table-cell>")));
-    ASSERT_EQ(sheet.cells.size(), 1u);
-    EXPECT_EQ(sheet.cells[0].kind, CellKind::Text);
-    EXPECT_EQ(sheet.cells[0].text, expected);
+    ASSERT_EQ(sheet.size(), 1u);
+    EXPECT_EQ(placed_cells(sheet)[0].kind, CellKind::Text);
+    EXPECT_EQ(placed_cells(sheet)[0].text, expected);
   }
 }
 
@@ -245,8 +248,8 @@ TEST(OdsText, CommentOnlyCellIsNotStored) {
       only_sheet(ods_with_rows(row("<table:table-cell><office:annotation><text:p>只有備註</"
                                    "text:p></office:annotation></table:table-cell>" +
                                    text_cell("x"))));
-  ASSERT_EQ(sheet.cells.size(), 1u);
-  EXPECT_EQ(sheet.cells[0].col, 1u);
+  ASSERT_EQ(sheet.size(), 1u);
+  EXPECT_EQ(placed_cells(sheet)[0].col, 1u);
 }
 
 // --- positions and repeats -----------------------------------------------------------
@@ -325,7 +328,7 @@ TEST(OdsRepeats, SheetsKeepTheirOwnPositionsAndOrder) {
   EXPECT_EQ(book->sheets[2].name, "C");
   EXPECT_EQ(positions(book->sheets[0]), (decltype(positions(book->sheets[0])){{0, 0, "1"}}));
   EXPECT_EQ(positions(book->sheets[1]), (decltype(positions(book->sheets[1])){{2, 0, "2"}}));
-  EXPECT_TRUE(book->sheets[2].cells.empty());
+  EXPECT_TRUE(book->sheets[2].empty());
 }
 
 TEST(OdsNames, ElementsAreKnownByNamespaceNotPrefix) {
@@ -354,7 +357,7 @@ TEST(OdsNames, ElementsAreKnownByNamespaceNotPrefix) {
   const CellMap cells = by_position(book->sheets[0]);
   ASSERT_EQ(cells.size(), 2u);  // the foreign "table:" attribute repeats nothing
   EXPECT_EQ(cells.at({0, 0}).kind, CellKind::Number);
-  EXPECT_EQ(cells.at({0, 0}).number, 12.0);
+  EXPECT_EQ(cells.at({0, 0}).text, "12");
   EXPECT_EQ(cells.at({0, 1}).text, "甲\n乙");
 }
 
@@ -362,8 +365,8 @@ TEST(OdsRepeats, DeflatedPackageReadsTheSame) {
   const std::string xml = kDocOpen + "<table:table table:name=\"S\">" + row(text_cell("壓縮")) +
                           "</table:table>" + kDocClose;
   const WorkbookSheet sheet = only_sheet(ods_package(xml, /*deflate=*/true));
-  ASSERT_EQ(sheet.cells.size(), 1u);
-  EXPECT_EQ(sheet.cells[0].text, "壓縮");
+  ASSERT_EQ(sheet.size(), 1u);
+  EXPECT_EQ(placed_cells(sheet)[0].text, "壓縮");
 }
 
 // --- hostile and broken packages --------------------------------------------------------
@@ -380,9 +383,9 @@ TEST(OdsHostile, HugeEmptyRepeatsCostNothing) {
   const auto t0 = std::chrono::steady_clock::now();
   const WorkbookSheet sheet = only_sheet(ods_with_rows(rows));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-  ASSERT_EQ(sheet.cells.size(), 1u);
-  EXPECT_EQ(sheet.cells[0].row, 50u * 1048576u);
-  EXPECT_EQ(sheet.cells[0].col, 1000000u);
+  ASSERT_EQ(sheet.size(), 1u);
+  EXPECT_EQ(placed_cells(sheet)[0].row, 50u * 1048576u);
+  EXPECT_EQ(placed_cells(sheet)[0].col, 1000000u);
 }
 
 TEST(OdsHostile, OversizedRepeatsFailClearly) {
@@ -438,9 +441,33 @@ TEST(OdsHostile, RepeatsJustUnderTheLimitAreKept) {
       "<text:p>名</text:p></table:table-cell>";
   const WorkbookSheet sheet =
       only_sheet(ods_with_rows(row(cells, " table:number-rows-repeated=\"100000\"")));
-  EXPECT_EQ(sheet.cells.size(), 500000u);
-  EXPECT_EQ(sheet.cells.back().row, 99999u);
-  EXPECT_EQ(sheet.cells.back().col, 4u);
+  EXPECT_EQ(placed_cells(sheet).size(), 500000u);
+  EXPECT_EQ(placed_cells(sheet).back().row, 99999u);
+  EXPECT_EQ(placed_cells(sheet).back().col, 4u);
+  // Stored once, with its repeats: the copies cost nothing until the text.
+  EXPECT_EQ(sheet.size(), 1u);
+  Result<std::string> text = sheet_text(sheet);
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(text->size(), 100000u * std::string("名\t名\t名\t名\t名\n").size());
+}
+
+// Two million cells (ten times any real list) are the most a workbook may
+// hold, however few bytes ask for them.
+TEST(OdsHostile, RepeatsStopAtTheCellCap) {
+  const std::string cell =
+      "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
+      "table:number-columns-repeated=\"16\"/>";
+  const auto rows = [&](std::uint64_t n) {
+    return row(cell, " table:number-rows-repeated=\"" + std::to_string(n) + "\"");
+  };
+  Result<Workbook> at_cap = read_ods_workbook(ods_with_rows(rows(kMaxCellsPerWorkbook / 16)));
+  ASSERT_TRUE(at_cap.ok()) << at_cap.error().message;
+  Result<std::vector<Sheet>> sheets = workbook_sheets(std::move(*at_cap));
+  ASSERT_TRUE(sheets.ok());
+  EXPECT_EQ((*sheets)[0].text.size(), 2u * 2'000'000u);
+  Result<Workbook> past = read_ods_workbook(ods_with_rows(rows(kMaxCellsPerWorkbook / 16 + 1)));
+  ASSERT_FALSE(past.ok());
+  EXPECT_EQ(past.error().message, "儲存格太多（超過兩百萬格），不像是名單");
 }
 
 TEST(OdsHostile, DoctypeIsRefusedBeforeAnyEntityExpands) {

@@ -142,7 +142,7 @@ TEST_F(ReadUnderMemoryCeiling, HostileWorkbooksAreReadOrRefusedAndNeverAbort) {
 // With the cell limit low enough, a workbook at the limit fits under the
 // ceiling: it is read, or refused by a limit of the readers, but the read never
 // runs out of memory (which the import reports as a damaged file).
-TEST_F(ReadUnderMemoryCeiling, DISABLED_WorkbooksAtTheCellLimitFitUnderTheCeiling) {
+TEST_F(ReadUnderMemoryCeiling, WorkbooksAtTheCellLimitFitUnderTheCeiling) {
   for (const auto& [name, bytes] :
        {std::pair{"rows.ods", repeated_rows_ods()}, std::pair{"cells.xlsx", tiny_cells_xlsx()}}) {
     SCOPED_TRACE(name);

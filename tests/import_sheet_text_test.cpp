@@ -13,22 +13,31 @@
 namespace kv {
 namespace {
 
-Cell text_cell(std::uint32_t row, std::uint32_t col, std::string text) {
-  Cell c;
-  c.row = row;
-  c.col = col;
-  c.kind = CellKind::Text;
-  c.text = std::move(text);
-  return c;
+// A cell to store, as a reader would.
+struct In {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  CellKind kind = CellKind::Text;
+  std::string text;
+};
+
+In text_cell(std::uint32_t row, std::uint32_t col, std::string text) {
+  return In{row, col, CellKind::Text, std::move(text)};
 }
 
-Cell number_cell(std::uint32_t row, std::uint32_t col, double v, CellKind kind = CellKind::Number) {
-  Cell c;
-  c.row = row;
-  c.col = col;
-  c.kind = kind;
-  c.number = v;
-  return c;
+In number_cell(std::uint32_t row, std::uint32_t col, double v, CellKind kind = CellKind::Number) {
+  return In{row, col, kind, number_cell_text(v)};
+}
+
+In error_cell(std::uint32_t row, std::uint32_t col) {
+  return In{row, col, CellKind::Error, "#N/A"};
+}
+
+WorkbookSheet sheet_of(const std::vector<In>& cells, std::string name = "S") {
+  WorkbookSheet s;
+  s.name = std::move(name);
+  for (const In& c : cells) EXPECT_TRUE(s.add(c.row, c.col, c.kind, c.text));
+  return s;
 }
 
 TEST(NumberCellText, ShortestRoundTripNeverInExponentForm) {
@@ -71,29 +80,36 @@ TEST(NumberCellText, ShortestRoundTripNeverInExponentForm) {
 }
 
 TEST(CellKindText, EveryKind) {
-  Cell integer;
-  integer.kind = CellKind::Integer;
-  integer.integer = -7;
-  Cell big;
-  big.kind = CellKind::Integer;
-  big.integer = std::numeric_limits<std::int64_t>::min();
-  Cell yes;
-  yes.kind = CellKind::Boolean;
-  yes.boolean = true;
-  Cell no;
-  no.kind = CellKind::Boolean;
-  Cell error;
-  error.kind = CellKind::Error;
-  error.text = "#DIV/0!";
-  EXPECT_EQ(cell_kind_text(integer), "-7");
-  EXPECT_EQ(cell_kind_text(big), "-9223372036854775808");
-  EXPECT_EQ(cell_kind_text(number_cell(0, 0, 3.0)), "3");
-  EXPECT_EQ(cell_kind_text(number_cell(0, 0, 45306.0, CellKind::Date)), "45306");
-  EXPECT_EQ(cell_kind_text(number_cell(0, 0, 0.25, CellKind::Date)), "0.25");
-  EXPECT_EQ(cell_kind_text(text_cell(0, 0, "007")), "007");
-  EXPECT_EQ(cell_kind_text(yes), "true");
-  EXPECT_EQ(cell_kind_text(no), "false");
-  EXPECT_EQ(cell_kind_text(error), "");
+  WorkbookSheet s;
+  ASSERT_TRUE(s.add_integer(0, 0, -7));
+  ASSERT_TRUE(s.add_integer(0, 1, std::numeric_limits<std::int64_t>::min()));
+  ASSERT_TRUE(s.add_number(0, 2, CellKind::Number, 3.0));
+  ASSERT_TRUE(s.add_number(0, 3, CellKind::Date, 45306.0));
+  ASSERT_TRUE(s.add_number(0, 4, CellKind::Date, 0.25));
+  ASSERT_TRUE(s.add(0, 5, CellKind::Text, "007"));
+  ASSERT_TRUE(s.add_boolean(0, 6, true));
+  ASSERT_TRUE(s.add_boolean(0, 7, false));
+  ASSERT_TRUE(s.add(0, 8, CellKind::Error, "#DIV/0!"));
+  ASSERT_TRUE(s.add(0, 9, CellKind::Text, ""));
+  const std::pair<CellKind, const char*> expected[] = {
+      {CellKind::Integer, "-7"},    {CellKind::Integer, "-9223372036854775808"},
+      {CellKind::Number, "3"},      {CellKind::Date, "45306"},
+      {CellKind::Date, "0.25"},     {CellKind::Text, "007"},
+      {CellKind::Boolean, "true"},  {CellKind::Boolean, "false"},
+      {CellKind::Error, "#DIV/0!"}, {CellKind::Text, ""},
+  };
+  ASSERT_EQ(s.size(), std::size(expected));
+  std::size_t i = 0;
+  s.each_stored([&](const Cell& c) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(c.row, 0u);
+    EXPECT_EQ(c.col, i);
+    EXPECT_EQ(c.kind, expected[i].first);
+    EXPECT_EQ(c.text, expected[i].second);
+    ++i;
+  });
+  // An error shows nothing in the sheet's text.
+  EXPECT_EQ(*sheet_text(s), "-7\t-9223372036854775808\t3\t45306\t0.25\t007\ttrue\tfalse\t\t\n");
 }
 
 TEST(CleanCellText, FlattensTrimsAndQuotes) {
@@ -115,20 +131,12 @@ TEST(CleanCellText, FlattensTrimsAndQuotes) {
 }
 
 TEST(SheetText, UsedRectangleWithEmptyCellsKept) {
-  WorkbookSheet s;
-  s.name = "名單";
   // Data starting at C3 (row 2, column 2), stored out of order, a gap in the
   // middle row, an error cell widening the rectangle, and an all-empty row.
-  s.cells.push_back(text_cell(3, 2, "趙六"));
-  s.cells.push_back(text_cell(2, 3, "號碼"));
-  s.cells.push_back(text_cell(2, 2, "名字"));
-  s.cells.push_back(number_cell(3, 3, 10.0));
-  Cell err;
-  err.row = 4;
-  err.col = 5;
-  err.kind = CellKind::Error;
-  s.cells.push_back(err);
-  s.cells.push_back(text_cell(5, 4, "x,y"));
+  const WorkbookSheet s =
+      sheet_of({text_cell(3, 2, "趙六"), text_cell(2, 3, "號碼"), text_cell(2, 2, "名字"),
+                number_cell(3, 3, 10.0), error_cell(4, 5), text_cell(5, 4, "x,y")},
+               "名單");
   auto text = sheet_text(s);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, "名字\t號碼\t\t\n趙六\t10\t\t\n\t\t\"x,y\"\t\n");
@@ -140,19 +148,10 @@ TEST(SheetText, EmptySheetsAndUnreadableSheetsAreLeftOut) {
   Workbook book;
   WorkbookSheet empty;
   empty.name = "空白";
-  WorkbookSheet only_errors;
-  only_errors.name = "錯誤";
-  Cell err;
-  err.kind = CellKind::Error;
-  only_errors.cells.push_back(err);
-  only_errors.cells.push_back(text_cell(3, 3, "   "));
-  WorkbookSheet unreadable;
-  unreadable.name = "壞";
+  WorkbookSheet only_errors = sheet_of({error_cell(0, 0), text_cell(3, 3, "   ")}, "錯誤");
+  WorkbookSheet unreadable = sheet_of({text_cell(0, 0, "x")}, "壞");
   unreadable.readable = false;
-  unreadable.cells.push_back(text_cell(0, 0, "x"));
-  WorkbookSheet data;
-  data.name = "第二頁";
-  data.cells.push_back(text_cell(0, 0, "王"));
+  WorkbookSheet data = sheet_of({text_cell(0, 0, "王")}, "第二頁");
   book.sheets = {empty, only_errors, unreadable, data};
   auto sheets = workbook_sheets(book);
   ASSERT_TRUE(sheets);
@@ -164,24 +163,31 @@ TEST(SheetText, EmptySheetsAndUnreadableSheetsAreLeftOut) {
 TEST(SheetText, LaterOfTwoCellsAtOnePlaceWins) {
   // Out of order, and already in order as readers usually store them (with
   // and without an empty cell among them).
-  Cell empty;
-  const std::vector<std::vector<Cell>> orders = {
+  const std::vector<std::vector<In>> orders = {
       {text_cell(0, 0, "old"), text_cell(0, 1, "b"), text_cell(0, 0, "new")},
       {text_cell(0, 0, "old"), text_cell(0, 0, "new"), text_cell(0, 1, "b")},
-      {text_cell(0, 0, "old"), text_cell(0, 0, "new"), empty, text_cell(0, 1, "b")},
+      {text_cell(0, 0, "old"), text_cell(0, 0, "new"), text_cell(0, 1, "b"), text_cell(1, 0, "")},
   };
   for (const auto& cells : orders) {
-    WorkbookSheet s;
-    s.cells = cells;
-    EXPECT_EQ(*sheet_text(s), "new\tb\n");
+    EXPECT_EQ(*sheet_text(sheet_of(cells)), "new\tb\n");
   }
+}
+
+TEST(SheetText, RepeatedCellsAreWrittenAtEveryPlace) {
+  // As an OpenDocument reader stores them: once, with how far they repeat.
+  WorkbookSheet s;
+  ASSERT_TRUE(s.add(0, 1, CellKind::Text, "a", 2, 3));
+  ASSERT_TRUE(s.add(0, 4, CellKind::Number, "7", 1, 3));
+  ASSERT_TRUE(s.add(3, 0, CellKind::Text, "b"));
+  ASSERT_TRUE(s.add(3, 1, CellKind::Text, "c,d", 2, 1));
+  EXPECT_EQ(s.size(), 4u);
+  EXPECT_EQ(*sheet_text(s), "\ta\ta\t\t7\n\ta\ta\t\t7\n\ta\ta\t\t7\nb\t\"c,d\"\t\"c,d\"\t\t\n");
 }
 
 TEST(SheetText, FarApartCellsAreWalkedSparsely) {
   // Opposite corners of the largest sheet: a walk over every place of the
   // rectangle would never end; only the two stored cells may be visited.
-  WorkbookSheet s;
-  s.cells = {text_cell(1'048'575, 16383, "last"), text_cell(0, 0, "first")};
+  const WorkbookSheet s = sheet_of({text_cell(1'048'575, 16383, "last"), text_cell(0, 0, "first")});
   auto text = sheet_text(s);
   ASSERT_TRUE(text);
   const std::string tabs(16383, '\t');
@@ -194,8 +200,8 @@ TEST(SheetText, TextBeyondTheCapIsAnError) {
   WorkbookSheet s;
   s.name = "寬";
   for (std::uint32_t r = 0; r < 5000; ++r) {
-    s.cells.push_back(text_cell(r, 0, "a"));
-    s.cells.push_back(text_cell(r, 16383, "b"));
+    ASSERT_TRUE(s.add(r, 0, CellKind::Text, "a"));
+    ASSERT_TRUE(s.add(r, 16383, CellKind::Text, "b"));
   }
   auto text = sheet_text(s);
   ASSERT_FALSE(text);

@@ -164,13 +164,8 @@ Workbook two_sheet_book() {
   empty.name = "Summary";
   WorkbookSheet data;
   data.name = "名單";
-  Cell c;
-  c.kind = CellKind::Text;
-  c.text = "王小明";
-  data.cells.push_back(c);
-  c.row = 1;
-  c.text = "陳大文, 主任";
-  data.cells.push_back(c);
+  EXPECT_TRUE(data.add(0, 0, CellKind::Text, "王小明"));
+  EXPECT_TRUE(data.add(1, 0, CellKind::Text, "陳大文, 主任"));
   b.sheets = {empty, data};
   return b;
 }
@@ -198,7 +193,9 @@ Result<Workbook> refuse(std::string_view) {
 Result<Workbook> password(std::string_view) { return Error{"檔案有設密碼", 0}; }
 Result<Workbook> locked(std::string_view) { return Error{"sharing violation", kSharingViolation}; }
 Result<Workbook> empty_book(std::string_view) {
-  return Workbook{{WorkbookSheet{"空白", {}, true}}};
+  WorkbookSheet empty;
+  empty.name = "空白";
+  return Workbook{{empty}};
 }
 Result<Workbook> throws(std::string_view) { throw std::runtime_error("bad offset"); }
 Result<Workbook> out_of_memory(std::string_view) { throw std::bad_alloc(); }
@@ -285,8 +282,8 @@ TEST(ImportWorkbook, EveryNoticeOfTheWorkbookRoute) {
     WorkbookSheet s;
     s.name = "寬";
     for (std::uint32_t r = 0; r < 5000; ++r) {
-      s.cells.push_back(Cell{r, 0, CellKind::Boolean, true, 0, 0.0, {}});
-      s.cells.push_back(Cell{r, 16383, CellKind::Boolean, true, 0, 0.0, {}});
+      EXPECT_TRUE(s.add_boolean(r, 0, true));
+      EXPECT_TRUE(s.add_boolean(r, 16383, true));
     }
     return Workbook{{s}};
   };

@@ -324,5 +324,30 @@ TEST(ParseListText, DuplicatesAreCountedWhetherOrNotRemoved) {
   EXPECT_EQ(deduped.duplicates, 2u);
 }
 
+// ---- Old Mac line ends ----
+
+// Old Mac files end their lines in CR alone; only a text without any LF is
+// read that way, so a stray CR in a CR LF or LF text stays where it was.
+TEST(OldMacLineEnds, EachCrEndsALineWhenTheTextHoldsNoLf) {
+  {
+    LineCursor cur("a\rb\r\r c \r");
+    Strings lines;
+    while (auto l = next_line(cur)) lines.emplace_back(*l);
+    EXPECT_EQ(lines, (Strings{"a", "b", "", " c "}));
+    LineCursor skip("姓名\r\r王小明\r李四");
+    EXPECT_EQ(skip_lines(skip, 1), "王小明");
+  }
+  EXPECT_EQ(guess_text_shape("王小明\r李四\r張三\r"), TextShape::Lines);
+  EXPECT_EQ(guess_text_shape("a,1\rb,2\rc,3\r"), TextShape::Table);
+  EXPECT_EQ(guess_text_shape("a,1\rb,2\rc,3\n"), TextShape::Split);  // one LF: one line
+  EXPECT_EQ(parse_table_text("編號,姓名\r1,\"王, 小明\"\r2,\"李\r四\"\r"),
+            (TableRows{{"編號", "姓名"}, {"1", "王, 小明"}, {"2", "李 四"}}));
+  EXPECT_EQ(parse_table_text("a\rb,c\r\nd\r"), (TableRows{{"ab", "c"}, {"d"}}));
+  EXPECT_EQ(parse_list_text("王小明\r李四\r", opts(TextShape::Lines)).entries,
+            (Strings{"王小明", "李四"}));
+  EXPECT_EQ(parse_list_text("\"姓名\"\r王小明\r李四", opts(TextShape::Table, 0, {}, 1)).entries,
+            (Strings{"王小明", "李四"}));
+}
+
 }  // namespace
 }  // namespace kv

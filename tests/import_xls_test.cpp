@@ -3,8 +3,11 @@
 // container, and damaged or hostile files.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "import/sheet_text.h"
 #include "import/workbook.h"
+#include "import_cells.h"
 #include "mutation_check.h"
 #include "reader_samples.h"
 #include "test_support.h"
@@ -21,12 +24,15 @@ std::string read_data_file(const std::string& name) {
   return test_support::read_bytes(test_support::test_data(name));
 }
 
-const Cell* find_cell(const WorkbookSheet& sheet, std::uint32_t row, std::uint32_t col) {
-  const Cell* found = nullptr;
-  for (const Cell& c : sheet.cells) {
+using kv::testing::PlacedCell;
+
+std::optional<PlacedCell> find_cell(const WorkbookSheet& sheet, std::uint32_t row,
+                                    std::uint32_t col) {
+  std::optional<PlacedCell> found;
+  for (const PlacedCell& c : kv::testing::placed_cells(sheet)) {
     if (c.row == row && c.col == col) {
-      EXPECT_EQ(found, nullptr) << "two cells at " << row << "," << col;
-      found = &c;
+      EXPECT_FALSE(found) << "two cells at " << row << "," << col;
+      found = c;
     }
   }
   return found;
@@ -40,7 +46,7 @@ WorkbookSheet read_one_sheet(const std::string& body, const std::string& globals
   return book->sheets[0];
 }
 
-std::string text_of(const Cell* c) { return c ? c->text : "<missing>"; }
+std::string text_of(const std::optional<PlacedCell>& c) { return c ? c->text : "<missing>"; }
 
 void set_u32(std::string& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
@@ -72,7 +78,7 @@ TEST(XlsSample, KeepsEverySheetAndTheCellKinds) {
   ASSERT_TRUE(book.ok()) << book.error().message;
   ASSERT_EQ(book->sheets.size(), 4u);
   EXPECT_EQ(book->sheets[2].name, "空白");
-  EXPECT_TRUE(book->sheets[2].cells.empty());
+  EXPECT_TRUE(book->sheets[2].empty());
   EXPECT_EQ(book->sheets[3].name, "隱藏");
 
   const WorkbookSheet& s = book->sheets[0];
@@ -85,13 +91,13 @@ TEST(XlsSample, KeepsEverySheetAndTheCellKinds) {
       {5, 4, CellKind::Error}, {5, 3, CellKind::Date},
   };
   for (const Case& c : cases) {
-    const Cell* cell = find_cell(s, c.row, c.col);
-    ASSERT_NE(cell, nullptr) << c.row << "," << c.col;
+    const std::optional<PlacedCell> cell = find_cell(s, c.row, c.col);
+    ASSERT_TRUE(cell) << c.row << "," << c.col;
     EXPECT_EQ(cell->kind, c.kind) << c.row << "," << c.col;
   }
   EXPECT_EQ(find_cell(s, 4, 1)->text, "007");
-  EXPECT_EQ(find_cell(s, 1, 3)->number, 45306);
-  EXPECT_EQ(find_cell(s, 5, 1), nullptr);  // the blank cell mid-row is not stored
+  EXPECT_EQ(find_cell(s, 1, 3)->number(), 45306);
+  EXPECT_FALSE(find_cell(s, 5, 1));  // the blank cell mid-row is not stored
 }
 
 // ---- Cell kinds ----
@@ -132,53 +138,53 @@ TEST(XlsCells, EachRecordGivesItsKindAndValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "cell " << c.row << "," << c.col);
-    const Cell* cell = find_cell(s, c.row, c.col);
-    ASSERT_NE(cell, nullptr);
+    const std::optional<PlacedCell> cell = find_cell(s, c.row, c.col);
+    ASSERT_TRUE(cell);
     EXPECT_EQ(cell->kind, c.kind);
     switch (c.kind) {
       case CellKind::Integer:
-        EXPECT_EQ(cell->integer, c.value);
+        EXPECT_EQ(cell->integer(), c.value);
         break;
       case CellKind::Boolean:
-        EXPECT_EQ(cell->boolean, c.value != 0);
+        EXPECT_EQ(cell->boolean(), c.value != 0);
         break;
       case CellKind::Text:
         EXPECT_EQ(cell->text, c.text);
         break;
       case CellKind::Number:
       case CellKind::Date:
-        EXPECT_DOUBLE_EQ(cell->number, c.value);
+        EXPECT_DOUBLE_EQ(cell->number(), c.value);
         break;
       default:
         break;
     }
   }
   // Blank cells and a shared-string index past the table are not stored.
-  EXPECT_EQ(s.cells.size(), std::size(cases));
+  EXPECT_EQ(s.size(), std::size(cases));
 }
 
 TEST(XlsCells, MulRkSpreadsOverItsColumns) {
   const WorkbookSheet s = read_one_sheet(
       mulrk(3, 2, {rk_int(1), rk_int(-5), rk_int(250, true), rk_double(0.5), rk_int(-536870912)}));
-  ASSERT_EQ(s.cells.size(), 5u);
-  EXPECT_EQ(find_cell(s, 3, 2)->integer, 1);
-  EXPECT_EQ(find_cell(s, 3, 3)->integer, -5);
-  EXPECT_DOUBLE_EQ(find_cell(s, 3, 4)->number, 2.5);
-  EXPECT_DOUBLE_EQ(find_cell(s, 3, 5)->number, 0.5);
-  EXPECT_EQ(find_cell(s, 3, 6)->integer, -536870912);  // the smallest 30-bit integer
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(find_cell(s, 3, 2)->integer(), 1);
+  EXPECT_EQ(find_cell(s, 3, 3)->integer(), -5);
+  EXPECT_DOUBLE_EQ(find_cell(s, 3, 4)->number(), 2.5);
+  EXPECT_DOUBLE_EQ(find_cell(s, 3, 5)->number(), 0.5);
+  EXPECT_EQ(find_cell(s, 3, 6)->integer(), -536870912);  // the smallest 30-bit integer
 }
 
 TEST(XlsCells, DimensionsAreOnlyAHint) {
   // Claims the whole grid but holds one cell: nothing is sized by the claim.
   WorkbookSheet s = read_one_sheet(dimensions(0, 65536, 0, 256) + number(65535, 255, 1));
-  ASSERT_EQ(s.cells.size(), 1u);
-  EXPECT_EQ(s.cells[0].row, 65535u);
-  EXPECT_EQ(s.cells[0].col, 255u);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(kv::testing::placed_cells(s)[0].row, 65535u);
+  EXPECT_EQ(kv::testing::placed_cells(s)[0].col, 255u);
 
   // Claims one cell but holds cells far outside it: all are read.
   s = read_one_sheet(dimensions(0, 1, 0, 1) + number(0, 0, 1) + number(100, 10, 2) +
                      label(5000, 200, u"遠"));
-  EXPECT_EQ(s.cells.size(), 3u);
+  EXPECT_EQ(s.size(), 3u);
   EXPECT_EQ(text_of(find_cell(s, 5000, 200)), "遠");
 }
 
@@ -222,7 +228,7 @@ TEST(XlsStrings, ManySeamsReadBack) {
   std::string body;
   for (unsigned i = 0; i < strings.size(); ++i) body += label_sst(i, 0, i);
   const WorkbookSheet s = read_one_sheet(body, sst(strings, 100));
-  ASSERT_EQ(s.cells.size(), strings.size());
+  ASSERT_EQ(s.size(), strings.size());
   for (unsigned i = 0; i < strings.size(); ++i) {
     std::u16string got_expected = strings[i];
     std::string utf8;
@@ -266,20 +272,20 @@ TEST(XlsFormulas, CachedResultsByKind) {
   const WorkbookSheet s = read_one_sheet(body, xf(14));
 
   EXPECT_EQ(find_cell(s, 0, 0)->kind, CellKind::Number);
-  EXPECT_EQ(find_cell(s, 0, 0)->number, 42.5);
+  EXPECT_EQ(find_cell(s, 0, 0)->number(), 42.5);
   EXPECT_EQ(text_of(find_cell(s, 0, 1)), "結果");
   EXPECT_EQ(text_of(find_cell(s, 0, 2)), "shared");
-  ASSERT_NE(find_cell(s, 0, 3), nullptr);
+  ASSERT_TRUE(find_cell(s, 0, 3));
   EXPECT_EQ(find_cell(s, 0, 3)->kind, CellKind::Boolean);
-  EXPECT_TRUE(find_cell(s, 0, 3)->boolean);
-  ASSERT_NE(find_cell(s, 0, 4), nullptr);
+  EXPECT_TRUE(find_cell(s, 0, 3)->boolean());
+  ASSERT_TRUE(find_cell(s, 0, 4));
   EXPECT_EQ(find_cell(s, 0, 4)->kind, CellKind::Error);
-  EXPECT_EQ(find_cell(s, 0, 5), nullptr);
-  EXPECT_EQ(find_cell(s, 0, 6), nullptr);
+  EXPECT_FALSE(find_cell(s, 0, 5));
+  EXPECT_FALSE(find_cell(s, 0, 6));
   EXPECT_EQ(text_of(find_cell(s, 0, 8)), "ab中文字");
-  ASSERT_NE(find_cell(s, 0, 9), nullptr);
+  ASSERT_TRUE(find_cell(s, 0, 9));
   EXPECT_EQ(find_cell(s, 0, 9)->kind, CellKind::Date);
-  EXPECT_EQ(s.cells.size(), 8u);
+  EXPECT_EQ(s.size(), 8u);
 }
 
 // ---- Sheets and workbook ----
@@ -461,13 +467,20 @@ TEST(XlsHostile, OverlappingSheetsAreRefused) {
 }
 
 TEST(XlsHostile, CopiedTextIsCapped) {
-  // One 8,000-character string referenced by 12,000 cells would copy 288 MB.
+  // One 8,000-character string referenced by 12,000 cells would copy 288 MB:
+  // spread over five sheets the workbook's cap stops it, in one sheet the
+  // sheet's own.
   const std::u16string big(8000, u'字');
   std::string body;
-  for (unsigned i = 0; i < 12000; ++i) body += label_sst(i / 100, i % 100, 0);
-  auto book = read_xls_workbook(xls_file(sst({big}), {{u"S", body}}));
+  for (unsigned i = 0; i < 2400; ++i) body += label_sst(i / 100, i % 100, 0);
+  auto book = read_xls_workbook(xls_file(
+      sst({big}), {{u"S1", body}, {u"S2", body}, {u"S3", body}, {u"S4", body}, {u"S5", body}}));
   ASSERT_FALSE(book.ok());
   EXPECT_EQ(book.error().message, "xls 檔案內容太大");
+  for (unsigned i = 2400; i < 12000; ++i) body += label_sst(i / 100, i % 100, 0);
+  book = read_xls_workbook(xls_file(sst({big}), {{u"S", body}}));
+  ASSERT_FALSE(book.ok());
+  EXPECT_EQ(book.error().message, "工作表「S」的內容超過 64 MB");
 }
 
 TEST(XlsHostile, EveryPrefixFailsCleanly) {

@@ -38,6 +38,95 @@ TEST(XlsbReader, ReadsEveryCellRecord) {
       "B5 T 算出來; C5 D 0.25; D5 B false; E5 E #DIV/0!; F5 T rich; G5 T 😀 emoji");
 }
 
+// The compact records carry no column: each stands right of the row's
+// previous cell, whatever record that was.
+TEST(XlsbReader, ReadsEveryCompactCellRecord) {
+  XlsbParts p;
+  p.shared_strings = {"王小明"};
+  p.xf_formats = {0, 14};
+  struct Case {
+    const char* what;
+    std::uint32_t type;
+    std::string payload;
+    std::string expected;  // the cell at B1, after a long record at A1
+  } cases[] = {
+      {"blank", xlsb::ShortBlank, short_cell(), ""},
+      {"rk", xlsb::ShortRk, short_cell() + le32(rk_int(314, true)), "B1 N 3.14"},
+      {"error", xlsb::ShortError, short_cell() + std::string(1, '\x2A'), "B1 E #N/A"},
+      {"bool", xlsb::ShortBool, short_cell() + std::string(1, '\1'), "B1 B true"},
+      {"real", xlsb::ShortReal, short_cell(1) + f64(45306), "B1 D 45306"},
+      {"string", xlsb::ShortSt, short_cell() + wide("李四"), "B1 T 李四"},
+      {"shared string", xlsb::ShortIsst, short_cell() + le32(0), "B1 T 王小明"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Biff12 rows;
+    // The compact cell, then a second one that must land right of it.
+    rows.rec(xlsb::RowHdr, row_header(0))
+        .rec(xlsb::CellRk, cell(0) + le32(rk_int(1)))
+        .rec(c.type, c.payload)
+        .rec(xlsb::ShortRk, short_cell() + le32(rk_int(9)));
+    p.sheets = {{"S", rows.bytes()}};
+    const std::string tail = std::string(c.expected.empty() ? "" : "; ") + "C1 N 9";
+    EXPECT_EQ(one_sheet(make_xlsb(p)), "A1 N 1; " + c.expected + tail);
+  }
+}
+
+// Excel writes a row's first cell in the long form and the cells right after
+// it in the compact one; both must give the same sheet.
+TEST(XlsbReader, CompactRecordsReadLikeTheirLongTwins) {
+  XlsbParts p;
+  p.shared_strings = {"姓名", "王小明", "李四"};
+  Biff12 long_rows, mixed;
+  long_rows.rec(xlsb::RowHdr, row_header(0))
+      .rec(xlsb::CellRk, cell(0) + le32(rk_int(1)))
+      .rec(xlsb::CellIsst, cell(1) + le32(0))
+      .rec(xlsb::CellBlank, cell(2))
+      .rec(xlsb::CellSt, cell(3) + wide("備註"))
+      .rec(xlsb::RowHdr, row_header(1))
+      .rec(xlsb::CellRk, cell(0) + le32(rk_int(2)))
+      .rec(xlsb::CellIsst, cell(1) + le32(1))
+      .rec(xlsb::CellReal, cell(2) + f64(0.5))
+      .rec(xlsb::CellBool, cell(3) + std::string(1, '\0'))
+      .rec(xlsb::CellError, cell(4) + std::string(1, '\x07'))
+      .rec(xlsb::RowHdr, row_header(3))
+      .rec(xlsb::CellIsst, cell(1) + le32(2))
+      .rec(xlsb::CellSt, cell(2) + wide("x, y"));
+  mixed.rec(xlsb::RowHdr, row_header(0))
+      .rec(xlsb::ShortRk, short_cell() + le32(rk_int(1)))  // a row may begin compact: column A
+      .rec(xlsb::ShortIsst, short_cell() + le32(0))
+      .rec(xlsb::ShortBlank, short_cell())
+      .rec(xlsb::ShortSt, short_cell() + wide("備註"))
+      .rec(xlsb::RowHdr, row_header(1))
+      .rec(xlsb::CellRk, cell(0) + le32(rk_int(2)))
+      .rec(xlsb::ShortIsst, short_cell() + le32(1))
+      .rec(xlsb::ShortReal, short_cell() + f64(0.5))
+      .rec(xlsb::ShortBool, short_cell() + std::string(1, '\0'))
+      .rec(xlsb::ShortError, short_cell() + std::string(1, '\x07'))
+      .rec(xlsb::RowHdr, row_header(3))
+      .rec(xlsb::CellIsst, cell(1) + le32(2))  // the row header starts the columns afresh
+      .rec(xlsb::ShortSt, short_cell() + wide("x, y"));
+  p.sheets = {{"S", long_rows.bytes()}};
+  const std::string long_bytes = make_xlsb(p);
+  p.sheets = {{"S", mixed.bytes()}};
+  const std::string mixed_bytes = make_xlsb(p);
+  const std::string expected =
+      "A1 N 1; B1 T 姓名; D1 T 備註; A2 N 2; B2 T 王小明; C2 N 0.5; D2 B false; E2 E #DIV/0!; "
+      "B4 T 李四; C4 T x, y";
+  EXPECT_EQ(one_sheet(long_bytes), expected);
+  EXPECT_EQ(one_sheet(mixed_bytes), expected);
+  auto a = read_xlsb_workbook(long_bytes);
+  auto b = read_xlsb_workbook(mixed_bytes);
+  ASSERT_TRUE(a && b);
+  auto ta = workbook_sheets(*a);
+  auto tb = workbook_sheets(*b);
+  ASSERT_TRUE(ta && tb);
+  ASSERT_EQ(ta->size(), 1u);
+  ASSERT_EQ(tb->size(), 1u);
+  EXPECT_EQ((*ta)[0].text, "1\t姓名\t\t備註\t\n2\t王小明\t0.5\tfalse\t\n\t李四\t\"x, y\"\t\t\n");
+  EXPECT_EQ((*tb)[0].text, (*ta)[0].text);
+}
+
 TEST(XlsbReader, SheetsInOrderAndTheirText) {
   XlsbParts p = sample();
   Biff12 second;

@@ -65,7 +65,7 @@ TEST(XlsxReader, CellKindsAndPlacement) {
       {"numbers",
        R"(<row r="1"><c r="A1"><v>1.5</v></c><c r="B1"><v>1E+21</v></c><c r="C1"><v> 42 </v></c>)"
        R"(<c r="D1"><v>-0.000123</v></c><c r="E1" t="n"><v>12345678901</v></c></row>)",
-       "", "A1 N 1.5; B1 N 1e+21; C1 N 42; D1 N -0.000123; E1 N 12345678901"},
+       "", "A1 N 1.5; B1 N 1000000000000000000000; C1 N 42; D1 N -0.000123; E1 N 12345678901"},
       {"a number cell holding no number keeps its text",
        R"(<row r="1"><c r="A1"><v>abc</v></c></row>)", "", "A1 T abc"},
       {"date styles by id and by format code, not by quoted text or colour",
@@ -205,7 +205,7 @@ TEST(XlsxReader, ADamagedSheetIsPassedOverAndTheOthersRead) {
   EXPECT_TRUE(book->sheets[0].readable);
   EXPECT_FALSE(book->sheets[1].readable);
   EXPECT_FALSE(book->sheets[2].readable);
-  EXPECT_TRUE(book->sheets[2].cells.empty());
+  EXPECT_TRUE(book->sheets[2].empty());
   EXPECT_EQ(import_text(*book), "== good\n1\n");
 }
 

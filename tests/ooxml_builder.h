@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "import/workbook.h"
+#include "import_cells.h"
 #include "zip_writer.h"
 
 namespace kv::testing {
@@ -190,6 +190,8 @@ inline std::string wide(const std::string& utf8) {
 inline std::string cell(std::uint32_t col, std::uint32_t style = 0) {
   return le32(col) + le32(style);
 }
+// The header of a compact cell record: no column, only the style.
+inline std::string short_cell(std::uint32_t style = 0) { return le32(style); }
 
 namespace xlsb {
 enum : std::uint32_t {
@@ -205,6 +207,13 @@ enum : std::uint32_t {
   FmlaNum = 9,
   FmlaBool = 10,
   FmlaError = 11,
+  ShortBlank = 12,
+  ShortRk = 13,
+  ShortError = 14,
+  ShortBool = 15,
+  ShortReal = 16,
+  ShortSt = 17,
+  ShortIsst = 18,
   SstItem = 19,
   Fmt = 44,
   Xf = 47,
@@ -312,39 +321,38 @@ inline std::string cell_name(std::uint32_t row, std::uint32_t col) {
 
 // "A1 N 1.5; B1 T text" in row then column order: kinds I N D T B E.
 inline std::string describe(const WorkbookSheet& sheet) {
-  std::vector<const Cell*> cells;
-  for (const auto& c : sheet.cells) cells.push_back(&c);
-  std::sort(cells.begin(), cells.end(), [](const Cell* a, const Cell* b) {
-    return a->row != b->row ? a->row < b->row : a->col < b->col;
+  std::vector<PlacedCell> cells = placed_cells(sheet);
+  std::stable_sort(cells.begin(), cells.end(), [](const PlacedCell& a, const PlacedCell& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
   });
   std::string out;
-  for (const Cell* c : cells) {
+  for (const PlacedCell& c : cells) {
     if (!out.empty()) out += "; ";
-    out += cell_name(c->row, c->col) + " ";
-    char buf[64];
-    switch (c->kind) {
+    out += cell_name(c.row, c.col) + " ";
+    switch (c.kind) {
       case CellKind::Integer:
-        out += "I " + std::to_string(c->integer);
+        out += "I ";
         break;
       case CellKind::Number:
-      case CellKind::Date: {
-        auto r = std::to_chars(buf, buf + sizeof buf, c->number);
-        out += std::string(c->kind == CellKind::Date ? "D " : "N ") + std::string(buf, r.ptr);
+        out += "N ";
         break;
-      }
+      case CellKind::Date:
+        out += "D ";
+        break;
       case CellKind::Text:
-        out += "T " + c->text;
+        out += "T ";
         break;
       case CellKind::Boolean:
-        out += c->boolean ? "B true" : "B false";
+        out += "B ";
         break;
       case CellKind::Error:
-        out += "E " + c->text;
+        out += "E ";
         break;
       case CellKind::Empty:
-        out += "-";
+        out += "- ";
         break;
     }
+    out += c.text;
   }
   return out;
 }

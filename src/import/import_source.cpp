@@ -94,14 +94,14 @@ Result<std::vector<Sheet>> read_workbook_bytes(std::string_view extension, std::
     for (WorkbookReaders::Reader r : {readers.xlsx, readers.xlsb, readers.xls, readers.ods}) {
       if (r == nullptr) continue;
       Result<Workbook> book = r(bytes);
-      if (book) return workbook_sheets(*book);
+      if (book) return workbook_sheets(std::move(*book));
     }
     return Error{"無法判斷檔案格式", 0};
   }
   if (reader == nullptr) return Error{"不支援這種檔案格式", 0};
   Result<Workbook> book = reader(bytes);
   if (!book) return book.error();
-  return workbook_sheets(*book);
+  return workbook_sheets(std::move(*book));
 }
 
 Result<std::vector<Sheet>> read_spreadsheet_sheets(const std::string& path,

@@ -9,9 +9,9 @@
 //   4. read_ods_workbook: package checks, parsing, error texts.
 //
 // Repeats are never walked one by one: an empty cell or row only moves the
-// position, and a non-empty one is counted against kMaxCellsPerWorkbook before
-// any copy is made, so a row "repeated" a million times costs nothing when it is
-// empty and fails fast when it is not.
+// position, and a non-empty one is counted against kMaxCellsPerWorkbook and
+// stored once with its repeat counts, so a row "repeated" a million times costs
+// nothing when it is empty and fails fast when it passes the cap.
 #include <expat.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "import/sheet_text.h"
 #include "import/workbook.h"
 #include "import/zip.h"
 
@@ -225,7 +226,13 @@ struct CellInput {
 // Fills `out` (position aside) and returns true when the cell holds something
 // worth storing. The shown text stands in when a typed value is unreadable,
 // so a damaged value loses nothing the user could see.
-bool make_cell(CellInput& in, Cell& out) {
+// A cell as it is stored: its kind and its text (see WorkbookSheet::texts).
+struct CellValue {
+  CellKind kind = CellKind::Empty;
+  std::string text;
+};
+
+bool make_cell(CellInput& in, CellValue& out) {
   const auto as_text = [&out](std::string&& s) {
     if (s.empty()) return false;
     out.kind = CellKind::Text;
@@ -241,7 +248,7 @@ bool make_cell(CellInput& in, Cell& out) {
       double v = 0.0;
       if (!parse_number(in.value, v)) return as_text(std::move(in.text));
       out.kind = CellKind::Number;
-      out.number = v;
+      out.text = number_cell_text(v);
       return true;
     }
     case ValueType::Date:
@@ -255,12 +262,12 @@ bool make_cell(CellInput& in, Cell& out) {
       const std::string_view b = trim(in.value);
       if (equals_ascii_nocase(b, "true") || b == "1") {
         out.kind = CellKind::Boolean;
-        out.boolean = true;
+        out.text = "true";
         return true;
       }
       if (equals_ascii_nocase(b, "false") || b == "0") {
         out.kind = CellKind::Boolean;
-        out.boolean = false;
+        out.text = "false";
         return true;
       }
       return as_text(std::move(in.text));
@@ -291,7 +298,7 @@ bool make_cell(CellInput& in, Cell& out) {
 
 // One stored cell of the row being read, with its column repeat.
 struct RowRun {
-  Cell cell;
+  CellValue cell;
   std::uint64_t col = 0;
   std::uint64_t repeat = 1;
 };
@@ -299,13 +306,6 @@ struct RowRun {
 class OdsHandler {
  public:
   explicit OdsHandler(XML_Parser parser) : parser_(parser) {}
-
-  // The declared size of content.xml, only a hint: the first sheet reserves
-  // room for about as many cells as that much markup usually holds, so a big
-  // sheet is not copied over and over while it grows.
-  void set_size_hint(std::uint64_t declared_bytes) {
-    cells_hint_ = std::min<std::uint64_t>(declared_bytes / kMarkupPerCell, kMaxCellsHint);
-  }
 
   Workbook workbook;
   std::string error;  // set when a handler stopped the parse
@@ -329,12 +329,10 @@ class OdsHandler {
   static constexpr std::size_t kMaxCellText = kMaxSheetTextBytes;
   static constexpr std::uint64_t kMaxStoredText = kMaxInflatedBytes;
   static constexpr std::uint64_t kMaxPos = std::numeric_limits<std::uint32_t>::max();
-  static constexpr std::uint64_t kMarkupPerCell = 160;
-  static constexpr std::uint64_t kMaxCellsHint = 1u << 20;
 
-  void fail(const char* message) {
+  void fail(std::string_view message) {
     if (!error.empty()) return;
-    error = message;
+    error = std::string(message);
     XML_StopParser(parser_, XML_FALSE);
   }
   bool failed() const { return !error.empty(); }
@@ -400,18 +398,11 @@ class OdsHandler {
     for (int i = 0; atts[i] != nullptr; i += 2) {
       if (is(ns_.attribute(atts[i]), Ns::Table, "name")) sheet.name = atts[i + 1];
     }
-    sheet.cells.reserve(static_cast<std::size_t>(cells_hint_));
-    cells_hint_ = 0;
     workbook.sheets.push_back(std::move(sheet));
     row_ = 0;
   }
 
-  void end_table() {
-    table_depth_ = 0;
-    // A hint that promised far more than came is given back.
-    std::vector<Cell>& cells = workbook.sheets.back().cells;
-    if (cells.capacity() > 2 * cells.size() + 4096) cells.shrink_to_fit();
-  }
+  void end_table() { table_depth_ = 0; }
 
   void begin_row(const XML_Char** atts) {
     row_depth_ = depth_;
@@ -439,25 +430,23 @@ class OdsHandler {
       }
       cells_total_ += row_cells_ * row_repeat_;
       text_total_ += row_text_ * row_repeat_;
-      std::vector<Cell>& cells = workbook.sheets.back().cells;
-      for (std::uint64_t r = 0; r < row_repeat_; ++r) {
-        const bool last_row = r + 1 == row_repeat_;
-        for (RowRun& run : runs_) {
-          for (std::uint64_t c = 0; c < run.repeat; ++c) {
-            // The last copy takes the run's own cell.
-            Cell& cell = (last_row && c + 1 == run.repeat) ? cells.emplace_back(std::move(run.cell))
-                                                           : cells.emplace_back(run.cell);
-            cell.row = static_cast<std::uint32_t>(row_ + r);
-            cell.col = static_cast<std::uint32_t>(run.col + c);
-          }
-        }
+      // Each run is stored once, with its repeats: a row of one cell repeated
+      // to the cell cap costs one cell.
+      WorkbookSheet& sheet = workbook.sheets.back();
+      for (RowRun& run : runs_) {
+        // Both counts are below the cell cap here.
+        Status added =
+            sheet.add(static_cast<std::uint32_t>(row_), static_cast<std::uint32_t>(run.col),
+                      run.cell.kind, run.cell.text, static_cast<std::uint32_t>(run.repeat),
+                      static_cast<std::uint32_t>(row_repeat_));
+        if (!added) return fail(added.error().message);
       }
       runs_.clear();
     }
     row_ = advance(row_, row_repeat_);
   }
 
-  void too_many_cells() { fail("儲存格太多（超過兩千萬格），不像是名單"); }
+  void too_many_cells() { fail("儲存格太多（超過兩百萬格），不像是名單"); }
 
   // --- cells ----------------------------------------------------------------
 
@@ -509,7 +498,7 @@ class OdsHandler {
   void end_cell() {
     cell_depth_ = 0;
     const std::uint64_t repeat = cell_.repeat;
-    Cell cell;
+    CellValue cell;
     if (make_cell(cell_, cell)) {
       if (col_ + repeat - 1 > kMaxPos) return fail("表格超出可讀的範圍");
       if (repeat > kMaxCellsPerWorkbook - row_cells_) return too_many_cells();
@@ -629,7 +618,6 @@ class OdsHandler {
   int cell_depth_ = 0;
   int para_depth_ = 0;
 
-  std::uint64_t cells_hint_ = 0;
   std::uint64_t row_ = 0;
   std::uint64_t row_repeat_ = 1;
   std::uint64_t col_ = 0;
@@ -657,9 +645,7 @@ struct ParserDeleter {
 // content.xml is parsed as it is inflated, so the whole text is never held.
 class ContentParser {
  public:
-  explicit ContentParser(std::uint64_t size_hint)
-      : parser_(XML_ParserCreate(nullptr)), handler_(parser_.get()) {
-    handler_.set_size_hint(size_hint);
+  ContentParser() : parser_(XML_ParserCreate(nullptr)), handler_(parser_.get()) {
     if (!parser_) return;
     XML_SetUserData(parser_.get(), &handler_);
     XML_SetElementHandler(parser_.get(), &OdsHandler::on_start, &OdsHandler::on_end);
@@ -729,7 +715,7 @@ Result<Workbook> read_ods_workbook(std::string_view bytes) {
     }
   }
 
-  ContentParser parser(content->size);
+  ContentParser parser;
   const Status read = zip->read_stream(
       *content, kMaxInflatedBytes,
       [&parser](std::string_view piece) { return parser.feed(piece, /*last=*/false); });

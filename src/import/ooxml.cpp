@@ -48,6 +48,19 @@ Status OoxmlPackage::parse(std::string_view part, XmlHandler& handler) {
   return parsed;
 }
 
+Status OoxmlPackage::stream(std::string_view part,
+                            const std::function<bool(std::string_view)>& sink) {
+  const ZipMember* m = zip_.find(part);
+  if (!m) return Error{"找不到 " + std::string(part), 0};
+  std::uint64_t used = 0;
+  auto st = zip_.read_stream(*m, budget_, [&](std::string_view piece) {
+    used += piece.size();
+    return sink(piece);
+  });
+  budget_ -= used;
+  return st;
+}
+
 std::uint64_t OoxmlPackage::size_hint(std::string_view part) const {
   const ZipMember* m = zip_.find(part);
   if (!m) return 0;
@@ -106,7 +119,9 @@ std::string OoxmlPackage::main_part(std::string_view fallback) {
 bool is_fatal_read_error(const Error& e) {
   return e.message == too_many_cells().message || e.message == too_many_sheets().message ||
          e.message == "內容太大，不像是名單" || e.message == "檔案已加密" ||
-         e.message == "記憶體不足";
+         e.message == "記憶體不足" ||
+         (e.message.starts_with("工作表「") &&
+          e.message.find("」的內容超過 ") != std::string::npos);
 }
 
 std::string find_relationship(const std::unordered_map<std::string, Relationship>& rels,

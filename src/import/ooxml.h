@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ class OoxmlPackage {
   Result<std::string> read(std::string_view part);
   // A part's XML parsed as it is inflated, never held whole.
   Status parse(std::string_view part, XmlHandler& handler);
+  // A part's bytes handed to `sink` in pieces as they are inflated, never held
+  // whole; `sink` returns false to stop (the result is then kZipStopped).
+  Status stream(std::string_view part, const std::function<bool(std::string_view)>& sink);
   // About how many bytes a part inflates to (its claim, within what is possible).
   std::uint64_t size_hint(std::string_view part) const;
   // The relationships of a part, by id (none when it has no relationship part).

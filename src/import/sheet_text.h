@@ -22,10 +22,6 @@ struct Sheet {
 // 1e21 gives 1 and 21 zeros, -0.0 gives 0).
 std::string number_cell_text(double value);
 
-// A cell's text by its kind, before cleaning: integers and numbers as above,
-// dates as their serial day number, booleans "true"/"false", errors empty.
-std::string cell_kind_text(const Cell& cell);
-
 // The cleaned cell text: TAB, LF and CR become spaces, the text is trimmed, and
 // a text holding a double quote or a comma is quoted with inner quotes doubled.
 std::string clean_cell_text(std::string_view text);
@@ -36,7 +32,11 @@ std::string clean_cell_text(std::string_view text);
 // pass kMaxSheetTextBytes.
 Result<std::string> sheet_text(const WorkbookSheet& sheet);
 
-// The readable sheets of a workbook with any text, in workbook order.
+// The readable sheets of a workbook with any text, in workbook order. Error
+// cells give empty texts.
 Result<std::vector<Sheet>> workbook_sheets(const Workbook& book);
+// The same, letting go of each sheet's cells once its text is written, so that
+// the cells and the texts of all sheets are never held at once.
+Result<std::vector<Sheet>> workbook_sheets(Workbook&& book);
 
 }  // namespace kv

@@ -18,11 +18,13 @@ namespace {
 // walked byte by byte without cutting a UTF-8 sequence.
 TableRows parse_rows(std::string_view text, std::size_t max_rows) {
   const char delim = std::memchr(text.data(), '\t', text.size()) ? '\t' : ',';
+  // A CR outside quotes is dropped, unless CRs alone end the lines.
+  const char line_end = line_end_of(text);
   TableRows rows;
   if (max_rows == 0) {
     // One row per line is the usual case; reserving spares the regrowth of a
     // large table.
-    std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), line_end));
     rows.reserve(lines + 1);
   }
   std::vector<std::string> row;
@@ -86,7 +88,7 @@ TableRows parse_rows(std::string_view text, std::size_t max_rows) {
     } else if (c == delim) {
       end_cell();
       ++i;
-    } else if (c == '\n') {
+    } else if (c == line_end) {
       end_cell();
       end_row();
       ++i;

@@ -45,13 +45,20 @@ std::optional<std::string> decode_text_bytes(std::string_view bytes) {
 
 // ---- Shape guessing ----
 
+char line_end_of(std::string_view text) {
+  return text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos
+             ? '\r'
+             : '\n';
+}
+
 TextShape guess_text_shape(std::string_view text) {
   std::size_t lines = 0;
   std::size_t table_like = 0;
-  for (std::string_view line : split_lines(text)) {
-    if (is_blank(line)) continue;
+  LineCursor cursor(text);
+  while (auto line = next_line(cursor)) {
+    if (is_blank(*line)) continue;
     ++lines;
-    if (line.find_first_of(",\t") != std::string_view::npos) ++table_like;
+    if (line->find_first_of(",\t") != std::string_view::npos) ++table_like;
   }
   if (lines >= 3) return 10 * table_like >= 8 * lines ? TextShape::Table : TextShape::Lines;
   static constexpr std::string_view kSplitMarks[] = {"\t", ",", ";", "、", "，", "；"};
@@ -115,14 +122,14 @@ std::optional<std::string_view> next_line(LineCursor& cursor) {
   const std::string_view text = cursor.text;
   if (cursor.pos >= text.size()) return std::nullopt;
   const std::size_t start = cursor.pos;
-  std::size_t lf = text.find('\n', start);
+  std::size_t lf = text.find(cursor.line_end, start);
   if (lf == std::string_view::npos) {
     cursor.pos = text.size();
     return text.substr(start);
   }
   cursor.pos = lf + 1;
   std::size_t end = lf;
-  if (end > start && text[end - 1] == '\r') --end;
+  if (cursor.line_end == '\n' && end > start && text[end - 1] == '\r') --end;
   return text.substr(start, end - start);
 }
 

@@ -40,11 +40,17 @@ struct ItemCursor {
   bool done = false;
 };
 
-// Walks the lines of a text (LF, CR LF; no empty line after a final LF).
+// What ends the lines of a text: LF (a CR before it dropped), or CR alone in
+// a text with no LF at all (old Mac files, "CSV (Macintosh)").
+char line_end_of(std::string_view text);
+
+// Walks the lines of a text (LF, CR LF, or CR alone when the text holds no LF;
+// no empty line after a final line end).
 struct LineCursor {
-  explicit LineCursor(std::string_view t) : text(t) {}
+  explicit LineCursor(std::string_view t) : text(t), line_end(line_end_of(t)) {}
   std::string_view text;
   std::size_t pos = 0;
+  char line_end = '\n';
 };
 
 // The next item (untrimmed, possibly empty), or nothing once the text is used up.

@@ -235,14 +235,33 @@ struct SheetRef {
   bool worksheet = true;
 };
 
-struct Globals {
-  std::vector<SheetRef> sheets;
-  std::vector<std::string> strings;  // the shared string table
-  std::vector<bool> xf_is_date;      // by XF index
+// The shared string table, its strings one after another in one text: a
+// string object apiece would take twice the room of the strings.
+class SharedStrings {
+ public:
+  void add(std::string_view s) {
+    text_ += s;
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+  }
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(from, ends_[i] - from);
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::uint32_t> ends_;
 };
 
-std::vector<std::string> read_sst(Continued in) {
-  std::vector<std::string> out;
+struct Globals {
+  std::vector<SheetRef> sheets;
+  SharedStrings strings;
+  std::vector<bool> xf_is_date;  // by XF index
+};
+
+SharedStrings read_sst(Continued in) {
+  SharedStrings out;
   std::uint32_t total, unique;
   if (!in.u32v(total) || !in.u32v(unique)) return out;
   std::u16string units;
@@ -255,7 +274,7 @@ std::vector<std::string> read_sst(Continued in) {
     if ((flags & 0x08) && !in.u16v(runs)) break;
     if ((flags & 0x04) && !in.u32v(ext)) break;
     if (!in.chars(count, (flags & 1) != 0, units)) break;
-    out.push_back(utf16_to_utf8(units));
+    out.add(utf16_to_utf8(units));
     if (!in.skip(std::uint64_t{runs} * 4) || !in.skip(ext)) break;
   }
   return out;
@@ -317,41 +336,6 @@ Result<Globals> read_globals(std::string_view stream) {
 
 // ---- Worksheet cells ----
 
-// The cells a sheet's substream holds records for (a MULRK counts each of
-// its cells), up to `limit`. Reserving them at once keeps the cells from being
-// copied as they come, each copy holding the old and the new room together.
-std::size_t cell_records(RecordCursor cursor, std::size_t limit) {
-  std::size_t n = 0;
-  int depth = 0;
-  Record r;
-  while (n < limit && cursor.next(r)) {
-    if (r.type == kBof) {
-      ++depth;
-    } else if (r.type == kEof) {
-      if (depth == 0) break;
-      --depth;
-    } else if (depth == 0) {
-      switch (r.type) {
-        case kLabelSst:
-        case kLabel:
-        case kRString:
-        case kRk:
-        case kNumber:
-        case kBoolErr:
-        case kFormula:
-          ++n;
-          break;
-        case kMulRk:
-          if (r.data.size() >= 6) n += (r.data.size() - 6) / 6;
-          break;
-        default:
-          break;
-      }
-    }
-  }
-  return std::min(n, limit);
-}
-
 struct Budget {
   std::uint64_t cells = 0;
   std::uint64_t text_bytes = 0;
@@ -375,11 +359,6 @@ class SheetReader {
       sheet_.readable = false;
       return Status::success();
     }
-    // Bounded, so that a sheet does not claim memory far ahead of its cells.
-    const std::uint64_t cells_left =
-        kMaxCellsPerWorkbook - std::min(budget_.cells, kMaxCellsPerWorkbook);
-    sheet_.cells.reserve(cell_records(
-        cursor, static_cast<std::size_t>(std::min<std::uint64_t>(cells_left, 2'000'000))));
     int depth = 0;  // embedded chart substreams nest their own BOF..EOF
     std::optional<std::pair<std::uint16_t, std::uint16_t>> pending_string;
     while (cursor.next(r)) {
@@ -449,14 +428,8 @@ class SheetReader {
         case kBoolErr:
           pending_string.reset();
           if (d.size() >= 8) {
-            Cell c = make(u16(d, 0), u16(d, 2));
-            if (d[7] != 0) {
-              c.kind = CellKind::Error;
-            } else {
-              c.kind = CellKind::Boolean;
-              c.boolean = d[6] != 0;
-            }
-            Status s = add(std::move(c));
+            Status s = d[7] != 0 ? add(u16(d, 0), u16(d, 2), CellKind::Error, {})
+                                 : add_boolean(u16(d, 0), u16(d, 2), d[6] != 0);
             if (!s) return s;
           }
           break;
@@ -467,25 +440,21 @@ class SheetReader {
           if (static_cast<unsigned char>(d[12]) == 0xFF &&
               static_cast<unsigned char>(d[13]) == 0xFF) {
             // Not a number: the first byte says what the cached result is.
-            Cell c = make(row, col);
+            Status s = Status::success();
             switch (d[6]) {
               case 0:  // text, in the STRING record that follows
                 pending_string.emplace(row, col);
                 break;
               case 1:
-                c.kind = CellKind::Boolean;
-                c.boolean = d[8] != 0;
+                s = add_boolean(row, col, d[8] != 0);
                 break;
               case 2:
-                c.kind = CellKind::Error;
+                s = add(row, col, CellKind::Error, {});
                 break;
               default:  // an empty text: nothing to store
                 break;
             }
-            if (c.kind != CellKind::Empty) {
-              Status s = add(std::move(c));
-              if (!s) return s;
-            }
+            if (!s) return s;
           } else {
             Status s = add_number(row, col, u16(d, 4), f64(d, 6));
             if (!s) return s;
@@ -522,42 +491,36 @@ class SheetReader {
   }
 
  private:
-  Cell make(std::uint16_t row, std::uint16_t col) const {
-    Cell c;
-    c.row = row;
-    c.col = col;
-    return c;
-  }
   bool is_date(std::uint16_t xf) const { return xf < g_.xf_is_date.size() && g_.xf_is_date[xf]; }
 
-  Status add(Cell c) {
+  Status count(std::size_t text_bytes) {
     if (++budget_.cells > kMaxCellsPerWorkbook) return Error{"xls 檔案的儲存格太多"};
-    budget_.text_bytes += c.text.size();
+    budget_.text_bytes += text_bytes;
     if (budget_.text_bytes > kMaxInflatedBytes) return Error{"xls 檔案內容太大"};
-    sheet_.cells.push_back(std::move(c));
     return Status::success();
   }
-  Status add_text(std::uint16_t row, std::uint16_t col, const std::string& text) {
-    Cell c = make(row, col);
-    c.kind = CellKind::Text;
-    c.text = text;
-    return add(std::move(c));
+  Status add(std::uint16_t row, std::uint16_t col, CellKind kind, std::string_view text) {
+    if (Status s = count(text.size()); !s) return s;
+    return sheet_.add(row, col, kind, text);
+  }
+  Status add_boolean(std::uint16_t row, std::uint16_t col, bool value) {
+    if (Status s = count(0); !s) return s;
+    return sheet_.add_boolean(row, col, value);
+  }
+  Status add_text(std::uint16_t row, std::uint16_t col, std::string_view text) {
+    return add(row, col, CellKind::Text, text);
   }
   Status add_number(std::uint16_t row, std::uint16_t col, std::uint16_t xf, double v) {
-    Cell c = make(row, col);
-    c.kind = is_date(xf) ? CellKind::Date : CellKind::Number;
-    c.number = v;
-    return add(std::move(c));
+    if (Status s = count(0); !s) return s;
+    return sheet_.add_number(row, col, is_date(xf) ? CellKind::Date : CellKind::Number, v);
   }
   Status add_rk(std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::uint32_t rk) {
     const bool times100 = rk & 1;
     if (rk & 2) {
       const std::int32_t whole = static_cast<std::int32_t>(rk) >> 2;  // arithmetic shift
       if (!times100 && !is_date(xf)) {
-        Cell c = make(row, col);
-        c.kind = CellKind::Integer;
-        c.integer = whole;
-        return add(std::move(c));
+        if (Status s = count(0); !s) return s;
+        return sheet_.add_integer(row, col, whole);
       }
       return add_number(row, col, xf, times100 ? whole / 100.0 : whole);
     }

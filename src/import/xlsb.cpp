@@ -35,6 +35,10 @@ enum : std::uint32_t {
   kFmlaNum = 9,
   kFmlaBool = 10,
   kFmlaError = 11,
+  // The compact forms of records 1 to 7: no column field, the cell stands
+  // right of the row's previous cell.
+  kShortBlank = 12,
+  kShortIsst = 18,
   kSstItem = 19,
   kFmt = 44,
   kXf = 47,
@@ -81,6 +85,8 @@ class RecordStream {
     return true;
   }
   bool damaged() const { return damaged_; }
+  // Where the next record starts.
+  std::size_t pos() const { return at_; }
 
  private:
   bool fail() {
@@ -267,92 +273,136 @@ Status read_strings(std::string_view bytes, CellBudget& budget, std::vector<std:
 
 // --- sheet cells -----------------------------------------------------------
 
-// A record that may hold a cell's value (a blank cell has only a style).
-bool is_value_record(std::uint32_t type) {
-  return type != kRowHdr && type != kCellBlank && (type <= kFmlaError || type == kCellRString);
+bool is_compact(std::uint32_t type) { return type >= kShortBlank && type <= kShortIsst; }
+
+// The long form of a cell record: the compact ones map to theirs.
+std::uint32_t long_form(std::uint32_t type) {
+  return is_compact(type) ? type - (kShortBlank - kCellBlank) : type;
 }
 
-// The value records of a part, up to `limit`.
-std::uint64_t value_records(std::string_view bytes, std::uint64_t limit) {
-  RecordStream rs(bytes);
-  Record r;
-  std::uint64_t n = 0;
-  while (n < limit && rs.next(r))
-    if (is_value_record(r.type)) ++n;
-  return n;
+// A record of a cell, blank or not.
+bool is_cell_record(std::uint32_t type) {
+  const std::uint32_t t = long_form(type);
+  return t != kRowHdr && (t <= kFmlaError || t == kCellRString);
 }
 
-Status read_cells(std::string_view bytes, const std::vector<std::string>& strings,
-                  const DateStyles& styles, CellBudget& budget, std::vector<Cell>& out) {
-  // Room for the cells the part holds records for, counted first (the record
-  // headers are cheap to walk), so that they are not copied over and over as
-  // the vector grows, nor given room they never use; bounded, so that a huge
-  // part does not claim memory before it proves to hold cells.
-  out.reserve(static_cast<std::size_t>(
-      value_records(bytes, std::min(budget.left, std::uint64_t{2'000'000}))));
-  RecordStream rs(bytes);
-  Record r;
-  std::uint32_t row = 0;
-  while (rs.next(r)) {
+// The cells of a sheet part, one record at a time.
+class CellReader {
+ public:
+  CellReader(const std::vector<std::string>& strings, const DateStyles& styles, CellBudget& budget,
+             WorkbookSheet& out)
+      : strings_(strings), styles_(styles), budget_(budget), out_(out) {}
+
+  Status take(const Record& r) {
     if (r.type == kRowHdr) {
       Fields f(r.data);
       const std::uint32_t rw = f.u32();
-      if (f.ok) row = rw;
-      continue;
+      if (f.ok) row_ = rw;
+      next_col_ = 0;
+      return Status::success();
     }
-    if (!is_value_record(r.type)) continue;
+    if (!is_cell_record(r.type)) return Status::success();
     Fields f(r.data);
-    Cell c;
-    c.row = row;
-    c.col = f.u32();
+    std::uint32_t col = next_col_;
+    if (!is_compact(r.type)) {
+      col = f.u32();
+      if (!f.ok) return Status::success();
+    }
+    next_col_ = col + 1;  // wraps only past the grid, where nothing is kept
+    const std::uint32_t row = row_;
     const std::uint32_t style = f.u32() & 0xFFFFFF;
-    switch (r.type) {
+    CellKind kind = CellKind::Empty;
+    double number = 0;
+    bool boolean = false;
+    std::string_view text;
+    switch (long_form(r.type)) {
       case kCellRk:
-        c.number = rk_value(f.u32());
-        c.kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
+        number = rk_value(f.u32());
+        kind = styles_.is_date(style) ? CellKind::Date : CellKind::Number;
         break;
       case kCellReal:
       case kFmlaNum:
-        c.number = f.f64();
-        c.kind = styles.is_date(style) ? CellKind::Date : CellKind::Number;
+        number = f.f64();
+        kind = styles_.is_date(style) ? CellKind::Date : CellKind::Number;
         break;
       case kCellError:
       case kFmlaError:
-        c.kind = CellKind::Error;
-        c.text = error_text(f.u8());
+        kind = CellKind::Error;
+        owned_ = error_text(f.u8());
+        text = owned_;
         break;
       case kCellBool:
       case kFmlaBool:
-        c.kind = CellKind::Boolean;
-        c.boolean = f.u8() != 0;
+        kind = CellKind::Boolean;
+        boolean = f.u8() != 0;
         break;
       case kCellSt:
       case kFmlaString:
-        c.kind = CellKind::Text;
-        c.text = f.wide();
+        kind = CellKind::Text;
+        owned_ = f.wide();
+        text = owned_;
         break;
       case kCellRString:
         f.u8();
-        c.kind = CellKind::Text;
-        c.text = f.wide();
+        kind = CellKind::Text;
+        owned_ = f.wide();
+        text = owned_;
         break;
       case kCellIsst: {
         const std::uint32_t idx = f.u32();
-        if (!f.ok || idx >= strings.size()) continue;
-        c.kind = CellKind::Text;
-        c.text = strings[idx];
+        if (!f.ok || idx >= strings_.size()) return Status::success();
+        kind = CellKind::Text;
+        text = strings_[idx];
         break;
       }
       default:
-        continue;
+        return Status::success();
     }
-    if (!f.ok || c.row >= kMaxRows || c.col >= kMaxCols) continue;
-    if ((c.kind == CellKind::Number || c.kind == CellKind::Date) && !std::isfinite(c.number))
-      continue;
-    if (!budget.take()) return too_many_cells();
-    out.push_back(std::move(c));
+    if (!f.ok || row >= kMaxRows || col >= kMaxCols) return Status::success();
+    if ((kind == CellKind::Number || kind == CellKind::Date) && !std::isfinite(number))
+      return Status::success();
+    if (!budget_.take()) return too_many_cells();
+    return kind == CellKind::Boolean ? out_.add_boolean(row, col, boolean)
+           : kind == CellKind::Number || kind == CellKind::Date
+               ? out_.add_number(row, col, kind, number)
+               : out_.add(row, col, kind, text);
   }
-  if (rs.damaged()) return Error{kDamaged, 0};
+
+ private:
+  const std::vector<std::string>& strings_;
+  const DateStyles& styles_;
+  CellBudget& budget_;
+  WorkbookSheet& out_;
+  std::uint32_t row_ = 0;
+  // Where a compact record's cell stands: right of the previous cell of the
+  // row, blank cells included.
+  std::uint32_t next_col_ = 0;
+  std::string owned_;
+};
+
+// A sheet part is read as it is inflated: held whole, its records take about
+// twice the room of the text they make.
+Status read_cells(OoxmlPackage& pkg, std::string_view part, const std::vector<std::string>& strings,
+                  const DateStyles& styles, CellBudget& budget, WorkbookSheet& out) {
+  CellReader reader(strings, styles, budget, out);
+  Status failed = Status::success();
+  std::string pending;  // a record cut by the end of a piece
+  const Status st = pkg.stream(part, [&](std::string_view piece) {
+    pending.append(piece);
+    RecordStream rs(pending);
+    Record r;
+    std::size_t done = 0;
+    while (rs.next(r)) {
+      failed = reader.take(r);
+      if (!failed) return false;
+      done = rs.pos();
+    }
+    pending.erase(0, done);
+    return true;
+  });
+  if (!failed) return failed;
+  if (!st) return st;
+  if (!pending.empty()) return Error{kDamaged, 0};
   return Status::success();
 }
 
@@ -410,14 +460,10 @@ Result<Workbook> read_xlsb_workbook(std::string_view bytes) {
       out.sheets.push_back(std::move(sheet));
       continue;
     }
-    auto bin = pkg.read(it->second.target);
-    if (!bin) {
-      if (is_fatal_read_error(bin.error())) return bin.error();
-      sheet.readable = false;
-    } else if (auto st = read_cells(*bin, strings, styles, budget, sheet.cells); !st) {
+    if (auto st = read_cells(pkg, it->second.target, strings, styles, budget, sheet); !st) {
       if (is_fatal_read_error(st.error())) return st.error();
       sheet.readable = false;
-      sheet.cells.clear();
+      sheet.clear_cells();
     }
     out.sheets.push_back(std::move(sheet));
   }

@@ -180,15 +180,9 @@ class SharedStringsHandler : public XmlHandler {
 
 class SheetHandler : public XmlHandler {
  public:
-  // `room`: how many cells to make room for at most, before the first one.
   SheetHandler(const std::vector<std::string>& strings, const DateStyles& styles, bool date1904,
-               CellBudget& budget, std::uint64_t room, std::vector<Cell>& out)
-      : strings_(strings),
-        styles_(styles),
-        date1904_(date1904),
-        budget_(budget),
-        room_(room),
-        out_(out) {}
+               CellBudget& budget, WorkbookSheet& out)
+      : strings_(strings), styles_(styles), date1904_(date1904), budget_(budget), out_(out) {}
 
   void start(std::string_view name, const XmlAttrs& a) override {
     if (in_cell_) {
@@ -206,9 +200,7 @@ class SheetHandler : public XmlHandler {
     }
     if (name == "sheetData") {
       in_data_ = true;
-      if (out_.empty()) out_.reserve(static_cast<std::size_t>(room_));
     } else if (!in_data_) {
-      if (name == "dimension") claim_used_range(a.get("ref"));
       return;
     } else if (name == "row") {
       std::uint32_t r = 0;
@@ -248,22 +240,6 @@ class SheetHandler : public XmlHandler {
   }
 
  private:
-  // The used range the sheet states ("A1:E100000") caps the room made for its
-  // cells: a guess from the part's size alone may be twice too much. Only a
-  // cap: a range that is wrong just lets the cells grow as they come.
-  void claim_used_range(const char* ref) {
-    if (!ref) return;
-    const std::string_view r = ref;
-    const auto colon = r.find(':');
-    const auto first = parse_cell_ref(r.substr(0, colon));
-    const auto last = colon == std::string_view::npos ? first : parse_cell_ref(r.substr(colon + 1));
-    if (!first || !last || !first->row || !last->row) return;
-    const std::uint64_t rows =
-        std::max(*first->row, *last->row) - std::min(*first->row, *last->row);
-    const std::uint64_t cols = std::max(first->col, last->col) - std::min(first->col, last->col);
-    room_ = std::min(room_, (rows + 1) * (cols + 1));
-  }
-
   void begin_cell(const XmlAttrs& a) {
     in_cell_ = true;
     has_v_ = has_is_ = capture_v_ = in_is_ = false;
@@ -303,59 +279,52 @@ class SheetHandler : public XmlHandler {
     in_cell_ = capture_v_ = in_is_ = false;
     if (cell_col_ < 0 || cell_col_ >= kMaxCols || cell_row_ >= kMaxRows) return;
     if (!has_v_ && !has_is_) return;  // only a style
-    Cell c;
-    c.row = static_cast<std::uint32_t>(cell_row_);
-    c.col = static_cast<std::uint32_t>(cell_col_);
+    const auto row = static_cast<std::uint32_t>(cell_row_);
+    const auto col = static_cast<std::uint32_t>(cell_col_);
+    CellKind kind = CellKind::Text;
+    double number = 0;
+    std::string_view text;
     switch (type_) {
       case 's': {
         std::uint32_t idx = 0;
         if (!has_v_ || !parse_u32(value_, idx) || idx >= strings_.size()) return;
-        c.kind = CellKind::Text;
-        c.text = strings_[idx];
+        text = strings_[idx];
         break;
       }
       case 'i':
-        c.kind = CellKind::Text;
-        if (has_is_) {
-          c.text = std::move(inline_.value);
-        } else {
-          c.text = std::move(value_);
-        }
-        unescape_ooxml(c.text);
+        if (has_is_) value_ = std::move(inline_.value);
+        unescape_ooxml(value_);
+        text = value_;
         break;
       case 'f':
         if (!has_v_) return;
-        c.kind = CellKind::Text;
-        c.text = std::move(value_);
-        unescape_ooxml(c.text);
+        unescape_ooxml(value_);
+        text = value_;
         break;
       case 'b':
         if (!has_v_ || trim_ascii(value_).empty()) return;
-        c.kind = CellKind::Boolean;
-        c.boolean = is_true(value_);
+        kind = CellKind::Boolean;
         break;
       case 'e':
-        c.kind = CellKind::Error;
-        c.text = std::move(value_);
+        kind = CellKind::Error;
+        text = value_;
         break;
       case 'd':
         if (auto serial = iso_to_serial(trim_ascii(value_), date1904_)) {
-          c.kind = CellKind::Date;
-          c.number = *serial;
+          kind = CellKind::Date;
+          number = *serial;
         } else {
           if (trim_ascii(value_).empty()) return;
-          c.kind = CellKind::Text;
-          c.text = std::move(value_);
+          text = value_;
         }
         break;
       default:
         if (!has_v_ || trim_ascii(value_).empty()) return;
-        if (parse_double(value_, c.number)) {
-          c.kind = styles_.is_date(style_) ? CellKind::Date : CellKind::Number;
+        if (parse_double(value_, number)) {
+          kind = styles_.is_date(style_) ? CellKind::Date : CellKind::Number;
         } else {
           // Not a number after all: keep what the file holds rather than lose it.
-          c.kind = CellKind::Text;
-          c.text = std::move(value_);
+          text = value_;
         }
         break;
     }
@@ -363,15 +332,18 @@ class SheetHandler : public XmlHandler {
       fail(too_many_cells());
       return;
     }
-    out_.push_back(std::move(c));
+    Status added = kind == CellKind::Boolean ? out_.add_boolean(row, col, is_true(value_))
+                   : kind == CellKind::Number || kind == CellKind::Date
+                       ? out_.add_number(row, col, kind, number)
+                       : out_.add(row, col, kind, text);
+    if (!added) fail(added.error());
   }
 
   const std::vector<std::string>& strings_;
   const DateStyles& styles_;
   bool date1904_;
   CellBudget& budget_;
-  std::uint64_t room_;
-  std::vector<Cell>& out_;
+  WorkbookSheet& out_;
 
   bool in_data_ = false;
   std::int64_t row_ = -1;
@@ -439,16 +411,11 @@ Result<Workbook> read_xlsx_workbook(std::string_view bytes) {
       out.sheets.push_back(std::move(sheet));
       continue;
     }
-    // Room for as many cells as a part of that size can hold (about 20 bytes
-    // each at the least), so that they are not copied over and over as the
-    // vector grows; bounded, since the size is only the file's claim.
-    const std::uint64_t room =
-        std::min({pkg.size_hint(it->second.target) / 20, budget.left, std::uint64_t{2'000'000}});
-    SheetHandler h(sst.strings, styles.styles, wb.date1904, budget, room, sheet.cells);
+    SheetHandler h(sst.strings, styles.styles, wb.date1904, budget, sheet);
     if (auto st = pkg.parse(it->second.target, h); !st) {
       if (is_fatal_read_error(st.error())) return st.error();
       sheet.readable = false;
-      sheet.cells.clear();
+      sheet.clear_cells();
     }
     out.sheets.push_back(std::move(sheet));
   }
