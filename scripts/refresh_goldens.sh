@@ -12,7 +12,8 @@ shift || true
 names=("$@")
 if ((${#names[@]} == 0)); then
   # Idle scenes only: the mid-draw machine scene is random.
-  names=(desktop full mobile import_csv import_big5 import_utf16 import_sheets import_mobile)
+  names=(desktop full mobile import_csv import_big5 import_utf16 import_sheets import_mobile
+         desktop_small import_small)
 fi
 mkdir -p tests/data/golden
 regex="^shot_($(IFS='|'; echo "${names[*]}"))\$"
