@@ -83,7 +83,7 @@ struct App {
   std::optional<std::uint64_t> balls_pot_version;
   // The entries of two tickets or more, counted when `entries` is built.
   std::size_t weighted_entries = 0;
-  // Where the current list's text lines start, noted when `entries` is built
+  // Where the current text list's lines start, noted when `entries` is built
   // (the list editor shows a window of a long text from it).
   LineStarts list_lines;
   std::vector<std::size_t> press_records;
