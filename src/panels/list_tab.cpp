@@ -237,7 +237,7 @@ namespace {
 // Whether the multi-line editor at `frame` must run this frame: it is being
 // edited or has just stopped, a click lands on it, the keyboard's tabbing may
 // reach it, or its scroll bar is in use after an edit (which takes the editor
-// back). Otherwise it only shows the text, and show_text_at_rest does that.
+// back). Otherwise it only shows the text, and show_list_text_at_rest does that.
 bool editor_needed(ImGuiID id, const ImRect& frame) {
   const ImGuiContext& g = *GImGui;
   if (g.ActiveId == id || g.ActiveIdPreviousFrame == id) return true;
@@ -247,13 +247,13 @@ bool editor_needed(ImGuiID id, const ImRect& frame) {
          ImGui::IsMouseHoveringRect(frame.Min, frame.Max, false);
 }
 
-// What ImGui's multi-line editor draws while it is not being edited, the same
-// child window, item and vertices, but without reading the text from the top
-// every frame: the lines above the window are skipped from `lines`, and ImGui
-// stops by itself below it. Returns false when `lines` does not describe
-// `text`; nothing was drawn then.
-bool show_text_at_rest(const char* label, const std::string& text, const LineStarts& lines,
-                       const ImVec2& size_arg) {
+}  // namespace
+
+// The same child window, item and vertices as ImGui's editor at rest, but the
+// lines above the window are skipped from `lines`, and ImGui stops by itself
+// below it.
+bool show_list_text_at_rest(const char* label, const std::string& text, const LineStarts& lines,
+                            const ImVec2& size_arg) {
   if (lines.text_size() != text.size() || lines.has_nul()) return false;
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return true;
@@ -340,8 +340,6 @@ bool show_text_at_rest(const char* label, const std::string& text, const LineSta
   return true;
 }
 
-}  // namespace
-
 void list_text_editor(App& app) {
   DrawList* list = current_list(app.data);
   if (list == nullptr) return;
@@ -354,7 +352,7 @@ void list_text_editor(App& app) {
   const ImRect frame(at, ImVec2(at.x + frame_size.x, at.y + frame_size.y));
   bool changed = false;
   if (editor_needed(ImGui::GetID("##list_text"), frame) ||
-      !show_text_at_rest("##list_text", list->text, app.list_lines, size))
+      !show_list_text_at_rest("##list_text", list->text, app.list_lines, size))
     changed = ImGui::InputTextMultiline("##list_text", &list->text, size);
   note_list_tab_item("##list_text");
   if (list->text.empty() && !ImGui::IsItemActive()) {

@@ -9,6 +9,8 @@
 // watching for tests.
 #pragma once
 
+#include <imgui.h>
+
 #include <array>
 #include <map>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "app/app.h"
 #include "model/model.h"
+#include "model/text_util.h"
 #include "platform/platform.h"
 #include "stage/paint.h"
 
@@ -37,6 +40,12 @@ void list_import_row(App& app);
 void list_source_switch(bool& use_numbers);
 // The multi-line editor over the current list's text.
 void list_text_editor(App& app);
+// What ImGui's multi-line editor `label` of `size` draws while nobody edits
+// it, without reading `text` from the top each frame: a list of half a
+// million lines costs a frame no more than a short one. False, and nothing
+// drawn, when `lines` was not noted for `text`.
+bool show_list_text_at_rest(const char* label, const std::string& text, const LineStarts& lines,
+                            const ImVec2& size);
 
 // ---- operations behind the buttons ----
 // Appends a new list after the others and makes it current: a ball-machine
