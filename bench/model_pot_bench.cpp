@@ -1,6 +1,8 @@
-// The cost of one draw on a large list: the pot is rebuilt before every draw,
-// then one winner is chosen by weight and the wheel's landing is worked out.
-// Target: under 2 ms for 50,000 entries.
+// The model's part of one draw on a large list: the pot is rebuilt, then one
+// winner is chosen by weight and the wheel's landing is worked out. A press
+// does more than this (the refresh before it, the wheel's sample, the balls):
+// the whole of it is BM_Press in app_list_bench, with the target of under
+// 2 ms for 50,000 entries.
 #include <benchmark/benchmark.h>
 
 #include <string>

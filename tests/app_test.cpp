@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "app/fonts.h"
 #include "app/press.h"
 #include "app_headless.h"
 #include "model/data_file.h"
+#include "model/entries.h"
+#include "model/pot.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -420,6 +424,94 @@ TEST_F(AppFrames, OnlyTheFirstDroppedFileAndNotDuringADraw) {
 
 namespace kv {
 namespace {
+
+// refresh_pot keeps the entries and the pot while their inputs are unchanged:
+// whatever way the data was changed (no edit here goes through mark_dirty),
+// the next refresh must give what a rebuild from scratch gives.
+TEST_F(AppFrames, RefreshedStateAlwaysMatchesARebuild) {
+  create();
+  auto records_of = [](std::uint32_t list_id, const char* winner) {
+    DrawRecord r;
+    r.list_id = list_id;
+    r.winner = winner;
+    return r;
+  };
+  const std::vector<std::function<void(SaveData&)>> edits = {
+      [](SaveData& d) { d.lists[0].text = "甲\n乙*3\n甲"; },
+      [](SaveData& d) { d.lists[0].text = "甲\n丙*3\n甲"; },  // same length, other bytes
+      [](SaveData& d) { d.lists[0].no_repeat = true; },
+      [&](SaveData& d) { d.records.push_back(records_of(d.lists[0].id, "甲")); },
+      [&](SaveData& d) { d.records.push_back(records_of(d.lists[1].id, "乙")); },  // other list
+      [](SaveData& d) { d.records.back().list_id = d.lists[0].id; },
+      [](SaveData& d) { d.records.front().voided = true; },  // still keeps 甲 out
+      [](SaveData& d) { d.records.front().in_round = false; },
+      [](SaveData& d) { d.records.front().winner = "丙"; },
+      [](SaveData& d) { d.records.clear(); },
+      [](SaveData& d) { d.lists[0].use_numbers = true; },
+      [](SaveData& d) { d.lists[0].range_to = 7; },
+      [](SaveData& d) { d.lists[0].zero_pad = false; },
+      [](SaveData& d) { d.lists[0].excluded = "3-4"; },
+      [](SaveData& d) { d.lists[0].text = "不算"; },  // a number list ignores its text
+      [](SaveData& d) { d.lists[0].use_numbers = false; },
+      [](SaveData& d) {
+        d.lists[1] = d.lists[0];  // the same entries under another id
+        d.lists[1].id = 99;
+        d.current = 1;
+      },
+      [&](SaveData& d) { d.records.push_back(records_of(99, "不算")); },
+      [](SaveData& d) { d.lists[1].mode = ListMode::Machine; },
+      [](SaveData& d) { d.current = 0; },
+  };
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    edits[i](app->data);
+    refresh_pot(*app);
+    const DrawList& list = *current_list(app->data);
+    const std::vector<Entry> entries = build_entries(list);
+    const std::vector<Entry> pot = build_pot(app->data, entries);
+    auto same = [](const std::vector<Entry>& a, const std::vector<Entry>& b) {
+      return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Entry& x, const Entry& y) {
+        return x.name == y.name && x.weight == y.weight;
+      });
+    };
+    EXPECT_TRUE(same(app->entries, entries)) << "edit " << i;
+    EXPECT_TRUE(same(app->pot, pot)) << "edit " << i;
+    EXPECT_EQ(app->weighted_entries,
+              static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(),
+                                                     [](const Entry& e) { return e.weight >= 2; })))
+        << "edit " << i;
+    if (!list.use_numbers) {  // only a text list shows its text
+      EXPECT_EQ(app->list_lines.text_size(), list.text.size()) << "edit " << i;
+    }
+    for (const MachineBall& b : app->machine.balls)
+      EXPECT_TRUE(
+          std::any_of(pot.begin(), pot.end(), [&](const Entry& e) { return e.name == b.name; }))
+          << "edit " << i << ": ball " << b.name;
+  }
+}
+
+// A press refreshes the pot twice; the second refresh and a refresh that finds
+// nothing changed still draw the wheel's sample and the balls afresh, so the
+// random source is asked exactly as before and a draw depends on its bytes only.
+TEST_F(AppFrames, UnchangedRefreshStillDrawsTheWheelAndTheBalls) {
+  create();
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "參加者" + std::to_string(i) + "\n";
+  app->data.lists[0].text = text;
+  app->data.current = 0;
+  refresh_pot(*app);
+  fake->random_pattern = std::string("\x11\x22\x33\x44\x55\x66\x77\x08", 8);
+  const int before = fake->calls["system_random"];
+  refresh_pot(*app);
+  EXPECT_GT(fake->calls["system_random"], before) << "the wheel's sample asks for a number";
+  app->data.lists[0].mode = ListMode::Machine;
+  refresh_pot(*app);
+  const std::size_t balls = app->machine.balls.size();
+  EXPECT_EQ(balls, kMaxMachineBalls);
+  const int loaded = fake->calls["system_random"];
+  refresh_pot(*app);
+  EXPECT_GT(fake->calls["system_random"], loaded) << "loading the balls asks for a start";
+  EXPECT_EQ(app->machine.balls.size(), balls);
+}
 
 TEST(ScreenshotPng, WritesRgbaPngAndReportsFailures) {
   TempDir dir{kTempPrefix};

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_platform.h"
+
 namespace kv {
 namespace {
 
@@ -95,6 +97,29 @@ TEST(BallMachine, FullDrumRefillsOnlyTheBallThatLeft) {
   load_machine_balls(m, pot);
   ASSERT_EQ(m.balls.size(), 45u);
   for (const auto& b : m.balls) EXPECT_NE(b.name, gone);
+}
+
+// The App says when the balls all came from this very pot: the pot is then
+// not searched for their names, and the drum comes out exactly the same.
+TEST(BallMachine, LoadFromTheSamePotGivesTheSameDrumWithoutSearching) {
+  ScopedFakePlatform fake;
+  fake->random_pattern = std::string("\x35\x9a\x01\xc4\x77\x10\xe3\x5c", 8);
+  for (std::size_t n : {3000u, 45u, 20u}) {
+    SCOPED_TRACE(n);
+    const auto pot = numbered(n);
+    BallMachine searched;
+    load_machine_balls(searched, pot);
+    remove_machine_ball(searched, searched.balls[7].name);  // a show took one out
+    BallMachine trusted = searched;
+    load_machine_balls(searched, pot);
+    load_machine_balls(trusted, pot, /*loaded_from_this_pot=*/true);
+    ASSERT_EQ(names(trusted), names(searched));
+    for (std::size_t i = 0; i < searched.balls.size(); ++i) {
+      EXPECT_EQ(trusted.balls[i].x, searched.balls[i].x);
+      EXPECT_EQ(trusted.balls[i].y, searched.balls[i].y);
+      EXPECT_EQ(trusted.balls[i].colour, searched.balls[i].colour);
+    }
+  }
 }
 
 TEST(BallMachine, SameNamedEntriesEachBringABall) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/entries.h"
+#include "model/model.h"
+#include "platform/utf8.h"
 
 namespace kv {
 namespace {
@@ -50,6 +54,55 @@ TEST(EntryLine, MultipliersWeightsAndFallbacks) {
     ASSERT_TRUE(e.has_value()) << testing::PrintToString(c.line);
     EXPECT_EQ(e->name, c.name) << testing::PrintToString(c.line);
     EXPECT_EQ(e->weight, c.weight) << testing::PrintToString(c.line);
+  }
+}
+
+// The multiplier sign is searched as bytes from the end; a walk from the front,
+// decoding every character, must find the same sign whatever bad bytes stand
+// around it.
+TEST(EntryLine, SignsFoundAsBytesAgreeWithAWalkFromTheFront) {
+  const auto walk = [](std::string_view line) -> std::optional<Entry> {
+    std::string_view text = trimmed_view(line);
+    while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    text = trimmed_view(text);
+    if (text.empty()) return std::nullopt;
+    std::size_t sign_at = std::string_view::npos, sign_end = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t at = pos;
+      const char32_t c = decode_utf8(text, pos);
+      if (c == U'*' || c == U'\u00D7' || c == U'\uFF0A') sign_at = at, sign_end = pos;
+    }
+    Entry whole{std::string(text), 1};
+    if (sign_at == std::string_view::npos) return whole;
+    const std::string_view name = trimmed_view(text.substr(0, sign_at));
+    const std::string_view count = trimmed_view(text.substr(sign_end));
+    if (name.empty() || count.empty() || count.size() > 4) return whole;
+    std::uint32_t weight = 0;
+    for (char c : count) {
+      if (c < '0' || c > '9') return whole;
+      weight = weight * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (weight == 0) return whole;
+    return Entry{std::string(name), weight};
+  };
+  const std::string pieces[] = {
+      "*",    "\u00D7", "\uFF0A", "\xC3", "\x97", "\xEF\xBC", "\x8A", "\xEF",         "\xE0",
+      "\xFF", "1",      "0",      "12",   " ",    "\u3000",   "王",   "\xEF\xBB\xBF", "\xE2\x80"};
+  std::uint32_t seed = 777;
+  for (int round = 0; round < 40000; ++round) {
+    std::string line;
+    const int n = static_cast<int>(seed % 8);
+    for (int i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      line += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    seed = seed * 1103515245u + 12345u;
+    const auto got = parse_entry_line(line);
+    const auto want = walk(line);
+    ASSERT_EQ(got.has_value(), want.has_value()) << ::testing::PrintToString(line);
+    if (!got) continue;
+    ASSERT_EQ(got->name, want->name) << ::testing::PrintToString(line);
+    ASSERT_EQ(got->weight, want->weight) << ::testing::PrintToString(line);
   }
 }
 

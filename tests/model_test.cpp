@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/entries.h"
+#include "model/name_set.h"
 #include "model/text_util.h"
 #include "platform/utf8.h"
 
@@ -103,11 +104,14 @@ TEST(ModelText, TrimmingFromTheEndsAgreesWithAWalkFromTheFront) {
         end = pos;
       }
     }
-    return first == std::string_view::npos ? std::string() : std::string(text.substr(first, end - first));
+    return first == std::string_view::npos ? std::string()
+                                           : std::string(text.substr(first, end - first));
   };
   // Pieces that make white space, other characters, and every kind of bad byte.
-  const std::string pieces[] = {" ", "\t", "\u3000", "\u2028", "\u00A0", "\u0085", "x", "抽",
-                                "\U00020000", "\xE3", "\x80", "\xE2\x80", "\xFF", "\xC2", "\xF0\x9F"};
+  const std::string pieces[] = {" ",      "\t",       "\u3000",     "\u2028", "\u00A0", "\u0085",
+                                "x",      "抽",       "\U00020000", "\xE3",   "\x80",   "\xE2\x80",
+                                "\xFF",   "\xC2",     "\xF0\x9F",   "\u1680", "\u202F", "\u205F",
+                                "\u200A", "\xE1\x9A", "參",         "9"};
   std::uint32_t seed = 12345;
   for (int round = 0; round < 20000; ++round) {
     std::string text;
@@ -119,6 +123,52 @@ TEST(ModelText, TrimmingFromTheEndsAgreesWithAWalkFromTheFront) {
     seed = seed * 1103515245u + 12345u;
     ASSERT_EQ(trimmed_copy(text), walk(text)) << ::testing::PrintToString(text);
   }
+}
+
+TEST(TextUtil, LineStartsNoteEveryLineOfAKind) {
+  EXPECT_EQ(LineStarts("").line_feeds(), 0u);
+  EXPECT_EQ(LineStarts("").noted_at_or_before(5), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_FALSE(LineStarts("a\nb").has_nul());
+  EXPECT_TRUE(LineStarts(std::string("a\0b", 3)).has_nul());
+
+  // 200 lines of different lengths, the last without a line feed.
+  std::string text;
+  std::vector<std::size_t> starts;
+  for (int i = 0; i < 200; ++i) {
+    starts.push_back(text.size());
+    text += std::string(static_cast<std::size_t>(i % 5), '\r') + "名" + std::to_string(i);
+    if (i < 199) text += '\n';
+  }
+  const LineStarts lines(text);
+  EXPECT_EQ(lines.text_size(), text.size());
+  EXPECT_EQ(lines.line_feeds(), 199u);
+  for (std::size_t line : {0u, 1u, 63u, 64u, 65u, 128u, 191u, 192u, 199u, 250u}) {
+    const auto [noted, offset] = lines.noted_at_or_before(line);
+    EXPECT_EQ(noted % LineStarts::kLineStartsEvery, 0u) << line;
+    EXPECT_LE(noted, line) << line;
+    EXPECT_GT(noted + LineStarts::kLineStartsEvery, std::min<std::size_t>(line, 199)) << line;
+    EXPECT_EQ(offset, starts[noted]) << line;
+  }
+}
+
+// ---- Name sets ----
+TEST(NameSets, HoldEachNameOnceByItsBytes) {
+  std::vector<std::string> names = {"",
+                                    "a",
+                                    "參加者1",
+                                    "參加者12345678",
+                                    "參加者12345679",
+                                    std::string("a\0b", 3),
+                                    std::string("a\0c", 3)};
+  for (int i = 0; i < 300; ++i) names.push_back("第" + std::to_string(i) + "位");
+  NameSet set(2);  // grows on the way
+  for (const auto& n : names) EXPECT_TRUE(set.insert(n)) << n;
+  for (const auto& n : names) EXPECT_FALSE(set.insert(n)) << n;
+  EXPECT_EQ(set.size(), names.size());
+  for (const auto& n : names) EXPECT_TRUE(set.contains(n)) << n;
+  for (const char* other : {"A", "參加者", "參加者123456780", "第300位", " a"})
+    EXPECT_FALSE(set.contains(other)) << other;
+  EXPECT_FALSE(set.contains(std::string("a\0d", 3)));
 }
 
 // ---- Rank titles and display names ----
@@ -253,6 +303,13 @@ TEST(ModelDefaults, EqualityNoticesEveryField) {
     EXPECT_TRUE(draw_lists_equal(copy, base));
     edits[i](copy);
     EXPECT_FALSE(draw_lists_equal(copy, base)) << "edit " << i;
+
+    // The settings alone: every edit but the name's and the text's.
+    const DrawList settings = clone_list_settings(base);
+    EXPECT_TRUE(list_settings_equal(settings, base));
+    EXPECT_TRUE(settings.name.empty() && settings.text.empty());
+    const bool name_or_text = i == 1 || copy.text != base.text;
+    EXPECT_EQ(list_settings_equal(settings, copy), name_or_text) << "edit " << i;
   }
 
   SaveData a = default_save_data();

@@ -4,8 +4,11 @@
 // checked afterwards.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+#include <misc/cpp/imgui_stdlib.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "app/launch.h"
 #include "app_headless.h"
 #include "model/pot.h"
+#include "model/text_util.h"
 #include "panels/list_tab.h"
 #include "panels/number_range.h"
 #include "panels/tabs.h"
@@ -80,6 +84,99 @@ TEST(ListTabTexts, ImportFiltersListFilesFirst) {
             (std::vector<std::string>{"xlsx", "xls", "xlsm", "xlsb", "ods", "csv", "txt", "tsv"}));
   EXPECT_EQ(filters[1].name, "全部檔案");
   EXPECT_EQ(filters[1].extensions, (std::vector<std::string>{"*"}));
+}
+
+// ---- the list editor at rest ----
+// What the editor draws while nobody edits it must be what ImGui's own editor
+// draws: the same vertices, the same item, the same scrolling, at the top, in
+// the middle and at the end of a long text.
+TEST(ListEditorAtRest, DrawsWhatImGuisEditorDraws) {
+  testing_headless::create_headless_context(ImVec2(500, 700));
+  std::string long_text;
+  for (int i = 0; i < 3000; ++i)
+    long_text += "第" + std::to_string(i) + "行*" + std::to_string(i % 9) + "\n";
+  struct Case {
+    std::string text;
+    float scroll;
+  };
+  const Case cases[] = {{"", 0},
+                        {"甲\n乙*3", 0},
+                        {"甲\r", 0},
+                        {long_text, 0},
+                        {long_text, 13 * 1000.0f + 7},
+                        {long_text, 13 * 2100.0f},
+                        {long_text + "末", 1e9f},  // clamped to the end
+                        {long_text.substr(0, long_text.size() - 1), 13 * 64.0f * 3}};
+  const ImVec2 size(300, 13 * 22 + 2 * 3);
+
+  struct Drawn {
+    std::vector<ImDrawVert> vertices;
+    std::vector<ImDrawIdx> indices;
+    ImVec2 item_min, item_max, cursor_after;
+    float scroll_max = 0;
+  };
+  auto frame = [&](bool at_rest, const std::string& text, const LineStarts& lines, float scroll) {
+    Drawn d;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(480, 680));
+    ImGui::Begin("editor", nullptr, ImGuiWindowFlags_NoSavedSettings);
+    for (ImGuiWindow* w : GImGui->Windows)
+      if (std::string(w->Name).find("##t") != std::string::npos) w->Scroll.y = scroll;
+    std::string edited = text;
+    if (at_rest) {
+      EXPECT_TRUE(show_list_text_at_rest("##t", edited, lines, size));
+    } else {
+      ImGui::InputTextMultiline("##t", &edited, size);
+    }
+    d.item_min = ImGui::GetItemRectMin();
+    d.item_max = ImGui::GetItemRectMax();
+    d.cursor_after = ImGui::GetCursorScreenPos();
+    ImGui::End();
+    ImGui::Render();
+    for (ImDrawList* list :
+         std::span(ImGui::GetDrawData()->CmdLists, ImGui::GetDrawData()->CmdListsCount)) {
+      if (std::string(list->_OwnerName).find("##t") == std::string::npos) continue;
+      d.vertices.assign(list->VtxBuffer.begin(), list->VtxBuffer.end());
+      d.indices.assign(list->IdxBuffer.begin(), list->IdxBuffer.end());
+    }
+    for (ImGuiWindow* w : GImGui->Windows)
+      if (std::string(w->Name).find("##t") != std::string::npos) d.scroll_max = w->ScrollMax.y;
+    return d;
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text.size() << " bytes, scroll " << c.scroll);
+    const LineStarts lines(c.text);
+    frame(false, c.text, lines, c.scroll);  // the child window settles
+    const Drawn real = frame(false, c.text, lines, c.scroll);
+    const Drawn rest = frame(true, c.text, lines, c.scroll);
+    EXPECT_EQ(rest.scroll_max, real.scroll_max);
+    EXPECT_EQ(rest.item_min.x, real.item_min.x);
+    EXPECT_EQ(rest.item_min.y, real.item_min.y);
+    EXPECT_EQ(rest.item_max.x, real.item_max.x);
+    EXPECT_EQ(rest.item_max.y, real.item_max.y);
+    EXPECT_EQ(rest.cursor_after.y, real.cursor_after.y);
+    ASSERT_EQ(rest.vertices.size(), real.vertices.size());
+    if (c.text.size() > 100) {
+      EXPECT_GT(real.vertices.size(), 22u * 4);  // a screenful of text
+    }
+    for (std::size_t i = 0; i < real.vertices.size(); ++i) {
+      ASSERT_EQ(rest.vertices[i].pos.x, real.vertices[i].pos.x) << i;
+      ASSERT_EQ(rest.vertices[i].pos.y, real.vertices[i].pos.y) << i;
+      ASSERT_EQ(rest.vertices[i].uv.x, real.vertices[i].uv.x) << i;
+      ASSERT_EQ(rest.vertices[i].uv.y, real.vertices[i].uv.y) << i;
+      ASSERT_EQ(rest.vertices[i].col, real.vertices[i].col) << i;
+    }
+    EXPECT_EQ(rest.indices, real.indices);
+  }
+  // Starts noted for another text are refused, and nothing is drawn.
+  ImGui::NewFrame();
+  ImGui::Begin("editor");
+  EXPECT_FALSE(show_list_text_at_rest("##t", "甲\n乙", LineStarts("甲"), size));
+  ImGui::End();
+  ImGui::Render();
+  ImGui::DestroyContext();
 }
 
 // ---- the tab, frame by frame ----
@@ -313,6 +410,29 @@ TEST_F(ListTab, TypingIntoTheEditorRebuildsThePotAndSchedulesTheSave) {
   EXPECT_EQ(list().text, "甲\n乙*3");
   EXPECT_EQ(app->entries.size(), 2u);
   EXPECT_EQ(app->entries[1].weight, 3u);
+}
+
+// At rest the editor only shows the text; a click still lands where it was
+// made, so typing goes into the line under the pointer.
+TEST_F(ListTab, ClickIntoALongListTypesOnTheLineClicked) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "n" + std::to_string(i) + "\n";
+  list().use_numbers = false;
+  list().text = text;
+  refresh_pot(*app);
+  frame();
+  for (ImGuiWindow* w : GImGui->Windows)
+    if (std::string(w->Name).find("##list_text") != std::string::npos) w->Scroll.y = 13.0f * 1000;
+  frame();
+  const auto& r = rects.at("##list_text").rect;
+  // The first line shown is line 1000; click at the start of the third one.
+  testing_headless::click_frames(ImVec2(r[0] + 4, r[1] + 3 + 13 * 2.5f), [&] { frame(); });
+  ImGui::GetIO().MousePos = ImVec2(-1, -1);
+  type("X");
+  const auto lines = split_lines(list().text);
+  ASSERT_EQ(lines.size(), 2000u);
+  EXPECT_EQ(lines[1002], "Xn1002");
+  EXPECT_EQ(app->entries[1002].name, "Xn1002");
 }
 
 TEST_F(ListTab, SwitchingToNumbersHidesTheEditorAndMarksTheChange) {

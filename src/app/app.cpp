@@ -225,14 +225,49 @@ Status save_now(App& app) {
 }
 
 // ---- derived state ----
+namespace {
+
+// Rebuilds the entries when the list's text or number range changed; returns
+// whether it did.
+bool refresh_entries(App& app, const DrawList* list) {
+  if (list != nullptr && app.derived_from.same_entries(*list)) return false;
+  if (list == nullptr) {
+    app.entries.clear();
+    app.list_lines = LineStarts{};
+    app.derived_from.forget();
+  } else {
+    app.entries = build_entries(*list);
+    app.list_lines = LineStarts(list->text);
+    app.derived_from.note_entries(*list);
+  }
+  app.weighted_entries = static_cast<std::size_t>(std::count_if(
+      app.entries.begin(), app.entries.end(), [](const Entry& e) { return e.weight >= 2; }));
+  return true;
+}
+
+void refresh_pot_of_entries(App& app, bool entries_changed) {
+  if (!entries_changed && app.derived_from.same_pot(app.data)) return;
+  app.pot = build_pot(app.data, app.entries);
+  app.derived_from.note_pot(app.data);
+  ++app.pot_version;
+}
+
+}  // namespace
+
 void refresh_pot(App& app) {
   const DrawList* list = current_list(app.data);
-  app.entries = list ? build_entries(*list) : std::vector<Entry>{};
-  app.pot = build_pot(app.data, app.entries);
+  refresh_pot_of_entries(app, refresh_entries(app, list));
   app.highlighted_cell.reset();
   app.machine_winner.reset();
-  if (list && list->mode == ListMode::Machine) load_machine_balls(app.machine, app.pot);
+  if (list && list->mode == ListMode::Machine) {
+    // Balls only ever come from the pot and leave it one by one during a
+    // show, so while the pot stays the same they all still belong to it.
+    load_machine_balls(app.machine, app.pot, app.balls_pot_version == app.pot_version);
+    app.balls_pot_version = app.pot_version;
+  }
   app.wheel_cells = sample_wheel_cells(app.pot, false, 0);
 }
+
+void refresh_pot_after_draw(App& app) { refresh_pot_of_entries(app, false); }
 
 }  // namespace kv

@@ -19,7 +19,9 @@
 #include "audio/engine.h"
 #include "import/import_preview.h"
 #include "machine/machine.h"
+#include "model/derived.h"
 #include "model/model.h"
+#include "model/text_util.h"
 #include "platform/result.h"
 #include "stage/celebration.h"
 #include "stage/draw_phase.h"
@@ -82,6 +84,18 @@ struct App {
   std::vector<Entry> entries;
   std::vector<Entry> pot;
   std::vector<Entry> wheel_cells;
+  // What `entries` and `pot` were built from: refresh_pot rebuilds them only
+  // when that changed.
+  DerivedInputs derived_from;
+  // Goes up each time `pot` is rebuilt; the machine's balls were last loaded
+  // from the pot of `balls_pot_version`.
+  std::uint64_t pot_version = 0;
+  std::optional<std::uint64_t> balls_pot_version;
+  // The entries of two tickets or more, counted when `entries` is built.
+  std::size_t weighted_entries = 0;
+  // Where the current text list's lines start, noted when `entries` is built
+  // (the list editor shows a window of a long text from it).
+  LineStarts list_lines;
   std::vector<std::size_t> press_records;
   std::string press_prize_name;
   std::string press_prize_text;
@@ -175,7 +189,14 @@ Status save_now(App& app);
 void note_data_text(const SaveData& data);
 
 // ---- derived state of the current list ----
+// Brings `entries`, `pot`, the machine's balls and `wheel_cells` up to date
+// with the current list and its records. The entries and the pot are rebuilt
+// only when what they are built from changed; the balls and the wheel's
+// sample are drawn afresh every time.
 void refresh_pot(App& app);
+// Only the pot, after a draw added its record: the balls and the wheel stay
+// as the show left them.
+void refresh_pot_after_draw(App& app);
 
 // A dropped or chosen file for import: opens the import dialog or shows why
 // it cannot be used.

@@ -179,7 +179,7 @@ void finish_draw(App& app, const ViewRect& stage) {
   }
   if (app.remaining > 0) --app.remaining;
   save_now(app);
-  app.pot = build_pot(app.data, app.entries);
+  refresh_pot_after_draw(app);
 
   if (app.remaining > 0) {
     if (!app.rush) {

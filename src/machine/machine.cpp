@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
-#include <unordered_set>
 
+#include "model/name_set.h"
 #include "model/random.h"
 
 namespace kv {
@@ -99,31 +99,35 @@ void step_machine(BallMachine& machine, float dt, bool mixing) {
     if (hold_inside(b, radius, wall_restitution)) ++machine.bounces;
 }
 
-void load_machine_balls(BallMachine& machine, const std::vector<Entry>& pot) {
+void load_machine_balls(BallMachine& machine, const std::vector<Entry>& pot,
+                        bool loaded_from_this_pot) {
   auto& balls = machine.balls;
-  {
-    // The drum holds few balls and the pot may hold 50,000 entries: look the pot's
-    // names up among the balls' names, not the other way round.
-    std::unordered_set<std::string_view> ball_names;
+  if (!loaded_from_this_pot) {
+    // The drum holds few balls and the pot may hold half a million entries:
+    // look the pot's names up among the balls' names, not the other way round.
+    NameSet ball_names(balls.size());
     for (const MachineBall& b : balls) ball_names.insert(b.name);
-    std::unordered_set<std::string_view> still_in_pot;
+    NameSet still_in_pot(ball_names.size());
     for (const Entry& e : pot) {
       if (still_in_pot.size() == ball_names.size()) break;
       if (ball_names.contains(e.name)) still_in_pot.insert(e.name);
     }
     std::vector<MachineBall> kept;
-    kept.reserve(balls.size());
+    kept.reserve(kMaxMachineBalls);
     for (MachineBall& b : balls)
       if (still_in_pot.contains(b.name)) kept.push_back(std::move(b));
     balls = std::move(kept);
   }
+  // Room for every ball up front: the names of the kept balls are looked up
+  // as views below while new balls are added behind them.
+  balls.reserve(kMaxMachineBalls);
   const std::size_t limit = std::min(pot.size(), kMaxMachineBalls);
   if (balls.size() > limit) balls.resize(limit);
 
   if (!pot.empty()) {
     // Only the balls kept above are consulted, so two pot entries of one name
     // can each bring a ball of their own.
-    std::unordered_set<std::string> kept;
+    NameSet kept(balls.size());
     for (const MachineBall& b : balls) kept.insert(b.name);
     const std::size_t n = pot.size();
     const std::size_t start = random_below(n);

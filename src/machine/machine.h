@@ -38,8 +38,12 @@ constexpr float machine_ball_radius(std::size_t count) { return count < 29 ? 0.1
 
 // Makes the balls match the pot: keeps the balls still named in it (in order),
 // caps them, adds balls for names without one from a random start, then lets
-// everything settle for one simulated second.
-void load_machine_balls(BallMachine& machine, const std::vector<Entry>& pot);
+// everything settle for one simulated second. `loaded_from_this_pot` says that
+// every ball came from this very pot (the last load was from it and balls
+// have only been taken out since): each then still has its name in the pot,
+// and the pot is not searched for them.
+void load_machine_balls(BallMachine& machine, const std::vector<Entry>& pot,
+                        bool loaded_from_this_pot = false);
 
 // Advances the physics by `dt` seconds; `mixing` turns the air jet and kicks on.
 void step_machine(BallMachine& machine, float dt, bool mixing);

@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "model/text_util.h"
 
 namespace kv {
 
 namespace {
-
-bool is_multiplier_sign(char32_t c) { return c == U'*' || c == U'\u00D7' || c == U'\uFF0A'; }
 
 bool is_dash_sign(char32_t c) { return c == U'-' || c == U'~' || c == U'\uFF5E' || c == U'\uFF0D'; }
 
@@ -26,41 +25,62 @@ std::string_view drop_leading_boms(std::string_view text) {
 
 // ---- Entry lines ----
 
-std::optional<Entry> parse_entry_line(std::string_view line) {
-  std::string_view text = trimmed_view(drop_leading_boms(trimmed_view(line)));
-  if (text.empty()) return std::nullopt;
+namespace {
 
-  // The last multiplier sign, found by walking forward so that ill-formed
-  // bytes cannot be mistaken for part of one.
-  std::size_t sign_at = std::string_view::npos;
-  std::size_t sign_end = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t at = pos;
-    if (is_multiplier_sign(decode_utf8(text, pos))) {
-      sign_at = at;
-      sign_end = pos;
-    }
+// Where the last multiplier sign of `text` starts and ends; npos when there
+// is none. The three signs are matched as bytes from the end: each is a
+// well-formed sequence beginning with a byte that never continues another
+// one, so reading the text forward would find the very same signs, whatever
+// ill-formed bytes stand around them.
+std::pair<std::size_t, std::size_t> last_multiplier_sign(std::string_view text) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = text.size(); i-- > 0;) {
+    const unsigned char b = at(i);
+    if (b == '*') return {i, i + 1};
+    if (b == 0x97 && i >= 1 && at(i - 1) == 0xC3) return {i - 1, i + 1};                       // ×
+    if (b == 0x8A && i >= 2 && at(i - 2) == 0xEF && at(i - 1) == 0xBC) return {i - 2, i + 1};  // ＊
   }
-  Entry whole{std::string(text), 1};
-  if (sign_at == std::string_view::npos) return whole;
+  return {std::string_view::npos, 0};
+}
 
-  std::string_view name = trimmed_view(text.substr(0, sign_at));
-  std::string_view count = trimmed_view(text.substr(sign_end));
-  if (name.empty() || count.empty() || count.size() > 4) return whole;
+// The weight written after a multiplier sign: 1 to 4 digits, above 0.
+std::optional<std::uint32_t> ticket_count(std::string_view count) {
+  if (count.empty() || count.size() > 4) return std::nullopt;
   std::uint32_t weight = 0;
   for (char c : count) {
-    if (c < '0' || c > '9') return whole;
+    if (c < '0' || c > '9') return std::nullopt;
     weight = weight * 10 + static_cast<std::uint32_t>(c - '0');
   }
-  if (weight == 0) return whole;
-  return Entry{std::string(name), weight};
+  if (weight == 0) return std::nullopt;
+  return weight;
+}
+
+}  // namespace
+
+std::optional<Entry> parse_entry_line(std::string_view line) {
+  std::string_view text = trimmed_view(line);
+  if (const std::string_view rest = drop_leading_boms(text); rest.size() != text.size())
+    text = trimmed_view(rest);
+  if (text.empty()) return std::nullopt;
+
+  const auto [sign_at, sign_end] = last_multiplier_sign(text);
+  if (sign_at != std::string_view::npos) {
+    std::string_view name = trimmed_view(text.substr(0, sign_at));
+    if (auto weight = ticket_count(trimmed_view(text.substr(sign_end))); weight && !name.empty())
+      return Entry{std::string(name), *weight};
+  }
+  return Entry{std::string(text), 1};
 }
 
 std::vector<Entry> parse_entry_lines(std::string_view text) {
   std::vector<Entry> entries;
-  for (std::string_view line : split_lines(text)) {
+  // Lists run to hundreds of thousands of lines: room for every line at once,
+  // so no entry is moved while the list grows.
+  entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  for_each_line(text, [&](std::string_view line) {
     if (auto e = parse_entry_line(line)) entries.push_back(std::move(*e));
-  }
+    return true;
+  });
   return entries;
 }
 

@@ -39,9 +39,23 @@ bool is_white_space(char32_t c) {
 std::string_view trimmed_view(std::string_view text) {
   // Only the two ends are read, so a name of millions of characters costs no
   // more than a short one. Forward from the front, ill-formed bytes (never
-  // white space) are stepped over one by one.
+  // white space) are stepped over one by one. The ends of most names are
+  // told apart by their first byte without decoding: ASCII, or a lead byte
+  // that no white-space character has (its characters start with C2, E1, E2
+  // or E3).
+  const auto ascii_space = [](unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); };
+  const auto may_start_space = [](unsigned char b) {
+    return b == 0xC2 || (b >= 0xE1 && b <= 0xE3);
+  };
   std::size_t first = 0;
   while (first < text.size()) {
+    const auto b = static_cast<unsigned char>(text[first]);
+    if (b < 0x80) {
+      if (!ascii_space(b)) break;
+      ++first;
+      continue;
+    }
+    if (!may_start_space(b)) break;
     std::size_t pos = first;
     if (!is_white_space(decode_utf8(text, pos))) break;
     first = pos;
@@ -51,9 +65,17 @@ std::string_view trimmed_view(std::string_view text) {
   // it is found where the forward walk would find it.
   std::size_t end = text.size();
   while (end > first) {
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last < 0x80) {
+      if (!ascii_space(last)) break;
+      --end;
+      continue;
+    }
     std::size_t start = end - 1;
-    while (start > first && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+    while (start > first && end - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
       --start;
+    if (!may_start_space(static_cast<unsigned char>(text[start]))) break;
     std::size_t pos = start;
     const char32_t c = decode_utf8(text, pos);
     if (pos != end || !is_white_space(c)) break;
@@ -200,6 +222,32 @@ bool draw_lists_equal(const DrawList& a, const DrawList& b) {
          a.whole_prize == b.whole_prize && a.use_numbers == b.use_numbers &&
          a.range_from == b.range_from && a.range_to == b.range_to && a.zero_pad == b.zero_pad &&
          a.excluded == b.excluded;
+}
+
+DrawList clone_list_settings(const DrawList& list) {
+  DrawList copy;
+  copy.id = list.id;
+  copy.no_repeat = list.no_repeat;
+  copy.per_press = list.per_press;
+  copy.mode = list.mode;
+  copy.cursor = list.cursor;
+  copy.prizes = list.prizes;
+  copy.last_first = list.last_first;
+  copy.whole_prize = list.whole_prize;
+  copy.use_numbers = list.use_numbers;
+  copy.range_from = list.range_from;
+  copy.range_to = list.range_to;
+  copy.zero_pad = list.zero_pad;
+  copy.excluded = list.excluded;
+  return copy;
+}
+
+bool list_settings_equal(const DrawList& a, const DrawList& b) {
+  return a.id == b.id && a.no_repeat == b.no_repeat && a.per_press == b.per_press &&
+         a.mode == b.mode && a.cursor == b.cursor && prizes_equal(a.prizes, b.prizes) &&
+         a.last_first == b.last_first && a.whole_prize == b.whole_prize &&
+         a.use_numbers == b.use_numbers && a.range_from == b.range_from &&
+         a.range_to == b.range_to && a.zero_pad == b.zero_pad && a.excluded == b.excluded;
 }
 
 namespace {

@@ -90,6 +90,11 @@ bool prizes_equal(const std::vector<Prize>& a, const std::vector<Prize>& b);
 bool draw_lists_equal(const DrawList& a, const DrawList& b);
 bool save_data_equal(const SaveData& a, const SaveData& b);
 DrawList clone_draw_list(const DrawList& list);
+// The same for every field but `name` and `text`, which a panel's widgets never
+// edit in place (renaming and text edits mark their own change): a list of
+// half a million lines is neither copied nor compared once a frame.
+DrawList clone_list_settings(const DrawList& list);
+bool list_settings_equal(const DrawList& a, const DrawList& b);
 
 // Identity rules: the id a new or copied list gets, and the id of a new rank.
 std::uint32_t next_list_id(const SaveData& data);

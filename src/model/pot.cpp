@@ -1,9 +1,9 @@
 #include "model/pot.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
+#include "model/name_set.h"
 #include "model/random.h"
 
 namespace kv {
@@ -21,7 +21,7 @@ namespace {
 // How many entries of each drawn name are still to be kept out of the pot. The
 // pot is rebuilt before every draw of lists of up to 50,000 entries, so this is
 // an open-addressing table over the record names that compares a stored hash
-// before any text.
+// (name_hash) before any text.
 class DrawnNames {
  public:
   explicit DrawnNames(std::size_t names) {
@@ -32,9 +32,10 @@ class DrawnNames {
   }
 
   void add(std::string_view name) {
-    const std::size_t i = find(name, hash(name));
+    const std::uint64_t h = name_hash(name);
+    const std::size_t i = find(name, h);
     if (hashes_[i] == 0) {
-      hashes_[i] = hash(name);
+      hashes_[i] = h;
       slots_[i].name = name;
     }
     ++slots_[i].count;
@@ -42,7 +43,7 @@ class DrawnNames {
 
   // Whether `name` is still owed one exclusion; uses it up when so.
   bool take(std::string_view name) {
-    const std::size_t i = find(name, hash(name));
+    const std::size_t i = find(name, name_hash(name));
     if (hashes_[i] == 0 || slots_[i].count == 0) return false;
     --slots_[i].count;
     return true;
@@ -53,34 +54,6 @@ class DrawnNames {
     std::string_view name;
     std::size_t count = 0;
   };
-
-  static std::uint64_t load8(const char* p) {
-    std::uint64_t k;
-    std::memcpy(&k, p, 8);
-    return k;
-  }
-
-  static std::uint64_t mix(std::uint64_t h, std::uint64_t k) {
-    h = (h ^ (k * 0x87C37B91114253D5ull)) * 0x4CF5AD432745937Full;
-    return h ^ (h >> 29);
-  }
-
-  // Never 0: 0 marks an empty slot.
-  static std::uint64_t hash(std::string_view s) {
-    const std::size_t n = s.size();
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xC2B2AE3D27D4EB4Full);
-    if (n >= 8) {
-      std::size_t i = 0;
-      for (; i + 8 <= n; i += 8) h = mix(h, load8(s.data() + i));
-      if (i < n) h = mix(h, load8(s.data() + n - 8));  // the tail, overlapping
-    } else {
-      std::uint64_t k = 0;
-      if (n > 0) std::memcpy(&k, s.data(), n);
-      h = mix(h, k);
-    }
-    h = (h ^ (h >> 32)) * 0xFF51AFD7ED558CCDull;
-    return (h ^ (h >> 31)) | 1;
-  }
 
   std::size_t find(std::string_view name, std::uint64_t h) const {
     const std::size_t mask = hashes_.size() - 1;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/utf8.h"
@@ -27,6 +28,33 @@ void for_each_line(std::string_view text, Fn&& fn) {
     start = lf + 1;
   }
 }
+
+// Where the lines of a text (cut at every LF) start, noted for every
+// kLineStartsEvery-th line: a window of a text of half a million lines is
+// found without walking it from the top.
+class LineStarts {
+ public:
+  static constexpr std::size_t kLineStartsEvery = 64;
+
+  LineStarts() = default;
+  explicit LineStarts(std::string_view text);
+
+  // The size of the text these starts were noted for.
+  std::size_t text_size() const { return size_; }
+  // The LF bytes of the text.
+  std::size_t line_feeds() const { return line_feeds_; }
+  // Whether the text holds a NUL byte (where a C string would end).
+  bool has_nul() const { return has_nul_; }
+  // The noted line at or before `line` (a multiple of kLineStartsEvery) and
+  // where it starts; line 0 at 0 for an empty text.
+  std::pair<std::size_t, std::size_t> noted_at_or_before(std::size_t line) const;
+
+ private:
+  std::vector<std::size_t> starts_;  // line 0, kLineStartsEvery, 2 × kLineStartsEvery, ...
+  std::size_t size_ = 0;
+  std::size_t line_feeds_ = 0;
+  bool has_nul_ = false;
+};
 
 // The lines of a text, cut as by for_each_line.
 std::vector<std::string_view> split_lines(std::string_view text);

@@ -6,6 +6,7 @@
 #include <misc/cpp/imgui_stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "app/confirm.h"
@@ -36,13 +37,17 @@ void note_list_tab_item(const std::string& key) {
 }
 
 // ---- texts ----
-std::string list_count_text(const std::vector<Entry>& entries, std::size_t pot_size) {
+std::string list_count_text(std::size_t entries, std::size_t pot_size, std::size_t weighted) {
   std::string text =
-      "共 " + std::to_string(entries.size()) + " 筆，籤筒裡 " + std::to_string(pot_size) + " 筆";
-  const auto weighted =
-      std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.weight >= 2; });
+      "共 " + std::to_string(entries) + " 筆，籤筒裡 " + std::to_string(pot_size) + " 筆";
   if (weighted > 0) text += "（" + std::to_string(weighted) + " 筆有加倍）";
   return text;
+}
+
+std::string list_count_text(const std::vector<Entry>& entries, std::size_t pot_size) {
+  const auto weighted =
+      std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.weight >= 2; });
+  return list_count_text(entries.size(), pot_size, static_cast<std::size_t>(weighted));
 }
 
 std::string cut_to_chars(const std::string& text, std::size_t max_chars) {
@@ -227,13 +232,129 @@ void list_source_switch(bool& use_numbers) {
   note_list_tab_item("號碼範圍");
 }
 
+// ---- the list editor at rest ----
+namespace {
+
+// Whether the multi-line editor at `frame` must run this frame: it is being
+// edited or has just stopped, a click lands on it, the keyboard's tabbing may
+// reach it, or its scroll bar is in use after an edit (which takes the editor
+// back). Otherwise it only shows the text, and show_list_text_at_rest does that.
+bool editor_needed(ImGuiID id, const ImRect& frame) {
+  const ImGuiContext& g = *GImGui;
+  if (g.ActiveId == id || g.ActiveIdPreviousFrame == id) return true;
+  if (g.NavAnyRequest || g.NavActivateId == id || g.NavActivateInputId == id) return true;
+  if (g.InputTextState.ID == id && (g.ActiveId != 0 || g.ActiveIdPreviousFrame != 0)) return true;
+  return ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+         ImGui::IsMouseHoveringRect(frame.Min, frame.Max, false);
+}
+
+}  // namespace
+
+// The same child window, item and vertices as ImGui's editor at rest, but the
+// lines above the window are skipped from `lines`, and ImGui stops by itself
+// below it.
+bool show_list_text_at_rest(const char* label, const std::string& text, const LineStarts& lines,
+                            const ImVec2& size_arg) {
+  if (lines.text_size() != text.size() || lines.has_nul()) return false;
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems) return true;
+  ImGuiContext& g = *GImGui;
+  const ImGuiStyle& style = g.Style;
+
+  // As ImGui::InputTextEx lays out a multi-line editor without a label.
+  ImGui::BeginGroup();
+  const ImGuiID id = window->GetID(label);
+  const ImVec2 frame_size = ImGui::CalcItemSize(size_arg, ImGui::CalcItemWidth(),
+                                                g.FontSize * 8.0f + style.FramePadding.y * 2.0f);
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect frame_bb(pos, ImVec2(pos.x + frame_size.x, pos.y + frame_size.y));
+  const ImVec2 backup_pos = window->DC.CursorPos;
+  ImGui::ItemSize(frame_bb, style.FramePadding.y);
+  if (!ImGui::ItemAdd(frame_bb, id, &frame_bb, ImGuiItemFlags_Inputable)) {
+    ImGui::EndGroup();
+    return true;
+  }
+  ImGuiLastItemData item_data_backup = g.LastItemData;
+  window->DC.CursorPos = backup_pos;
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, style.Colors[ImGuiCol_FrameBg]);
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, style.FrameRounding);
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, style.FrameBorderSize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  const bool child_visible =
+      ImGui::BeginChildEx(label, id, frame_bb.GetSize(), true, ImGuiWindowFlags_NoMove);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  if (!child_visible) {
+    ImGui::EndChild();
+    ImGui::EndGroup();
+    return true;
+  }
+  ImGuiWindow* draw_window = g.CurrentWindow;
+  draw_window->DC.NavLayersActiveMaskNext |= (1 << draw_window->DC.NavLayerCurrent);
+  draw_window->DC.CursorPos.x += style.FramePadding.x;
+  draw_window->DC.CursorPos.y += style.FramePadding.y;
+  const float inner_width = frame_size.x - draw_window->ScrollbarSizes.x;
+  if (ImGui::ItemHoverable(frame_bb, id)) g.MouseCursor = ImGuiMouseCursor_TextInput;
+
+  // ImGui counts the lines up to the end, and one more unless the text ends
+  // with LF or CR.
+  const bool open_last_line = text.empty() || (text.back() != '\n' && text.back() != '\r');
+  const std::size_t line_count = lines.line_feeds() + (open_last_line ? 1 : 0);
+
+  // ImGui's text drawing starts at the top and skips every line above the
+  // clip rectangle; starting at a noted line above it skips the rest the same
+  // way, so the vertices come out the same.
+  const ImVec2 draw_pos = draw_window->DC.CursorPos;
+  const ImFont* font = g.Font;
+  const float line_height = font->FontSize * (g.FontSize / font->FontSize);
+  const float top = IM_FLOOR(draw_pos.y);
+  const float clip_top = draw_window->DrawList->GetClipRectMin().y;
+  std::size_t first = 0;
+  if (line_height > 0.0f && clip_top > top + line_height) {
+    const double above = std::floor((static_cast<double>(clip_top) - top) / line_height);
+    first = static_cast<std::size_t>(std::max(0.0, above - 1.0));
+  }
+  auto [noted_line, offset] = lines.noted_at_or_before(first);
+  float start_y = top + static_cast<float>(noted_line) * line_height;
+  if (start_y != IM_FLOOR(start_y) || !(start_y < clip_top)) {
+    // A start that ImGui's own skipping would not reach exactly: from the top.
+    offset = 0;
+    start_y = top;
+  }
+  draw_window->DrawList->AddText(font, g.FontSize, ImVec2(draw_pos.x, start_y),
+                                 ImGui::GetColorU32(ImGuiCol_Text), text.data() + offset,
+                                 text.data() + text.size());
+
+  ImGui::Dummy(
+      ImVec2(inner_width, static_cast<float>(line_count) * g.FontSize + style.FramePadding.y));
+  const ImGuiItemFlags backup_item_flags = g.CurrentItemFlags;
+  g.CurrentItemFlags |= ImGuiItemFlags_Inputable | ImGuiItemFlags_NoTabStop;
+  ImGui::EndChild();
+  item_data_backup.StatusFlags |= (g.LastItemData.StatusFlags & ImGuiItemStatusFlags_HoveredWindow);
+  g.CurrentItemFlags = backup_item_flags;
+  ImGui::EndGroup();
+  if (g.LastItemData.ID == 0) {
+    g.LastItemData.ID = id;
+    g.LastItemData.InFlags = item_data_backup.InFlags;
+    g.LastItemData.StatusFlags = item_data_backup.StatusFlags;
+  }
+  return true;
+}
+
 void list_text_editor(App& app) {
   DrawList* list = current_list(app.data);
   if (list == nullptr) return;
   const float height = ImGui::GetTextLineHeight() * static_cast<float>(kListEditorRows) +
                        ImGui::GetStyle().FramePadding.y * 2;
-  const bool changed = ImGui::InputTextMultiline("##list_text", &list->text,
-                                                 ImVec2(ImGui::GetContentRegionAvail().x, height));
+  const ImVec2 size(ImGui::GetContentRegionAvail().x, height);
+  // A list of half a million lines would otherwise be read whole every frame.
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ImVec2 frame_size = ImGui::CalcItemSize(size, ImGui::CalcItemWidth(), height);
+  const ImRect frame(at, ImVec2(at.x + frame_size.x, at.y + frame_size.y));
+  bool changed = false;
+  if (editor_needed(ImGui::GetID("##list_text"), frame) ||
+      !show_list_text_at_rest("##list_text", list->text, app.list_lines, size))
+    changed = ImGui::InputTextMultiline("##list_text", &list->text, size);
   note_list_tab_item("##list_text");
   if (list->text.empty() && !ImGui::IsItemActive()) {
     // The multi-line editor has no hint of its own: draw it where the text goes.
@@ -256,7 +377,9 @@ void list_tab_ui(App& app) {
 
   DrawList* list = current_list(app.data);
   if (list == nullptr) return;
-  const DrawList before = clone_draw_list(*list);
+  // The text is left out: only the editor below changes it in place, and it
+  // marks its own change.
+  const DrawList before = clone_list_settings(*list);
   bool convert_requested = false;
 
   list_source_switch(list->use_numbers);
@@ -267,9 +390,10 @@ void list_tab_ui(App& app) {
 
   list = current_list(app.data);
   if (list == nullptr) return;
-  if (!draw_lists_equal(before, *list)) mark_list_changed(app);
+  if (!list_settings_equal(before, *list)) mark_list_changed(app);
 
-  const std::string count = list_count_text(app.entries, app.pot.size());
+  const std::string count =
+      list_count_text(app.entries.size(), app.pot.size(), app.weighted_entries);
   ImGui::PushStyleColor(ImGuiCol_Text, straight_colour(theme_colour(7)));
   ImGui::TextUnformatted(count.c_str());
   ImGui::PopStyleColor();

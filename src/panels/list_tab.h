@@ -9,6 +9,8 @@
 // watching for tests.
 #pragma once
 
+#include <imgui.h>
+
 #include <array>
 #include <map>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "app/app.h"
 #include "model/model.h"
+#include "model/text_util.h"
 #include "platform/platform.h"
 #include "stage/paint.h"
 
@@ -37,6 +40,12 @@ void list_import_row(App& app);
 void list_source_switch(bool& use_numbers);
 // The multi-line editor over the current list's text.
 void list_text_editor(App& app);
+// What ImGui's multi-line editor `label` of `size` draws while nobody edits
+// it, without reading `text` from the top each frame: a list of half a
+// million lines costs a frame no more than a short one. False, and nothing
+// drawn, when `lines` was not noted for `text`.
+bool show_list_text_at_rest(const char* label, const std::string& text, const LineStarts& lines,
+                            const ImVec2& size);
 
 // ---- operations behind the buttons ----
 // Appends a new list after the others and makes it current: a ball-machine
@@ -58,6 +67,7 @@ void import_list_file(App& app);
 
 // ---- texts ----
 // "共 {} 筆，籤筒裡 {} 筆", plus "（{} 筆有加倍）" when entries weigh 2 or more.
+std::string list_count_text(std::size_t entries, std::size_t pot_size, std::size_t weighted);
 std::string list_count_text(const std::vector<Entry>& entries, std::size_t pot_size);
 // `text` cut to at most `max_chars` UTF-8 characters.
 std::string cut_to_chars(const std::string& text, std::size_t max_chars);

@@ -284,7 +284,8 @@ std::uint64_t total_places(const DrawList& list) {
 void rules_tab_ui(App& app) {
   DrawList* current = current_list(app.data);
   if (!current) return;
-  const DrawList before = clone_draw_list(*current);
+  // Nothing here edits the name or the text in place.
+  const DrawList before = clone_list_settings(*current);
   DrawList& list = *current;
 
   check_box("抽過的不再抽（抽獎用）", &list.no_repeat);
@@ -353,7 +354,7 @@ void rules_tab_ui(App& app) {
     if (g_watch) g_watch->warning = buf;
   }
 
-  if (current->id == before.id && !draw_lists_equal(before, *current)) {
+  if (current->id == before.id && !list_settings_equal(before, *current)) {
     refresh_pot(app);
     mark_dirty(app);
   }
