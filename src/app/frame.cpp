@@ -82,6 +82,11 @@ void ask_repaint(App& app) {
     app.window.request_repaint(0.0);
     return;
   }
+  // The frame that finds the read done opens the dialog, in the background too.
+  if (import_reading(app)) {
+    app.window.request_repaint(0.05);
+    return;
+  }
   bool unfocused = app.window_focus && !*app.window_focus;
   app.window.request_repaint(unfocused ? 0.25 : 0.05);
 }
@@ -104,6 +109,7 @@ void update(App& app, const FrameInput& input) {
   }
   if (app.save_at && app.now >= *app.save_at) save_now(app);
 
+  poll_import_read(app);
   if (!input.dropped.empty() && !input.dropped.front().empty() &&
       std::holds_alternative<Idle>(app.phase))
     handle_dropped_file(app, input.dropped.front());
