@@ -107,12 +107,14 @@ class AppImport : public testing_headless::HeadlessAppTest {
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
   }
 
-  // A file dropped on the window, once its read is done.
+  // A file dropped on the window, once its read is done and the dialog has
+  // had its first frame.
   void drop(const std::string& path) {
     FrameInput in;
     in.dropped = {path};
     frame(in);
     finish_import_read(*app);
+    frame();
   }
 
   // A file chosen for import, once its read is done.

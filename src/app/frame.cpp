@@ -100,6 +100,8 @@ bool something_moves(const App& app) {
 void update(App& app, const FrameInput& input) {
   app.window_focus = input.focused;
   advance_clock(app, input);
+  // Before the notice expires: a long read keeps its notice up.
+  poll_import_read(app);
 
   if (app.notice && app.now > app.notice_until) app.notice.reset();
 
@@ -109,7 +111,6 @@ void update(App& app, const FrameInput& input) {
   }
   if (app.save_at && app.now >= *app.save_at) save_now(app);
 
-  poll_import_read(app);
   if (!input.dropped.empty() && !input.dropped.front().empty() &&
       std::holds_alternative<Idle>(app.phase))
     handle_dropped_file(app, input.dropped.front());

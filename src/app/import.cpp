@@ -24,7 +24,7 @@ namespace kv {
 // ---- sources ----
 namespace {
 
-std::string quoted(std::string_view file_name) { return "「" + std::string(file_name) + "」"; }
+std::string in_quotes(std::string_view file_name) { return "「" + std::string(file_name) + "」"; }
 
 // What the worker hands back: the dialog's preview, or the notice.
 struct ReadOutcome {
@@ -52,10 +52,41 @@ ReadOutcome read_for_import(const std::string& path, const WorkbookReaders& read
     out.notice = read_error_message(import_file_name(path), "記憶體不足");
   } catch (...) {
     out.preview.reset();
-    out.notice = quoted(import_file_name(path)) + "內容已損壞，讀不出來";
+    out.notice = in_quotes(import_file_name(path)) + "內容已損壞，讀不出來";
   }
   return out;
 }
+
+}  // namespace
+
+// The worker and the frame share `Shared`; the App owns the rest. A program
+// closed mid-read lets the worker run out on its own (it holds its share),
+// rather than wait seconds for a file nobody will see.
+class ImportRead {
+ public:
+  struct Shared {
+    std::atomic<bool> done{false};
+    ReadOutcome outcome;  // written before `done` is set
+  };
+
+  std::string file_name;
+  std::string notice;  // the notice this read put up, while it is still shown
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  std::thread worker;
+
+  ImportRead() = default;
+  ImportRead(const ImportRead&) = delete;
+  ImportRead& operator=(const ImportRead&) = delete;
+  ~ImportRead() {
+    if (!worker.joinable()) return;
+    if (shared->done.load(std::memory_order_acquire))
+      worker.join();
+    else
+      worker.detach();
+  }
+};
+
+namespace {
 
 void open_outcome(App& app, ReadOutcome outcome) {
   if (!outcome.preview) {
@@ -88,39 +119,12 @@ void open_source(App& app, ImportSourceResult result) {
 bool busy_reading(App& app) {
   if (!import_reading(app)) return false;
   app.import_read->notice =
-      "還在讀" + quoted(app.import_read->file_name) + "，請等它讀完再匯入別的名單";
+      "還在讀" + in_quotes(app.import_read->file_name) + "，請等它讀完再匯入別的名單";
   set_notice(app, app.import_read->notice);
   return true;
 }
 
 }  // namespace
-
-// The worker and the frame share `Shared`; the App owns the rest. A program
-// closed mid-read lets the worker run out on its own (it holds its share),
-// rather than wait seconds for a file nobody will see.
-class ImportRead {
- public:
-  struct Shared {
-    std::atomic<bool> done{false};
-    ReadOutcome outcome;  // written before `done` is set
-  };
-
-  std::string file_name;
-  std::string notice;  // the notice this read put up, while it is still shown
-  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-  std::thread worker;
-
-  ImportRead() = default;
-  ImportRead(const ImportRead&) = delete;
-  ImportRead& operator=(const ImportRead&) = delete;
-  ~ImportRead() {
-    if (!worker.joinable()) return;
-    if (shared->done.load(std::memory_order_acquire))
-      worker.join();
-    else
-      worker.detach();
-  }
-};
 
 void open_import_preview(App& app, std::string source_name, std::string text,
                          std::vector<Sheet> sheets) {
@@ -160,7 +164,7 @@ void poll_import_read(App& app) {
     // Shown from the second frame on, so a small file opens without a flash;
     // kept up however long the read takes, unless another notice took over.
     if (read.notice.empty()) {
-      read.notice = "正在讀取" + quoted(read.file_name) + "，請稍候…";
+      read.notice = "正在讀取" + in_quotes(read.file_name) + "，請稍候…";
       set_notice(app, read.notice);
     } else if (ours) {
       app.notice_until = app.now + kNoticeSeconds;
