@@ -4,9 +4,17 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
 #include "app/app.h"
 #include "app/import.h"
 #include "app_headless.h"
+#include "import/import_source.h"
+#include "import/workbook.h"
 #include "model/pot.h"
 #include "panels/import_dialog.h"
 #include "platform/fake/fake_platform.h"
@@ -17,6 +25,58 @@ namespace kv {
 namespace {
 
 using test_support::test_data;
+
+// A workbook reader that holds the worker until the test lets it go, then
+// reads the workbook for real. Should a read block the frame, the gate opens
+// by itself after a while, and the test finds the reader already gone.
+struct ReadGate {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool entered = false;
+  bool open = false;
+  bool left = false;
+
+  void reset() {
+    std::lock_guard hold(lock);
+    entered = open = left = false;
+  }
+  void let_go() {
+    std::lock_guard hold(lock);
+    open = true;
+    changed.notify_all();
+  }
+  // Waits for the reader to come in (true) or to go out (false).
+  bool wait_until(bool ReadGate::*flag) {
+    std::unique_lock hold(lock);
+    return changed.wait_for(hold, std::chrono::seconds(30), [&] { return this->*flag; });
+  }
+  bool reader_left() {
+    std::lock_guard hold(lock);
+    return left;
+  }
+};
+
+ReadGate& gate() {
+  static ReadGate g;
+  return g;
+}
+
+Result<Workbook> held_xlsx_reader(std::string_view bytes) {
+  ReadGate& g = gate();
+  {
+    std::unique_lock hold(g.lock);
+    g.entered = true;
+    g.changed.notify_all();
+    g.changed.wait_for(hold, std::chrono::seconds(20), [&] { return g.open; });
+  }
+  Result<Workbook> book = read_xlsx_workbook(bytes);
+  std::lock_guard hold(g.lock);
+  g.left = true;
+  g.changed.notify_all();
+  return book;
+}
+
+const WorkbookReaders kHeldReaders{held_xlsx_reader, nullptr, nullptr, nullptr};
 
 class AppImport : public testing_headless::HeadlessAppTest {
  protected:
@@ -47,10 +107,20 @@ class AppImport : public testing_headless::HeadlessAppTest {
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
   }
 
+  // A file dropped on the window, once its read is done and the dialog has
+  // had its first frame.
   void drop(const std::string& path) {
     FrameInput in;
     in.dropped = {path};
     frame(in);
+    finish_import_read(*app);
+    frame();
+  }
+
+  // A file chosen for import, once its read is done.
+  void read(const std::string& path) {
+    handle_dropped_file(*app, path);
+    finish_import_read(*app);
   }
 
   DrawList& list() { return *current_list(app->data); }
@@ -106,7 +176,7 @@ TEST_F(AppImport, EachSourceKindOpensTheDialogOnItsNames) {
   };
   for (const auto& c : cases) {
     app->import_dialog.reset();
-    handle_dropped_file(*app, test_data(c.file));
+    read(test_data(c.file));
     ASSERT_TRUE(app->import_dialog) << c.file << ": " << app->notice.value_or("");
     const ImportPreview& p = *app->import_dialog;
     EXPECT_EQ(p.sheet_index, c.sheet) << c.file;
@@ -115,7 +185,7 @@ TEST_F(AppImport, EachSourceKindOpensTheDialogOnItsNames) {
         << c.file;
   }
   // The UTF-16 file's last name lies outside the basic plane.
-  handle_dropped_file(*app, test_data("import_utf16.txt"));
+  read(test_data("import_utf16.txt"));
   EXPECT_EQ(app->import_dialog->entries.back(), "𠮷野家");
 }
 
@@ -151,14 +221,14 @@ TEST_F(AppImport, NothingToImportLeavesTheListAlone) {
 }
 
 TEST_F(AppImport, AFailedSourceKeepsTheOpenDialog) {
-  handle_dropped_file(*app, test_data("import_header.csv"));
+  read(test_data("import_header.csv"));
   ASSERT_TRUE(app->import_dialog);
-  handle_dropped_file(*app, dir.file("missing.txt"));
+  read(dir.file("missing.txt"));
   EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
   ASSERT_TRUE(app->notice);
   EXPECT_NE(app->notice->find("「missing.txt」讀不到："), std::string::npos) << *app->notice;
   // A new source replaces the open one.
-  handle_dropped_file(*app, test_data("import_big5.txt"));
+  read(test_data("import_big5.txt"));
   EXPECT_EQ(app->import_dialog->source_name, "import_big5.txt");
 }
 
@@ -197,7 +267,7 @@ TEST_F(AppImport, MobileBackKeyDropsTheDialogAndMobileLayoutShowsTheStepper) {
   set_mobile_layout(true);
   create_app_from("Korvane-Ruvella資料.dat");
   ImGui::GetIO().DisplaySize = ImVec2(400, 720);
-  handle_dropped_file(*app, test_data("import_two_sheets.xlsx"));
+  read(test_data("import_two_sheets.xlsx"));
   frame();
   EXPECT_TRUE(rects.count("＋"));
   EXPECT_FALSE(rects.count("impskip"));
@@ -207,6 +277,114 @@ TEST_F(AppImport, MobileBackKeyDropsTheDialogAndMobileLayoutShowsTheStepper) {
   back.back_pressed = true;
   frame(back);
   EXPECT_FALSE(app->import_dialog);
+}
+
+// ---- the read on the worker ----
+
+TEST_F(AppImport, TheWindowGoesOnWhileAFileIsReadAndTheDialogOpensAfter) {
+  gate().reset();
+  start_import_read(*app, test_data("import_two_sheets.xlsx"), kHeldReaders);
+  ASSERT_TRUE(gate().wait_until(&ReadGate::entered));
+
+  FrameInput background;
+  background.focused = false;
+  frame(background);
+  EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0) << "the stage is painted";
+  ASSERT_TRUE(app->notice) << "from the second frame of the read on";
+  EXPECT_EQ(*app->notice, "正在讀取「import_two_sheets.xlsx」，請稍候…");
+  EXPECT_EQ(app->window.repaint_after, 0.05) << "polled in the background too";
+  // The notice stays up however long the read takes.
+  t += 10.0;
+  frame();
+  t += 10.0;
+  frame();
+  EXPECT_TRUE(app->notice);
+
+  // A draw starts, the list changes, and a second file comes, all mid-read.
+  const std::string before = list().text;
+  FrameInput second;
+  second.dropped = {test_data("import_header.csv")};
+  frame(second);
+  EXPECT_EQ(app->notice, "還在讀「import_two_sheets.xlsx」，請等它讀完再匯入別的名單");
+  fake->clipboard = "甲\n乙";
+  paste_from_clipboard(*app);
+  list().text += "\n新來的";
+  app->phase = Waiting{1e9};
+  frame();
+  EXPECT_FALSE(app->import_dialog);
+  EXPECT_TRUE(import_reading(*app));
+  EXPECT_FALSE(gate().reader_left()) << "every frame above ended while the reader ran";
+
+  gate().let_go();
+  ASSERT_TRUE(gate().wait_until(&ReadGate::left));
+  finish_import_read(*app);
+  EXPECT_FALSE(import_reading(*app));
+  ASSERT_TRUE(app->import_dialog) << app->notice.value_or("");
+  EXPECT_EQ(app->import_dialog->source_name, "import_two_sheets.xlsx");
+  EXPECT_EQ(app->import_dialog->sheet_index, 1u);
+  EXPECT_EQ(app->import_dialog->entries.front(), "王小明");
+  EXPECT_FALSE(app->notice) << "the read's own notices go with it";
+  EXPECT_EQ(list().text, before + "\n新來的");
+  // The dialog opens as it does during any draw: the import waits for the end.
+  click("取代目前名單");
+  EXPECT_TRUE(app->import_dialog);
+  EXPECT_EQ(list().text, before + "\n新來的");
+}
+
+TEST_F(AppImport, AReadDoneBetweenFramesOpensTheDialogInTheNextFrame) {
+  gate().reset();
+  gate().let_go();
+  start_import_read(*app, test_data("import_two_sheets.xlsx"), kHeldReaders);
+  ASSERT_TRUE(gate().wait_until(&ReadGate::left));
+  // The worker may still be storing what it read: the frame waits for nothing.
+  for (int i = 0; i < 200 && !app->import_dialog; ++i) {
+    frame();
+    if (!app->import_dialog) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(app->import_dialog);
+  EXPECT_EQ(app->import_dialog->source_name, "import_two_sheets.xlsx");
+  EXPECT_FALSE(app->notice.has_value() && app->notice->find("正在讀取") == std::string::npos)
+      << *app->notice;
+  frame();
+  EXPECT_TRUE(rects.count("impsheet")) << "the dialog is shown";
+}
+
+TEST_F(AppImport, ClosingMidReadDoesNotWaitForTheFile) {
+  gate().reset();
+  start_import_read(*app, test_data("import_two_sheets.xlsx"), kHeldReaders);
+  ASSERT_TRUE(gate().wait_until(&ReadGate::entered));
+  frame();
+  on_exit(*app);
+  app.reset();
+  EXPECT_FALSE(gate().reader_left()) << "the App went without waiting for the reader";
+  // The worker finishes on its own, with nothing of the App left to touch.
+  gate().let_go();
+  EXPECT_TRUE(gate().wait_until(&ReadGate::left));
+}
+
+Result<Workbook> throws_out_of_memory(std::string_view) { throw std::bad_alloc(); }
+Result<Workbook> throws_anything(std::string_view) { throw 7; }
+Result<Workbook> says_damaged(std::string_view) { return Error{"壞掉了", 0}; }
+
+TEST_F(AppImport, AReaderFailingOnTheWorkerGivesItsNotice) {
+  ASSERT_TRUE(native_platform().write_file_flushed(dir.file("名單.xlsx"), "PK not really").ok());
+  struct Case {
+    WorkbookReaders::Reader reader;
+    const char* notice;
+  } cases[] = {
+      {throws_out_of_memory, "「名單.xlsx」內容已損壞，讀不出來"},
+      {throws_anything, "「名單.xlsx」內容已損壞，讀不出來"},
+      {says_damaged, "「名單.xlsx」讀不出來（可能有設密碼或已損壞）：壞掉了"},
+  };
+  for (const auto& c : cases) {
+    app->notice.reset();
+    start_import_read(*app, dir.file("名單.xlsx"),
+                      WorkbookReaders{c.reader, nullptr, nullptr, nullptr});
+    finish_import_read(*app);
+    EXPECT_FALSE(import_reading(*app));
+    EXPECT_FALSE(app->import_dialog);
+    EXPECT_EQ(app->notice, c.notice);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/fonts.h"
+#include "app/import.h"
 #include "app/press.h"
 #include "app_headless.h"
 #include "model/data_file.h"
@@ -410,10 +411,12 @@ TEST_F(AppFrames, OnlyTheFirstDroppedFileAndNotDuringADraw) {
   drop.dropped = {dir.file("a.txt"), dir.file("missing.txt")};
   app->phase = Waiting{100.0};
   frame(1.0, drop);
+  EXPECT_FALSE(import_reading(*app));
   EXPECT_FALSE(app->import_dialog);
   EXPECT_FALSE(app->notice);
   app->phase = Idle{};
   frame(1.1, drop);
+  finish_import_read(*app);
   ASSERT_TRUE(app->import_dialog);
   EXPECT_EQ(app->import_dialog->source_name, "a.txt");
   EXPECT_FALSE(app->notice);  // the second file was not read

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/import.h"
 #include "app/launch.h"
 #include "app_headless.h"
 #include "model/pot.h"
@@ -586,6 +587,7 @@ TEST_F(ListTab, ImportRowOpensTheImportDialog) {
 
   fake->dialog_answer = std::string(KV_TEST_DATA) + "/import_header.csv";
   click("匯入 Excel／文字…");
+  finish_import_read(*app);
   ASSERT_TRUE(app->import_dialog);
   EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
 

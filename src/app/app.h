@@ -28,6 +28,8 @@
 
 namespace kv {
 
+class ImportRead;  // import.h
+
 // The input of one frame as the runner saw it (ImGui's io holds the rest).
 struct FrameInput {
   double time = 0.0;                  // seconds since the runner started
@@ -77,6 +79,8 @@ struct App {
   std::optional<std::size_t> highlighted_cell;
   LaunchOptions launch;
   std::optional<ImportPreview> import_dialog;
+  // A file still being read for import on its worker thread (import.h).
+  std::shared_ptr<ImportRead> import_read;
   // The question the mobile layout's in-window box is waiting to have answered.
   std::optional<PendingConfirm> pending_confirm;
   SaveData data;

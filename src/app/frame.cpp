@@ -82,6 +82,11 @@ void ask_repaint(App& app) {
     app.window.request_repaint(0.0);
     return;
   }
+  // The frame that finds the read done opens the dialog, in the background too.
+  if (import_reading(app)) {
+    app.window.request_repaint(0.05);
+    return;
+  }
   bool unfocused = app.window_focus && !*app.window_focus;
   app.window.request_repaint(unfocused ? 0.25 : 0.05);
 }
@@ -95,6 +100,8 @@ bool something_moves(const App& app) {
 void update(App& app, const FrameInput& input) {
   app.window_focus = input.focused;
   advance_clock(app, input);
+  // Before the notice expires: a long read keeps its notice up.
+  poll_import_read(app);
 
   if (app.notice && app.now > app.notice_until) app.notice.reset();
 

@@ -1,6 +1,10 @@
 // The App's side of importing a list: a dropped or chosen file, the clipboard,
 // the import dialog's window, and writing the chosen entries into the current
 // list. `handle_dropped_file` is declared with the App (app.h).
+//
+// A file is read on a worker thread: a 30 MB workbook takes seconds, and the
+// window keeps painting meanwhile. The frame polls the read and opens the
+// dialog (or shows the notice) once it is done.
 #pragma once
 
 #include <string>
@@ -8,9 +12,27 @@
 #include <vector>
 
 #include "app/app.h"
+#include "import/import_source.h"
 #include "import/sheet_text.h"
 
 namespace kv {
+
+// handle_dropped_file with the workbook readers to use (tests hand in slow or
+// failing ones). While another file is still being read the new one is not
+// read: the notice says which file is still being read.
+void start_import_read(App& app, const std::string& path, const WorkbookReaders& readers);
+
+// Whether a file is still being read for import.
+bool import_reading(const App& app);
+
+// The frame's look at the read: once it is done, the dialog opens on the file
+// or its notice is shown, as a read on the spot would have done; while it
+// goes on, the notice that the file is being read stays up.
+void poll_import_read(App& app);
+
+// Waits for the read and then polls it: the screenshot run wants the dialog
+// in the frame that named the file.
+void finish_import_read(App& app);
 
 // Opens the import dialog on a new source, replacing one already open. For a
 // workbook `text` is the first sheet's; the dialog opens on the likeliest sheet.

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/import.h"
 #include "app/press.h"
 #include "platform/platform.h"
 
@@ -23,7 +24,11 @@ void screenshot_steps(App& app) {
   }
   ++app.shot_frame;
   if (app.shot_frame == 3) {
-    if (app.launch.import) handle_dropped_file(app, *app.launch.import);
+    if (app.launch.import) {
+      // The picture shows the dialog as a frame without a worker would.
+      handle_dropped_file(app, *app.launch.import);
+      finish_import_read(app);
+    }
     if (app.launch.at) {
       press_start(app);
       app.rush = app.launch.rush;
