@@ -8,12 +8,15 @@
 #include <imgui_impl_opengl3_loader.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <new>
 
 #include "app/app.h"
 #include "app/fonts.h"
 #include "main/native_window.h"
+#include "platform/platform.h"
 
 namespace kv {
 
@@ -62,6 +65,34 @@ bool swap_fonts(App& app) {
   }
 }
 
+// What the stage is doing, for the frame log.
+const char* frame_phase(const App& app) {
+  if (std::holds_alternative<Idle>(app.phase)) return "idle";
+  if (celebration_active(app.celebration)) return "celebration";
+  if (std::holds_alternative<ResultsShown>(app.phase)) return "overlay";
+  return "spin";
+}
+
+// With KV_FRAME_LOG naming a file, one line per presented frame: the window
+// clock and the process's CPU time (all threads, std::clock), both in seconds,
+// and the phase. bench/frame_bench.sh reads it.
+struct FrameLog {
+  std::FILE* file = nullptr;
+  FrameLog() {
+    if (auto path = platform().env("KV_FRAME_LOG"); path && !path->empty())
+      file = std::fopen(path->c_str(), "w");
+  }
+  ~FrameLog() {
+    if (file) std::fclose(file);
+  }
+  void frame(double wall, const App& app) {
+    if (!file) return;
+    std::fprintf(file, "%.6f %.6f %s\n", wall,
+                 static_cast<double>(std::clock()) / CLOCKS_PER_SEC, frame_phase(app));
+    std::fflush(file);
+  }
+};
+
 }  // namespace
 
 RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
@@ -107,6 +138,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   std::unique_ptr<App> app = std::move(created.value());
 
   // ---- the frame loop ----
+  FrameLog frame_log;
   double wait_seconds = 0.0;
   for (;;) {
     FrameInput input;
@@ -141,6 +173,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     // ---- the capture ----
     if (app->window.capture) save_screenshot_png(*app->window.capture, capture_frame(window));
     window.swap();
+    frame_log.frame(window.seconds(), *app);
 
     if (app->window.fullscreen) window.set_fullscreen(*app->window.fullscreen);
     if (app->window.close) break;
