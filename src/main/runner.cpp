@@ -87,13 +87,19 @@ struct FrameLog {
   }
   void frame(double wall, const App& app) {
     if (!file) return;
-    std::fprintf(file, "%.6f %.6f %s\n", wall,
-                 static_cast<double>(std::clock()) / CLOCKS_PER_SEC, frame_phase(app));
+    std::fprintf(file, "%.6f %.6f %s\n", wall, static_cast<double>(std::clock()) / CLOCKS_PER_SEC,
+                 frame_phase(app));
     std::fflush(file);
   }
 };
 
 }  // namespace
+
+double frame_gap_left(double frame_began, double now, double min_gap) {
+  if (frame_began < 0.0 || !(min_gap > 0.0)) return 0.0;
+  // A clock that went back (or a wild reading) waits no longer than one gap.
+  return std::clamp(frame_began + min_gap - now, 0.0, min_gap);
+}
 
 RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
                   const std::string& data_path) {
@@ -140,9 +146,18 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   // ---- the frame loop ----
   FrameLog frame_log;
   double wait_seconds = 0.0;
+  double frame_began = -1.0;
+  // A screenshot run's clock counts frames, not seconds: it runs unpaced.
+  const double min_gap = launch.shot ? 0.0 : kMinFrameSeconds;
   for (;;) {
     FrameInput input;
     if (!window.pump(wait_seconds, input)) break;
+    bool open = true;
+    for (double left;
+         open && (left = frame_gap_left(frame_began, window.seconds(), min_gap)) > 0.0;)
+      open = window.pump(left, input);
+    if (!open) break;
+    frame_began = window.seconds();
     input.focused = window.focused();
     input.time = window.seconds();
 
