@@ -6,6 +6,7 @@
 
 #include "app/launch.h"
 #include "main/args.h"
+#include "main/runner.h"
 #include "main/startup.h"
 #include "model/data_file.h"
 #include "platform/fake/child_process.h"
@@ -95,6 +96,23 @@ TEST(Arguments, WindowSize) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(parse_window_size(c.value), c.want) << c.value.value_or("(absent)");
+}
+
+// Frames start at most 60 times a second, whatever the swap does; a screenshot
+// run (no limit) and the first frame do not wait.
+TEST(FramePacing, NextFrameWaitsForWhatIsLeftOfTheGap) {
+  struct Case {
+    double began, now, gap, wait;
+  };
+  const double g = kMinFrameSeconds;
+  for (const Case& k :
+       {Case{-1.0, 5.0, g, 0.0}, Case{10.0, 10.0, g, g}, Case{10.0, 10.0 + g / 4, g, 0.75 * g},
+        Case{10.0, 10.0 + g, g, 0.0}, Case{10.0, 11.0, g, 0.0}, Case{10.0, 9.0, g, g},
+        Case{10.0, 10.001, 0.0, 0.0}}) {
+    SCOPED_TRACE(testing::Message() << k.began << " " << k.now << " " << k.gap);
+    EXPECT_NEAR(frame_gap_left(k.began, k.now, k.gap), k.wait, 1e-12);
+  }
+  EXPECT_NEAR(g, 1.0 / 60.0, 1e-15);
 }
 
 TEST(DataLocation, ExecutableFolderWhenWritableAndNoProbeLeft) {

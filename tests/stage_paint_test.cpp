@@ -3,10 +3,12 @@
 // draw list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "model/text_util.h"
 #include "stage/paint.h"
@@ -376,6 +378,79 @@ TEST_F(Painters, BallLayersAndLabel) {
   const int before = dl->VtxBuffer.Size;
   paint_ball(dl, {100, 100}, 20, Rgba{230, 40, 40, 255}, ball_label("123456"));
   EXPECT_TRUE(colours(before).count(IM_COL32(106, 8, 18, 255)));
+}
+
+// The painted band's soft outer edge is the whole shape's, vertex for vertex,
+// and nothing is painted inside the band.
+TEST_F(Painters, BandsKeepTheFilledShapesEdgeAndLeaveTheInsideOut) {
+  struct Case {
+    const char* what;
+    float band;
+  };
+  for (const Case& k : {Case{"ring", 12.0f}, Case{"frame", 7.0f}}) {
+    SCOPED_TRACE(k.what);
+    const bool ring = std::string_view(k.what) == "ring";
+    const ImVec2 c{200, 150}, min{40, 30}, max{360, 250};
+    const ImU32 col = IM_COL32(168, 106, 18, 255);
+    dl->_ResetForNewFrame();
+    if (ring)
+      dl->AddCircleFilled(c, 100, col);
+    else
+      dl->AddRectFilled(min, max, col, 20);
+    const ImVector<ImDrawVert> whole = dl->VtxBuffer;
+    dl->_ResetForNewFrame();
+    if (ring)
+      paint_ring(dl, c, 100, 100 - k.band, col);
+    else
+      paint_rounded_frame(dl, min, max, 20, col, k.band);
+    const ImVector<ImDrawVert>& band = dl->VtxBuffer;
+    ASSERT_EQ(whole.Size % 2, 0);
+    const int n = whole.Size / 2;
+    ASSERT_EQ(band.Size, 3 * n);
+    ASSERT_EQ(dl->IdxBuffer.Size, 12 * n);
+    for (int i = 0; i < n; ++i) {
+      for (int side = 0; side < 2; ++side) {
+        EXPECT_EQ(band[3 * i + side].pos.x, whole[2 * i + side].pos.x);
+        EXPECT_EQ(band[3 * i + side].pos.y, whole[2 * i + side].pos.y);
+        EXPECT_EQ(band[3 * i + side].col, whole[2 * i + side].col);
+      }
+      const ImVec2 p = band[3 * i + 2].pos;
+      if (ring) {
+        EXPECT_NEAR(std::hypot(p.x - c.x, p.y - c.y), 100 - k.band, 0.5f);
+      } else {
+        // Straight sides move in by the band; corners keep their centres.
+        const float dx = std::min(p.x - min.x, max.x - p.x),
+                    dy = std::min(p.y - min.y, max.y - p.y);
+        EXPECT_GE(std::min(dx, dy), k.band - 0.01f);
+        EXPECT_EQ(band[3 * i + 2].col, col);
+      }
+    }
+  }
+}
+
+TEST_F(Painters, BandsFallBackToTheWholeShape) {
+  const ImU32 col = IM_COL32(246, 196, 69, 255);
+  struct Case {
+    const char* what;
+    float rounding, band;
+  };
+  // No hole, a band as wide as the rounding, one past half the height, no rounding.
+  for (const Case& k : {Case{"no band", 20, 0}, Case{"band = rounding", 20, 20},
+                        Case{"band > half side", 60, 55}, Case{"square corners", 0, 5}}) {
+    SCOPED_TRACE(k.what);
+    dl->_ResetForNewFrame();
+    dl->AddRectFilled({0, 0}, {300, 100}, col, k.rounding);
+    const int whole = dl->VtxBuffer.Size;
+    dl->_ResetForNewFrame();
+    paint_rounded_frame(dl, {0, 0}, {300, 100}, k.rounding, col, k.band);
+    EXPECT_EQ(dl->VtxBuffer.Size, whole);
+  }
+  dl->_ResetForNewFrame();
+  dl->AddCircleFilled({50, 50}, 40, col);
+  const int whole = dl->VtxBuffer.Size;
+  dl->_ResetForNewFrame();
+  paint_ring(dl, {50, 50}, 40, 0, col);
+  EXPECT_EQ(dl->VtxBuffer.Size, whole);
 }
 
 }  // namespace

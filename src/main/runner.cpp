@@ -8,6 +8,8 @@
 #include <imgui_impl_opengl3_loader.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <new>
 
@@ -15,6 +17,7 @@
 #include "app/fonts.h"
 #include "app/pixel_scale.h"
 #include "main/native_window.h"
+#include "platform/platform.h"
 
 namespace kv {
 
@@ -63,7 +66,41 @@ bool swap_fonts(App& app) {
   }
 }
 
+// What the stage is doing, for the frame log.
+const char* frame_phase(const App& app) {
+  if (std::holds_alternative<Idle>(app.phase)) return "idle";
+  if (celebration_active(app.celebration)) return "celebration";
+  if (std::holds_alternative<ResultsShown>(app.phase)) return "overlay";
+  return "spin";
+}
+
+// With KV_FRAME_LOG naming a file, one line per presented frame: the window
+// clock and the process's CPU time (all threads, std::clock), both in seconds,
+// and the phase. bench/frame_bench.sh reads it.
+struct FrameLog {
+  std::FILE* file = nullptr;
+  FrameLog() {
+    if (auto path = platform().env("KV_FRAME_LOG"); path && !path->empty())
+      file = std::fopen(path->c_str(), "w");
+  }
+  ~FrameLog() {
+    if (file) std::fclose(file);
+  }
+  void frame(double wall, const App& app) {
+    if (!file) return;
+    std::fprintf(file, "%.6f %.6f %s\n", wall, static_cast<double>(std::clock()) / CLOCKS_PER_SEC,
+                 frame_phase(app));
+    std::fflush(file);
+  }
+};
+
 }  // namespace
+
+double frame_gap_left(double frame_began, double now, double min_gap) {
+  if (frame_began < 0.0 || !(min_gap > 0.0)) return 0.0;
+  // A clock that went back (or a wild reading) waits no longer than one gap.
+  return std::clamp(frame_began + min_gap - now, 0.0, min_gap);
+}
 
 RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
                   const std::string& data_path) {
@@ -110,10 +147,20 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   std::unique_ptr<App> app = std::move(created.value());
 
   // ---- the frame loop ----
+  FrameLog frame_log;
   double wait_seconds = 0.0;
+  double frame_began = -1.0;
+  // A screenshot run's clock counts frames, not seconds: it runs unpaced.
+  const double min_gap = launch.shot ? 0.0 : kMinFrameSeconds;
   for (;;) {
     FrameInput input;
     if (!window.pump(wait_seconds, input)) break;
+    bool open = true;
+    for (double left;
+         open && (left = frame_gap_left(frame_began, window.seconds(), min_gap)) > 0.0;)
+      open = window.pump(left, input);
+    if (!open) break;
+    frame_began = window.seconds();
     input.focused = window.focused();
     input.time = window.seconds();
 
@@ -151,6 +198,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     // ---- the capture ----
     if (app->window.capture) save_screenshot_png(*app->window.capture, capture_frame(window));
     window.swap();
+    frame_log.frame(window.seconds(), *app);
 
     if (app->window.fullscreen) window.set_fullscreen(*app->window.fullscreen);
     if (app->window.close) break;

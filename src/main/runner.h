@@ -6,6 +6,17 @@
 
 namespace kv {
 
+// The shortest time from the start of one frame to the start of the next:
+// frames come at most 60 times a second, also where the buffer swap does not
+// wait for the display (a virtual X server, some drivers), so a stage that
+// keeps moving does not take every core a software renderer can get.
+inline constexpr double kMinFrameSeconds = 1.0 / 60.0;
+
+// How much longer to wait (collecting input meanwhile) before a frame may
+// start, given when the previous one started and the time now; 0 when no
+// previous frame (frame_began < 0) or no limit (min_gap 0).
+double frame_gap_left(double frame_began, double now, double min_gap);
+
 RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
                   const std::string& data_path);
 

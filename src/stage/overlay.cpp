@@ -25,7 +25,9 @@ constexpr Rgba kWhite{255, 255, 255, 255};
 ImVec2 min_of(const ViewRect& r) { return ImVec2(r.x0, r.y0); }
 ImVec2 max_of(const ViewRect& r) { return ImVec2(r.x1, r.y1); }
 
-ViewRect inset(const ViewRect& r, float d) { return ViewRect{r.x0 + d, r.y0 + d, r.x1 - d, r.y1 - d}; }
+ViewRect inset(const ViewRect& r, float d) {
+  return ViewRect{r.x0 + d, r.y0 + d, r.x1 - d, r.y1 - d};
+}
 
 float radius_points(float r) { return std::clamp(std::round(r), 0.0f, 255.0f); }
 
@@ -51,8 +53,8 @@ std::vector<std::string> press_winners(const std::vector<DrawRecord>& records,
   return out;
 }
 
-std::string overlay_title(const std::string& prize_name, const std::string& prize_text, bool no_repeat,
-                          std::size_t winners, const std::string& list_name) {
+std::string overlay_title(const std::string& prize_name, const std::string& prize_text,
+                          bool no_repeat, std::size_t winners, const std::string& list_name) {
   if (!prize_name.empty())
     return trimmed_copy("恭喜　" + truncate_chars(prize_name, kRankNameChars) + "　" +
                         truncate_chars(prize_text, kPrizeTextChars));
@@ -189,8 +191,8 @@ OverlayInput register_overlay_input(const OverlayLayout& layout) {
     const ViewRect& b = layout.buttons[k];
     ImGui::PushID(static_cast<int>(k));
     ImGui::SetCursorScreenPos(min_of(b));
-    const bool clicked =
-        ImGui::InvisibleButton("##button", ImVec2(std::max(b.width(), 1.0f), std::max(b.height(), 1.0f)));
+    const bool clicked = ImGui::InvisibleButton(
+        "##button", ImVec2(std::max(b.width(), 1.0f), std::max(b.height(), 1.0f)));
     in.hovered[k] = ImGui::IsItemHovered();
     if (in.hovered[k]) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (clicked && !in.clicked) in.clicked = overlay_action_for_label(layout.labels[k]);
@@ -199,7 +201,8 @@ OverlayInput register_overlay_input(const OverlayLayout& layout) {
   ImGui::PopID();
   const ViewRect& s = layout.stage;
   ImGui::SetCursorScreenPos(min_of(s));
-  ImGui::InvisibleButton("overlay_shield", ImVec2(std::max(s.width(), 1.0f), std::max(s.height(), 1.0f)));
+  ImGui::InvisibleButton("overlay_shield",
+                         ImVec2(std::max(s.width(), 1.0f), std::max(s.height(), 1.0f)));
   return in;
 }
 
@@ -209,21 +212,46 @@ namespace {
 void paint_card(ImDrawList* dl, const OverlayLayout& l) {
   const float u = l.u;
   const ViewRect& c = l.card;
-  dl->AddRectFilled(min_of(c), max_of(c), straight_colour(168, 106, 18), radius_points(4.0f * u));
+  // The two outer layers as frames reaching well under the next layer, whose
+  // solid part covers the rest.
+  paint_rounded_frame(dl, min_of(c), max_of(c), radius_points(4.0f * u),
+                      straight_colour(168, 106, 18), 1.5f * 0.8f * u + 3.0f);
   ViewRect r = inset(c, 0.8f * u);
-  dl->AddRectFilled(min_of(r), max_of(r), straight_colour(kGold), radius_points(3.6f * u));
+  paint_rounded_frame(dl, min_of(r), max_of(r), radius_points(3.6f * u), straight_colour(kGold),
+                      1.5f * 1.4f * u + 3.0f);
   r = inset(c, 2.2f * u);
   dl->AddRectFilled(min_of(r), max_of(r), straight_colour(182, 16, 32), radius_points(3.0f * u));
   r = inset(c, 4.4f * u);
   dl->AddRect(min_of(r), max_of(r), straight_colour(kGold), radius_points(2.0f * u), 0, 1.5f);
   Mesh discs;
   const float d = 7.5f * u;
-  const ImVec2 corners[4] = {{c.x0 + d, c.y0 + d}, {c.x1 - d, c.y0 + d}, {c.x0 + d, c.y1 - d}, {c.x1 - d, c.y1 - d}};
+  const ImVec2 corners[4] = {
+      {c.x0 + d, c.y0 + d}, {c.x1 - d, c.y0 + d}, {c.x0 + d, c.y1 - d}, {c.x1 - d, c.y1 - d}};
   for (ImVec2 p : corners) mesh_add_disc(discs, p, 3.6f * u, 3.6f * u, kGold);
   add_mesh(dl, discs);
   const float half = 1.2f * u;
   for (ImVec2 p : corners)
-    dl->AddRectFilled(ImVec2(p.x - half, p.y - half), ImVec2(p.x + half, p.y + half), straight_colour(140, 12, 24));
+    dl->AddRectFilled(ImVec2(p.x - half, p.y - half), ImVec2(p.x + half, p.y + half),
+                      straight_colour(140, 12, 24));
+}
+
+// The stage filled with `colour` except the rectangle `hole` (clipped to the
+// stage), as up to four rectangles sharing the full fill's edges.
+void paint_dim(ImDrawList* dl, const ViewRect& s, const ViewRect& hole, ImU32 colour) {
+  if ((colour & IM_COL32_A_MASK) == 0) return;
+  const float x0 = std::clamp(hole.x0, s.x0, s.x1), x1 = std::clamp(hole.x1, s.x0, s.x1);
+  const float y0 = std::clamp(hole.y0, s.y0, s.y1), y1 = std::clamp(hole.y1, s.y0, s.y1);
+  if (!(x0 < x1 && y0 < y1)) {
+    dl->AddRectFilled(min_of(s), max_of(s), colour);
+    return;
+  }
+  auto rect = [&](float ax, float ay, float bx, float by) {
+    if (ax < bx && ay < by) dl->AddRectFilled(ImVec2(ax, ay), ImVec2(bx, by), colour);
+  };
+  rect(s.x0, s.y0, s.x1, y0);
+  rect(s.x0, y0, x0, y1);
+  rect(x1, y0, s.x1, y1);
+  rect(s.x0, y1, s.x1, s.y1);
 }
 
 // A long single name wrapped at the largest size that fits the box. Finding
@@ -254,7 +282,8 @@ const FittedName& fitted_name(const std::string& name, float w, float h) {
   return last;
 }
 
-void paint_single_winner(ImDrawList* dl, const OverlayLayout& l, const std::string& name, bool big_text) {
+void paint_single_winner(ImDrawList* dl, const OverlayLayout& l, const std::string& name,
+                         bool big_text) {
   const ViewRect& box = l.content_box;
   const float w = box.width(), h = box.height();
   const float mid_x = (box.x0 + box.x1) / 2.0f, mid_y = (box.y0 + box.y1) / 2.0f;
@@ -271,7 +300,8 @@ void paint_single_winner(ImDrawList* dl, const OverlayLayout& l, const std::stri
   paint_outlined_text(dl, mid_x, y, true, name, font, kWhite, {122, 4, 16, 255}, 0.6f * l.u);
 }
 
-void paint_winner_grid(ImDrawList* dl, const OverlayLayout& l, const std::vector<std::string>& names) {
+void paint_winner_grid(ImDrawList* dl, const OverlayLayout& l,
+                       const std::vector<std::string>& names) {
   const ViewRect& box = l.content_box;
   const WinnerGrid grid = winner_grid(names, box.width(), box.height(), l.u);
   const float corner = radius_points(1.5f * l.u);
@@ -279,7 +309,8 @@ void paint_winner_grid(ImDrawList* dl, const OverlayLayout& l, const std::vector
     const float a = winner_fade(l.e, i);
     if (a <= 0.0f) continue;
     const ViewRect plate = winner_plate(grid, box, i, names.size());
-    dl->AddRectFilled(min_of(plate), max_of(plate), straight_colour(premultiply({255, 230, 166, 255}, a)), corner);
+    dl->AddRectFilled(min_of(plate), max_of(plate),
+                      straight_colour(premultiply({255, 230, 166, 255}, a)), corner);
     const std::string shown = truncate_chars(names[i], 14);
     const StageFont font = fit_text_size(shown, grid.size, 0.94f * plate.width());
     paint_text_centred(dl, ImVec2((plate.x0 + plate.x1) / 2.0f, (plate.y0 + plate.y1) / 2.0f), font,
@@ -300,25 +331,45 @@ void paint_faded_particles(ImDrawList* dl, const std::vector<Particle>& particle
 
 }  // namespace
 
-void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& input, const App& app) {
+void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& input,
+                   const App& app) {
   const ViewRect& s = l.stage;
-  dl->AddRectFilled(min_of(s), max_of(s), IM_COL32(0, 0, 0, l.dim_alpha));
+  // The card is opaque: what the dim and the rays would paint under its solid
+  // middle is never seen, and a software renderer pays for it all the same.
+  const float hidden_x = 0.5f * l.card.width() - 2.0f, hidden_y = 0.5f * l.card.height() - 2.0f;
+  paint_dim(dl, s, inset(l.card, radius_points(4.0f * l.u) + 2.0f), IM_COL32(0, 0, 0, l.dim_alpha));
 
-  // Rays behind the card.
+  // Rays behind the card, from the edge of the largest circle inside it; the
+  // cut edge gets the colour the whole ray has there.
   const ImVec2 c((l.card.x0 + l.card.x1) / 2.0f, (l.card.y0 + l.card.y1) / 2.0f);
   const float reach = 0.5f * std::hypot(s.width(), s.height());
+  const float from = std::clamp(std::min(hidden_x, hidden_y), 0.0f, reach);
   Mesh rays;
   const ImU32 warm = straight_colour(130, 112, 56, 130);
+  const float warm_alpha = static_cast<float>((warm >> IM_COL32_A_SHIFT) & 0xFF);
+  const ImU32 cut =
+      transparent_of(warm) |
+      (static_cast<ImU32>(std::lround(warm_alpha * (1.0f - from / reach))) << IM_COL32_A_SHIFT);
   for (int k = 0; k < 20; ++k) {
     const float a = static_cast<float>(k) * 2.0f * std::numbers::pi_v<float> / 20.0f + 0.25f * l.e;
     const auto base = static_cast<std::uint32_t>(rays.vertices.size());
-    rays.vertices.push_back({c, warm});
-    rays.vertices.push_back(
-        {ImVec2(c.x + reach * std::cos(a), c.y + reach * std::sin(a)), transparent_of(warm)});
-    rays.vertices.push_back(
-        {ImVec2(c.x + reach * std::cos(a + 0.14f), c.y + reach * std::sin(a + 0.14f)),
-         transparent_of(warm)});
-    rays.indices.insert(rays.indices.end(), {base, base + 1, base + 2});
+    const ImVec2 d0(std::cos(a), std::sin(a)), d1(std::cos(a + 0.14f), std::sin(a + 0.14f));
+    if (from > 0.0f) {
+      rays.vertices.push_back({ImVec2(c.x + from * d0.x, c.y + from * d0.y), cut});
+      rays.vertices.push_back(
+          {ImVec2(c.x + reach * d0.x, c.y + reach * d0.y), transparent_of(warm)});
+      rays.vertices.push_back(
+          {ImVec2(c.x + reach * d1.x, c.y + reach * d1.y), transparent_of(warm)});
+      rays.vertices.push_back({ImVec2(c.x + from * d1.x, c.y + from * d1.y), cut});
+      rays.indices.insert(rays.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    } else {
+      rays.vertices.push_back({c, warm});
+      rays.vertices.push_back(
+          {ImVec2(c.x + reach * d0.x, c.y + reach * d0.y), transparent_of(warm)});
+      rays.vertices.push_back(
+          {ImVec2(c.x + reach * d1.x, c.y + reach * d1.y), transparent_of(warm)});
+      rays.indices.insert(rays.indices.end(), {base, base + 1, base + 2});
+    }
   }
   add_mesh(dl, rays);
 
@@ -328,10 +379,11 @@ void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& i
     const DrawList* list = current_list(app.data);
     const bool no_repeat = list && list->no_repeat;
     const std::vector<std::string> names = press_winners(app.data.records, app.press_records);
-    const std::string title = overlay_title(app.press_prize_name, app.press_prize_text, no_repeat, names.size(),
-                                            list ? list->name : std::string());
+    const std::string title = overlay_title(app.press_prize_name, app.press_prize_text, no_repeat,
+                                            names.size(), list ? list->name : std::string());
     const StageFont font = fit_text_size(title, l.title_max, 0.8f * l.card.width());
-    paint_outlined_text(dl, l.title_centre.x, l.title_centre.y, true, title, font, kCream, kDeepRed, 0.25f * l.u);
+    paint_outlined_text(dl, l.title_centre.x, l.title_centre.y, true, title, font, kCream, kDeepRed,
+                        0.25f * l.u);
     if (names.size() == 1)
       paint_single_winner(dl, l, names.front(), app.data.big_text);
     else if (names.size() >= 2)
@@ -340,10 +392,12 @@ void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& i
 
   for (std::size_t k = 0; k < l.buttons.size(); ++k) {
     const bool hovered = k < input.hovered.size() && input.hovered[k];
-    paint_stage_button(dl, min_of(l.buttons[k]), max_of(l.buttons[k]), l.labels[k], hovered, app.now);
+    paint_stage_button(dl, min_of(l.buttons[k]), max_of(l.buttons[k]), l.labels[k], hovered,
+                       app.now);
   }
 
-  if (l.particle_opacity > 0.0f) paint_faded_particles(dl, app.celebration.particles, l.particle_opacity);
+  if (l.particle_opacity > 0.0f)
+    paint_faded_particles(dl, app.celebration.particles, l.particle_opacity);
 }
 
 }  // namespace kv

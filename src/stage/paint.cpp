@@ -2,6 +2,8 @@
 // arcs.
 #include "stage/paint.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -96,6 +98,91 @@ void add_mesh(ImDrawList* dl, const Mesh& mesh) {
   for (std::uint32_t i : mesh.indices) dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
   const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
   for (const MeshVertex& v : mesh.vertices) dl->PrimWriteVtx(v.pos, uv, v.colour);
+}
+
+void fill_path_band(ImDrawList* dl, ImU32 colour, float band) {
+  const int n = dl->_Path.Size;
+  if ((colour & IM_COL32_A_MASK) == 0 || n < 3) {
+    dl->PathClear();
+    return;
+  }
+  if (!(band > 0.0f) || !(dl->Flags & ImDrawListFlags_AntiAliasedFill)) {
+    dl->PathFillConvex(colour);
+    return;
+  }
+  // The soft edge worked out the way AddConvexPolyFilled does it, so the
+  // outer edge is the filled shape's exactly.
+  const ImVec2* points = dl->_Path.Data;
+  std::vector<ImVec2> normals(static_cast<std::size_t>(n));
+  for (int i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+    float dx = points[i1].x - points[i0].x, dy = points[i1].y - points[i0].y;
+    const float d2 = dx * dx + dy * dy;
+    if (d2 > 0.0f) {
+      const float inv = ImRsqrt(d2);
+      dx *= inv;
+      dy *= inv;
+    }
+    normals[static_cast<std::size_t>(i0)] = ImVec2(dy, -dx);
+  }
+  const float aa = dl->_FringeScale;
+  const ImU32 clear = colour & ~IM_COL32_A_MASK;
+  const ImVec2 uv = dl->_Data->TexUvWhitePixel;
+  // Per point: inside edge of the soft band, outside edge, inner edge of the
+  // painted band (moved in along the mitred normal, so straight sides move in
+  // by `band` and round corners keep their centres).
+  dl->PrimReserve(n * 12, n * 3);
+  const unsigned base = dl->_VtxCurrentIdx;
+  for (int i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+    const ImVec2 n0 = normals[static_cast<std::size_t>(i0)];
+    const ImVec2 n1 = normals[static_cast<std::size_t>(i1)];
+    float dm_x = (n0.x + n1.x) * 0.5f, dm_y = (n0.y + n1.y) * 0.5f;
+    const float d2 = dm_x * dm_x + dm_y * dm_y;
+    if (d2 > 0.000001f) {
+      const float inv2 = std::min(1.0f / d2, 100.0f);
+      dm_x *= inv2;
+      dm_y *= inv2;
+    }
+    const ImVec2 p = points[i1];
+    dl->PrimWriteVtx(ImVec2(p.x - dm_x * aa * 0.5f, p.y - dm_y * aa * 0.5f), uv, colour);
+    dl->PrimWriteVtx(ImVec2(p.x + dm_x * aa * 0.5f, p.y + dm_y * aa * 0.5f), uv, clear);
+    dl->PrimWriteVtx(ImVec2(p.x - dm_x * band, p.y - dm_y * band), uv, colour);
+  }
+  auto inner = [&](int i) { return static_cast<ImDrawIdx>(base + 3 * i); };
+  auto outer = [&](int i) { return static_cast<ImDrawIdx>(base + 3 * i + 1); };
+  auto edge = [&](int i) { return static_cast<ImDrawIdx>(base + 3 * i + 2); };
+  for (int i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+    // The solid band, then the soft edge with the filled shape's own diagonal.
+    for (ImDrawIdx idx : {inner(i0), inner(i1), edge(i1), inner(i0), edge(i1), edge(i0)})
+      dl->PrimWriteIdx(idx);
+    for (ImDrawIdx idx : {inner(i1), inner(i0), outer(i0), outer(i0), outer(i1), inner(i1)})
+      dl->PrimWriteIdx(idx);
+  }
+  dl->PathClear();
+}
+
+void paint_ring(ImDrawList* dl, ImVec2 centre, float radius, float hole, ImU32 colour) {
+  if ((colour & IM_COL32_A_MASK) == 0 || radius <= 0.0f) return;
+  if (hole <= 0.0f) {
+    dl->AddCircleFilled(centre, radius, colour);
+    return;
+  }
+  // The outline AddCircleFilled takes.
+  dl->PathArcToFast(centre, radius, 0, 12);
+  dl->_Path.Size--;
+  fill_path_band(dl, colour, radius - hole);
+}
+
+void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, ImU32 colour,
+                         float band) {
+  // Where AddRectFilled would not round (or the band would turn the corners
+  // inside out), the whole rectangle as AddRectFilled paints it.
+  if (rounding < 0.5f || !(band < rounding) ||
+      !(band < 0.5f * std::min(max.x - min.x, max.y - min.y))) {
+    dl->AddRectFilled(min, max, colour, rounding);
+    return;
+  }
+  dl->PathRect(min, max, rounding);
+  fill_path_band(dl, colour, band);
 }
 
 // ---- text ----

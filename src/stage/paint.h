@@ -69,6 +69,22 @@ void mesh_add_trapezoid(Mesh& mesh, float c, float w, float t, float b, float m,
 // Appends `mesh` to `dl` as one shape (nothing for an empty mesh).
 void add_mesh(ImDrawList* dl, const Mesh& mesh);
 
+// Filled shapes painted only within `band` of their edge, with the same
+// points and the same soft edge as ImGui's own (AddConvexPolyFilled): where
+// something opaque is painted over the inside later, the pixels are the same
+// as the whole shape's, and the inside costs nothing. Software renderers pay
+// for every pixel, so a stack of discs becomes a stack of thin rings.
+// The current path of `dl` (a convex outline, as for PathFillConvex), taken
+// and cleared; a band of 0 or less fills it whole.
+void fill_path_band(ImDrawList* dl, ImU32 colour, float band);
+// AddCircleFilled with the inside within `hole` of the centre left out (all
+// of it painted when `hole` is 0 or less).
+void paint_ring(ImDrawList* dl, ImVec2 centre, float radius, float hole, ImU32 colour);
+// AddRectFilled (all corners rounded) painted within `band` of its edge; the
+// whole rectangle when the band is as wide as the rounding or half of a side.
+void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, ImU32 colour,
+                         float band);
+
 // ---- text ----
 // The gold pill button of the stage (shadow, body, pulsing face, label).
 void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view label,

@@ -205,6 +205,9 @@ constexpr Rgba kDarkGold{168, 106, 18, 255};
 constexpr Rgba kPaleGold{255, 233, 168, 255};
 constexpr Rgba kCream{255, 241, 214, 255};
 constexpr Rgba kHubRed{196, 20, 36, 255};
+// How far each rim ring reaches under the next one: more than the next one's
+// soft edge and the flattening of its polygon.
+constexpr float kRimOverlap = 2.0f;
 constexpr Rgba kPointerDark{72, 6, 14, 255};
 
 void paint_cells(ImDrawList* dl, const WheelLayout& w, const std::vector<Entry>& cells,
@@ -290,12 +293,16 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
 
   if (w.r >= 1.0f) {
     const ImVec2 c{w.cx, w.cy};
-    // Rim.
-    disc(dl, {w.cx, w.cy + 0.03f * w.r}, 1.13f * w.r, Rgba{0, 0, 0, 70});
-    disc(dl, c, 1.12f * w.r, kDarkGold);
-    disc(dl, c, 1.105f * w.r, kGold);
-    disc(dl, c, 1.085f * w.r, Rgba{154, 14, 28, 255});
-    disc(dl, c, 1.005f * w.r, kDarkGold);
+    // Rim: rings, each painted down to a little inside the next one, whose
+    // solid part covers the rest; the cells cover the last ring's inside, and
+    // the hub the hole in the cells. Software renderers pay for every pixel.
+    const float under = kRimOverlap;
+    paint_ring(dl, {w.cx, w.cy + 0.03f * w.r}, 1.13f * w.r, 1.09f * w.r - under,
+               straight_colour(Rgba{0, 0, 0, 70}));
+    paint_ring(dl, c, 1.12f * w.r, 1.105f * w.r - under, straight_colour(kDarkGold));
+    paint_ring(dl, c, 1.105f * w.r, 1.085f * w.r - under, straight_colour(kGold));
+    paint_ring(dl, c, 1.085f * w.r, 1.005f * w.r - under, straight_colour(Rgba{154, 14, 28, 255}));
+    paint_ring(dl, c, 1.005f * w.r, cells.empty() ? 0.0f : w.r - under, straight_colour(kDarkGold));
 
     // Cells, the winner's blinking.
     const auto spans = wheel_cell_spans(cells);
