@@ -3,7 +3,7 @@
 // glyphs, as in every frame after the first).
 #include <benchmark/benchmark.h>
 
-#include "stage/celebration.h"
+#include "stage/celebration_paint.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 

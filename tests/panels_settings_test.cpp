@@ -4,8 +4,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <map>
+#include <optional>
 #include <string>
 
+#include "item_recorder.h"
 #include "panels/settings_tab.h"
 #include "panels_tab_frames.h"
 
@@ -16,19 +19,29 @@ class SettingsTab : public TabFrames {
  protected:
   void SetUp() override {
     TabFrames::SetUp();
-    watch_settings_tab(&watch);
+    items.emplace();
     app->data.volume = 0.7049f;
     app->data.spin_seconds = 6.0f;
     app->data.big_text = false;
     app->save_at.reset();
   }
   void TearDown() override {
-    watch_settings_tab(nullptr);
+    items.reset();
     TabFrames::TearDown();
   }
   void draw_tab() override { settings_tab_ui(*app); }
-  void clear_watch() override { watch = {}; }
-  const std::array<float, 4>* rect(const std::string& name) override { return watch.find(name); }
+  void clear_watch() override { items->clear(); }
+  // The controls by the names the tests use.
+  const std::array<float, 4>* rect(const std::string& name) override {
+    static const std::map<std::string, std::string> kLabels = {
+        {"volume", "##volume"},
+        {"spin", "##spin"},
+        {"big_text", "字放大（投影、電視用）"},
+        {"preview/win", "試聽：中選"},
+        {"preview/jackpot", "試聽：大獎"}};
+    auto it = kLabels.find(name);
+    return it == kLabels.end() ? nullptr : items->find(it->second);
+  }
 
   // Frames with the clock moving on and no input.
   void idle_frames(int n) {
@@ -38,7 +51,7 @@ class SettingsTab : public TabFrames {
     }
   }
 
-  SettingsTabWatch watch;
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
 };
 
 TEST_F(SettingsTab, VolumeShowsAsAPercentageAndStaysAsStoredUntilMoved) {

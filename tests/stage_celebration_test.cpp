@@ -6,7 +6,7 @@
 #include <deque>
 #include <numbers>
 
-#include "stage/celebration.h"
+#include "stage/celebration_paint.h"
 #include "stage/paint.h"
 #include "stage_paint_headless.h"
 

@@ -19,3 +19,9 @@ extern thread_local constinit ImGuiContext* kv_imgui_current_context;
 
 // Marks our own build (the packaged libimgui.a has none of the above).
 #define KV_IMGUI_OWN_BUILD 1
+
+// Item hooks for the tests' recorder of where each control was drawn (see
+// kv_item_hooks.h). ImGui calls them only while a context's
+// TestEngineHookItems is set, which the program never does: there each item
+// costs one flag test.
+#define IMGUI_ENABLE_TEST_ENGINE

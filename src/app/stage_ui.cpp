@@ -9,7 +9,7 @@
 
 #include "app/timeline.h"
 #include "model/pot.h"
-#include "stage/celebration.h"
+#include "stage/celebration_paint.h"
 #include "stage/machine_view.h"
 #include "stage/overlay.h"
 #include "stage/stage_frame.h"

@@ -22,14 +22,6 @@ namespace {
 
 constexpr float kSmallText = 12.5f;
 
-SettingsTabWatch* g_watch = nullptr;
-
-void note(const char* name) {
-  if (!g_watch) return;
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  g_watch->rects.push_back({name, {a.x, a.y, b.x, b.y}});
-}
-
 void coloured_text(std::size_t slot, const char* text) {
   ImGui::PushStyleColor(ImGuiCol_Text, straight_colour(theme_colour(slot)));
   ImGui::TextUnformatted(text);
@@ -52,13 +44,11 @@ void sound_preview_buttons(AudioEngine& audio) {
     fade_out_all(audio);
     play_sound(audio, SoundKind::Win, 0.9f);
   }
-  note("preview/win");
   ImGui::SameLine();
   if (ImGui::Button("試聽：大獎")) {
     fade_out_all(audio);
     play_sound(audio, SoundKind::Jackpot, 0.9f);
   }
-  note("preview/jackpot");
 }
 
 }  // namespace
@@ -72,7 +62,6 @@ bool volume_slider(float& volume) {
   push_slider_colours();
   const bool moved = ImGui::SliderInt("##volume", &v, 0, 100, "%d", ImGuiSliderFlags_AlwaysClamp);
   pop_slider_colours();
-  note("volume");
   if (!moved) return false;
   if (v < 0) v = 0;
   if (v > 100) v = 100;
@@ -89,7 +78,6 @@ bool spin_seconds_slider(float& spin_seconds) {
   const bool moved =
       ImGui::SliderFloat("##spin", &v, 2.0f, 20.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp);
   pop_slider_colours();
-  note("spin");
   if (!moved) return false;
   // Half-second steps; typed values are held to the range as well.
   v = std::round(v * 2.0f) / 2.0f;
@@ -107,7 +95,6 @@ void settings_tab_ui(App& app) {
   volume_slider(d.volume);
   spin_seconds_slider(d.spin_seconds);
   check_box("字放大（投影、電視用）", &d.big_text);
-  note("big_text");
   if (d.volume != volume || d.spin_seconds != spin || d.muted != muted || d.big_text != big) {
     apply_volume(app.audio, d.volume, d.muted);
     app.save_at = app.now + kSaveDelay;
@@ -124,7 +111,8 @@ void settings_tab_ui(App& app) {
   coloured_text(7, "關於公平");
   ImGui::PushTextWrapPos(0.0f);
   ImGui::TextUnformatted(
-      "按下去的那一刻，就用系統的加密亂數決定結果，每張籤機會相同，沒有內定功能。轉盤和彩球只是把結果演出來。");
+      "按下去的那一刻，就用系統的加密亂數決定結果，每張籤機會相同，沒有內定功能。轉盤和彩球只是把結"
+      "果演出來。");
   ImGui::PopTextWrapPos();
   ImGui::Dummy(ImVec2(0, 10));
 
@@ -134,14 +122,5 @@ void settings_tab_ui(App& app) {
     small_note("名單與紀錄存在：\n" + app.data_path);
   small_note(KV_MAKER_SITE);
 }
-
-// ---- watching ----
-const std::array<float, 4>* SettingsTabWatch::find(const std::string& name) const {
-  for (const auto& [key, rect] : rects)
-    if (key == name) return &rect;
-  return nullptr;
-}
-
-void watch_settings_tab(SettingsTabWatch* watch) { g_watch = watch; }
 
 }  // namespace kv

@@ -18,14 +18,4 @@ void settings_tab_ui(App& app);
 bool volume_slider(float& volume);
 bool spin_seconds_slider(float& spin_seconds);
 
-// ---- watching for tests ----
-// Where the controls were drawn last frame, by name: "volume", "spin",
-// "big_text", "preview/win", "preview/jackpot". Nothing is recorded while
-// unwatched.
-struct SettingsTabWatch {
-  std::vector<std::pair<std::string, std::array<float, 4>>> rects;
-  const std::array<float, 4>* find(const std::string& name) const;
-};
-void watch_settings_tab(SettingsTabWatch* watch);
-
 }  // namespace kv

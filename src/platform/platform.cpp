@@ -1,12 +1,16 @@
 #include "platform/platform.h"
 
 #include <atomic>
+#include <cstdio>
+
+#include "platform/base_platform.h"
 
 namespace kv {
 
 namespace {
 std::atomic<Platform*> g_override{nullptr};
-}
+std::atomic<Platform*> g_native{nullptr};
+}  // namespace
 
 Platform& platform() {
   Platform* p = g_override.load(std::memory_order_acquire);
@@ -14,6 +18,41 @@ Platform& platform() {
 }
 
 void set_platform(Platform* p) { g_override.store(p, std::memory_order_release); }
+
+Platform& native_platform() {
+  Platform* p = g_native.load(std::memory_order_acquire);
+  return p ? *p : base_platform();
+}
+
+void set_native_platform(Platform* p) { g_native.store(p, std::memory_order_release); }
+
+// ---- The interface services without a window system ----
+
+Result<std::string> BasePlatform::clipboard_text(std::size_t) {
+  return Error{"剪貼簿無法使用：沒有視窗系統", 0};
+}
+
+void BasePlatform::message_box(const std::string& title, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+BoxAnswer BasePlatform::confirm_box(const std::string&, const std::string&) {
+  return BoxAnswer::NotShown;
+}
+
+std::optional<std::string> BasePlatform::open_file_dialog(const std::string&,
+                                                          const std::vector<FileFilter>&) {
+  return std::nullopt;
+}
+
+std::optional<std::string> BasePlatform::save_file_dialog(const std::string&, const std::string&,
+                                                          const std::vector<FileFilter>&) {
+  return std::nullopt;
+}
+
+void BasePlatform::set_title_bar_colors(void*, bool, std::uint32_t, std::uint32_t) {}
+
+std::unique_ptr<AudioOutput> BasePlatform::open_audio_output(int, int) { return nullptr; }
 
 std::filesystem::path path_from_utf8(std::string_view utf8) {
   // char8_t text is UTF-8 on every system.

@@ -4,9 +4,12 @@
 // clipboard, single-instance lock, dialogs and message boxes, window dressing,
 // audio output.
 //
-// All paths and texts are UTF-8. Exactly one implementation is compiled into
-// kv_platform (posix/ here, win32/ for Windows); `platform()` returns it unless a
-// test has installed another one (see fake/fake_platform.h) with `set_platform`.
+// All paths and texts are UTF-8. Exactly one implementation is compiled (posix/
+// here, win32/ for Windows): its base services into kv_platform, its interface
+// services (clipboard, dialogs and boxes, window dressing, audio output) into
+// kv_platform_ui, which only programs with a window link (see base_platform.h).
+// `platform()` returns it unless a test has installed another one (see
+// fake/fake_platform.h) with `set_platform`.
 #pragma once
 
 #include <cstddef>

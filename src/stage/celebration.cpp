@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "model/random.h"
+#include "stage/celebration_paint.h"
 #include "stage/paint.h"
 
 namespace kv {
@@ -31,7 +32,7 @@ Rgba palette_colour(float f) {
 struct Extent {
   float left, top, right, bottom, w, h;
 };
-Extent extent_of(ImVec2 min, ImVec2 max) {
+Extent extent_of(StagePoint min, StagePoint max) {
   return {min.x, min.y, max.x, max.y, max.x - min.x, max.y - min.y};
 }
 
@@ -94,11 +95,11 @@ void fire_burst(Celebration& c, const Extent& e, const FractionSource& f) {
 
 }  // namespace
 
-void burst_celebration(Celebration& c, ImVec2 min, ImVec2 max, bool big) {
+void burst_celebration(Celebration& c, StagePoint min, StagePoint max, bool big) {
   burst_celebration(c, min, max, big, system_fractions());
 }
 
-void burst_celebration(Celebration& c, ImVec2 min, ImVec2 max, bool big,
+void burst_celebration(Celebration& c, StagePoint min, StagePoint max, bool big,
                        const FractionSource& fraction) {
   const Extent e = extent_of(min, max);
   const int n = big ? 90 : 30;
@@ -123,11 +124,11 @@ bool celebration_active(const Celebration& c) {
 }
 
 // ---- stepping ----
-void step_particles(Celebration& c, float frame_time, ImVec2 min, ImVec2 max) {
+void step_particles(Celebration& c, float frame_time, StagePoint min, StagePoint max) {
   step_particles(c, frame_time, min, max, system_fractions());
 }
 
-void step_particles(Celebration& c, float frame_time, ImVec2 min, ImVec2 max,
+void step_particles(Celebration& c, float frame_time, StagePoint min, StagePoint max,
                     const FractionSource& fraction) {
   // A stalled frame (a modal dialog, a dragged window) must not fling every
   // piece off the stage at once; a negative or NaN time moves nothing.

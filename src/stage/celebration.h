@@ -2,15 +2,15 @@
 // lower corners after a win, and for the end of a press also a rain of
 // confetti from the top and nine firework bursts.
 //
-// Sections: the state; starting and clearing; stepping; painting.
+// Sections: the state; starting and clearing; stepping. The painters are in
+// celebration_paint.h: the App holds a Celebration, and the App's header stays
+// free of the GUI.
 //
 // Stage coordinates are in points with y downward; the stage rectangle is
 // (min = left, top; max = right, bottom). Every random number comes from
 // random_fraction(), drawn in a fixed order; the overloads taking a fraction
 // source exist so tests can feed known numbers.
 #pragma once
-
-#include <imgui.h>
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +21,19 @@
 namespace kv {
 
 // ---- the state ----
+// A point on the stage. The painters' own points (ImVec2) convert to it.
+struct StagePoint {
+  float x = 0, y = 0;
+  constexpr StagePoint() = default;
+  constexpr StagePoint(float px, float py) : x(px), y(py) {}
+  template <class P>
+  requires requires(const P& p) {
+    float{p.x};
+    float{p.y};
+  }
+  constexpr StagePoint(const P& p) : x(p.x), y(p.y) {}
+};
+
 enum class ParticleKind : std::uint8_t {
   Paper = 0,  // a confetti card that turns over as it falls
   Coin = 1,   // a gold coin with a square hole, spinning about its upright axis
@@ -59,8 +72,8 @@ using FractionSource = std::function<float()>;
 // ---- starting and clearing ----
 // Adds 30 pieces at each lower corner (90 when `big`); a big celebration also
 // restarts the rain (3.5 s) and the nine firework bursts.
-void burst_celebration(Celebration& c, ImVec2 min, ImVec2 max, bool big);
-void burst_celebration(Celebration& c, ImVec2 min, ImVec2 max, bool big,
+void burst_celebration(Celebration& c, StagePoint min, StagePoint max, bool big);
+void burst_celebration(Celebration& c, StagePoint min, StagePoint max, bool big,
                        const FractionSource& fraction);
 
 // Stops everything at once: no pieces, no bursts or rain to come.
@@ -73,16 +86,8 @@ bool celebration_active(const Celebration& c);
 // Spawns the rain and the bursts due, moves and ages every piece, and drops
 // the pieces that are over or have fallen 40 points below the stage. The
 // frame time is capped at 0.05 s.
-void step_particles(Celebration& c, float frame_time, ImVec2 min, ImVec2 max);
-void step_particles(Celebration& c, float frame_time, ImVec2 min, ImVec2 max,
+void step_particles(Celebration& c, float frame_time, StagePoint min, StagePoint max);
+void step_particles(Celebration& c, float frame_time, StagePoint min, StagePoint max,
                     const FractionSource& fraction);
-
-// ---- painting ----
-// Every piece as one mesh shape (added even when there are none).
-void paint_particles(const std::vector<Particle>& particles, ImDrawList* dl);
-
-struct Mesh;
-// The mesh that paint_particles adds.
-void build_particle_mesh(const std::vector<Particle>& particles, Mesh& mesh);
 
 }  // namespace kv

@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "model/pot.h"
 #include "model/text_util.h"
-#include "stage/celebration.h"
+#include "stage/celebration_paint.h"
 #include "stage/paint.h"
 #include "stage/stage_frame.h"
 

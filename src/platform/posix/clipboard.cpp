@@ -27,7 +27,7 @@ std::string limit_clipboard_text(std::string_view utf8, std::size_t max_units) {
   return out;
 }
 
-Result<std::string> PosixPlatform::clipboard_text(std::size_t max_utf16_units) {
+Result<std::string> PosixInterfacePlatform::clipboard_text(std::size_t max_utf16_units) {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return Error{"剪貼簿無法使用：沒有視窗系統", 0};
   if (SDL_HasClipboardText() != SDL_TRUE) return std::string();
   char* text = SDL_GetClipboardText();

@@ -100,12 +100,12 @@ std::optional<ZenityEnd> zenity_box(const char* kind, const std::string& title,
 
 }  // namespace
 
-void PosixPlatform::message_box(const std::string& title, const std::string& text) {
+void PosixInterfacePlatform::message_box(const std::string& title, const std::string& text) {
   if (!box_was_shown(zenity_box("--info", title, text, {"--ok-label", "確定"})))
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
 }
 
-BoxAnswer PosixPlatform::confirm_box(const std::string& title, const std::string& text) {
+BoxAnswer PosixInterfacePlatform::confirm_box(const std::string& title, const std::string& text) {
   // No is the default button: Enter alone must not delete anything.
   auto end = zenity_box("--question", title, text,
                         {"--icon-name", "dialog-warning", "--ok-label", "是", "--cancel-label",
@@ -115,6 +115,24 @@ BoxAnswer PosixPlatform::confirm_box(const std::string& title, const std::string
 }
 
 // Linux window managers draw their own title bars; there is nothing to colour.
-void PosixPlatform::set_title_bar_colors(void*, bool, std::uint32_t, std::uint32_t) {}
+void PosixInterfacePlatform::set_title_bar_colors(void*, bool, std::uint32_t, std::uint32_t) {}
+
+// ---- The native platform of a program with an interface ----
+// Every program that links kv_platform_ui links this file (its CMakeLists asks
+// the linker for the anchor by name), so there the native platform has the
+// real boxes, dialogs, clipboard and audio output from before main().
+
+namespace {
+
+Platform& interface_platform() {
+  static PosixInterfacePlatform p;
+  return p;
+}
+
+[[maybe_unused]] const bool g_installed = (set_native_platform(&interface_platform()), true);
+
+}  // namespace
 
 }  // namespace kv
+
+extern "C" const int kv_platform_ui_anchor = 0;

@@ -4,7 +4,7 @@
 
 namespace kv {
 
-Platform& native_platform() {
+Platform& base_platform() {
   static PosixPlatform p;
   return p;
 }

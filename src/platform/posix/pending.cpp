@@ -4,12 +4,12 @@
 
 namespace kv {
 
-std::optional<std::string> PosixPlatform::open_file_dialog(const std::string&,
+std::optional<std::string> PosixInterfacePlatform::open_file_dialog(const std::string&,
                                                            const std::vector<FileFilter>&) {
   return std::nullopt;
 }
 
-std::optional<std::string> PosixPlatform::save_file_dialog(const std::string&, const std::string&,
+std::optional<std::string> PosixInterfacePlatform::save_file_dialog(const std::string&, const std::string&,
                                                            const std::vector<FileFilter>&) {
   return std::nullopt;
 }

@@ -2,11 +2,12 @@
 // services lives in its own file beside this one.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/base_platform.h"
 
 namespace kv {
 
-class PosixPlatform final : public Platform {
+// The base services (kv_platform).
+class PosixPlatform : public BasePlatform {
  public:
   bool system_random(void* out, std::size_t n) override;
   bool second_random(void* out, std::size_t n) override;
@@ -37,9 +38,14 @@ class PosixPlatform final : public Platform {
 
   std::string cp950_to_utf8(std::string_view bytes) override;
 
-  Result<std::string> clipboard_text(std::size_t max_utf16_units) override;
-
   LockResult acquire_lock(const std::string& path) override;
+};
+
+// The interface services (kv_platform_ui), in audio.cpp, clipboard.cpp, dialogs.cpp and
+// pending.cpp.
+class PosixInterfacePlatform final : public PosixPlatform {
+ public:
+  Result<std::string> clipboard_text(std::size_t max_utf16_units) override;
 
   void message_box(const std::string& title, const std::string& text) override;
   BoxAnswer confirm_box(const std::string& title, const std::string& text) override;

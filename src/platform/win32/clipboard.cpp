@@ -6,7 +6,7 @@
 
 namespace kv {
 
-Result<std::string> Win32Platform::clipboard_text(std::size_t max_utf16_units) {
+Result<std::string> Win32InterfacePlatform::clipboard_text(std::size_t max_utf16_units) {
   // Another program may hold the clipboard for a moment.
   bool opened = false;
   for (int attempt = 0; attempt < 5 && !opened; ++attempt) {

@@ -37,19 +37,19 @@ constexpr std::size_t kPathUnits = 32768;
 
 }  // namespace
 
-void Win32Platform::message_box(const std::string& title, const std::string& text) {
+void Win32InterfacePlatform::message_box(const std::string& title, const std::string& text) {
   MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
-BoxAnswer Win32Platform::confirm_box(const std::string& title, const std::string& text) {
+BoxAnswer Win32InterfacePlatform::confirm_box(const std::string& title, const std::string& text) {
   const int pressed =
       MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), MB_YESNO | MB_ICONWARNING);
   if (pressed == 0) return BoxAnswer::NotShown;
   return pressed == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
-std::optional<std::string> Win32Platform::open_file_dialog(const std::string& title,
-                                                           const std::vector<FileFilter>& filters) {
+std::optional<std::string> Win32InterfacePlatform::open_file_dialog(
+    const std::string& title, const std::vector<FileFilter>& filters) {
   const std::wstring filter = filter_string(filters);
   const std::wstring wide_title = widen(title);
   std::wstring file(kPathUnits, L'\0');
@@ -68,9 +68,9 @@ std::optional<std::string> Win32Platform::open_file_dialog(const std::string& ti
   return narrow(file.c_str());
 }
 
-std::optional<std::string> Win32Platform::save_file_dialog(const std::string& title,
-                                                           const std::string& default_name,
-                                                           const std::vector<FileFilter>& filters) {
+std::optional<std::string> Win32InterfacePlatform::save_file_dialog(
+    const std::string& title, const std::string& default_name,
+    const std::vector<FileFilter>& filters) {
   const std::wstring filter = filter_string(filters);
   const std::wstring wide_title = widen(title);
   std::wstring file(kPathUnits, L'\0');
@@ -95,8 +95,8 @@ std::optional<std::string> Win32Platform::save_file_dialog(const std::string& ti
   return narrow(file.c_str());
 }
 
-void Win32Platform::set_title_bar_colors(void* native_window, bool dark, std::uint32_t caption,
-                                         std::uint32_t text) {
+void Win32InterfacePlatform::set_title_bar_colors(void* native_window, bool dark,
+                                                  std::uint32_t caption, std::uint32_t text) {
   // dwmapi is looked up at run time: systems without it (or without these
   // attributes) keep their own title bar.
   using DwmSetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
@@ -123,4 +123,22 @@ void Win32Platform::set_title_bar_colors(void* native_window, bool dark, std::ui
   set_attribute(hwnd, kTextColor, &text_ref, sizeof text_ref);
 }
 
+// ---- The native platform of a program with an interface ----
+// Every program that links kv_platform_ui links this file (its CMakeLists asks
+// the linker for the anchor by name), so there the native platform has the
+// real boxes, dialogs, clipboard and audio output from before main().
+
+namespace {
+
+Platform& interface_platform() {
+  static Win32InterfacePlatform p;
+  return p;
+}
+
+[[maybe_unused]] const bool g_installed = (set_native_platform(&interface_platform()), true);
+
+}  // namespace
+
 }  // namespace kv
+
+extern "C" const int kv_platform_ui_anchor = 0;

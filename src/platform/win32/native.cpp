@@ -16,7 +16,7 @@
 
 namespace kv {
 
-Platform& native_platform() {
+Platform& base_platform() {
   static Win32Platform p;
   return p;
 }

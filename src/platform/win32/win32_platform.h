@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/base_platform.h"
 
 namespace kv {
 
-class Win32Platform final : public Platform {
+// The base services (kv_platform).
+class Win32Platform : public BasePlatform {
  public:
   bool system_random(void* out, std::size_t n) override;
   bool second_random(void* out, std::size_t n) override;
@@ -41,9 +42,13 @@ class Win32Platform final : public Platform {
 
   std::string cp950_to_utf8(std::string_view bytes) override;
 
-  Result<std::string> clipboard_text(std::size_t max_utf16_units) override;
-
   LockResult acquire_lock(const std::string& path) override;
+};
+
+// The interface services (kv_platform_ui), in audio.cpp, clipboard.cpp and dialogs.cpp.
+class Win32InterfacePlatform final : public Win32Platform {
+ public:
+  Result<std::string> clipboard_text(std::size_t max_utf16_units) override;
 
   void message_box(const std::string& title, const std::string& text) override;
   BoxAnswer confirm_box(const std::string& title, const std::string& text) override;
