@@ -61,4 +61,91 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+bool is_valid_utf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t before = pos;
+    const char32_t c = decode_utf8(text, pos);
+    // A real U+FFFD is three bytes long; a replacement for a bad byte is one.
+    if (c == kReplacementChar && pos - before != 3) return false;
+  }
+  return true;
+}
+
+std::string sanitize_utf8(std::string_view text) {
+  if (is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) append_utf8(out, decode_utf8(text, pos));
+  return out;
+}
+
+std::u32string utf8_to_u32(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) out.push_back(decode_utf8(text, pos));
+  return out;
+}
+
+std::string u32_to_utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
+// ---- characters ----
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++n) decode_utf8(text, pos);
+  return n;
+}
+
+std::string_view cut_to_chars(std::string_view text, std::size_t n) {
+  std::size_t pos = 0;
+  for (std::size_t count = 0; count < n && pos < text.size(); ++count) decode_utf8(text, pos);
+  return text.substr(0, pos);
+}
+
+std::string truncate_chars(std::string_view text, std::size_t n) {
+  // The end of the first n - 1 characters, found while counting.
+  std::size_t count = 0, cut = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    decode_utf8(text, pos);
+    ++count;
+    if (count + 1 == n) cut = pos;
+    if (count > n) break;
+  }
+  if (count <= n) return std::string(text);
+  if (n == 0) return {};
+  std::string out(text.substr(0, cut));
+  out += "\u2026";
+  return out;
+}
+
+std::vector<std::string_view> utf8_chars(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    decode_utf8(text, pos);
+    out.push_back(text.substr(start, pos - start));
+  }
+  return out;
+}
+
+// ---- byte order marks ----
+
+std::string_view strip_bom(std::string_view text) {
+  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
+  return text;
+}
+
+std::string_view drop_leading_boms(std::string_view text) {
+  while (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
+  return text;
+}
+
 }  // namespace kv
