@@ -89,13 +89,6 @@ std::u32string utf8_to_u32(std::string_view text) {
   return out;
 }
 
-std::string u32_to_utf8(std::u32string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char32_t c : text) append_utf8(out, c);
-  return out;
-}
-
 // ---- characters ----
 
 std::size_t char_count(std::string_view text) {

@@ -29,8 +29,6 @@ bool is_valid_utf8(std::string_view text);
 std::string sanitize_utf8(std::string_view text);
 // The code points of `text`, decoded as by decode_utf8.
 std::u32string utf8_to_u32(std::string_view text);
-// `text` in UTF-8, each code point written as by append_utf8.
-std::string u32_to_utf8(std::u32string_view text);
 
 // ---- characters ----
 // A character is what decode_utf8 reads in one step: a well-formed sequence,
