@@ -1,7 +1,7 @@
 // Themes, the current theme, KV_THEME, the program key and the theme file.
 //
-// Sections: the theme table; current theme; white space; KV_THEME; program key;
-// reading the theme file; writing it.
+// Sections: the theme table; current theme; KV_THEME; program key; reading the
+// theme file; writing it.
 #include "kv_theme/theme.h"
 
 #include <charconv>
@@ -95,33 +95,15 @@ std::vector<std::pair<std::size_t, const Theme*>> theme_choices() {
   return out;
 }
 
-// ---- white space (the theme code stands alone, shared by the family) ----
 namespace {
-
-bool unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 std::size_t skip_white_space(std::string_view s, std::size_t pos) {
   while (pos < s.size()) {
     std::size_t next = pos;
-    if (!unicode_white_space(decode_utf8(s, next))) break;
+    if (!is_white_space(decode_utf8(s, next))) break;
     pos = next;
   }
   return pos;
-}
-
-std::string_view trim_white_space(std::string_view s) {
-  std::size_t start = skip_white_space(s, 0);
-  s.remove_prefix(start);
-  // Trim from the end by walking forward and remembering the last non-blank end.
-  std::size_t end = 0;
-  for (std::size_t pos = 0; pos < s.size();) {
-    if (!unicode_white_space(decode_utf8(s, pos))) end = pos;
-  }
-  return s.substr(0, end);
 }
 
 }  // namespace
@@ -129,7 +111,7 @@ std::string_view trim_white_space(std::string_view s) {
 // ---- KV_THEME ----
 std::optional<std::size_t> parse_theme_index(std::string_view text) {
   if (!is_valid_utf8(text)) return std::nullopt;
-  std::string_view t = trim_white_space(text);
+  std::string_view t = trimmed_view(text);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   if (t.empty()) return std::nullopt;
   for (char ch : t)

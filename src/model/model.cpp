@@ -14,54 +14,6 @@ namespace kv {
 
 // ---- White space and trimming ----
 
-bool is_white_space(char32_t c) {
-  switch (c) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-std::string_view trimmed_view(std::string_view text) {
-  // Only the two ends are read, so a name of millions of characters costs no
-  // more than a short one. Forward from the front, ill-formed bytes (never
-  // white space) are stepped over one by one.
-  std::size_t first = 0;
-  while (first < text.size()) {
-    std::size_t pos = first;
-    if (!is_white_space(decode_utf8(text, pos))) break;
-    first = pos;
-  }
-  // Backward from the end: a white-space character is a well-formed sequence,
-  // and the forward decoder never takes its lead byte into an earlier one, so
-  // it is found where the forward walk would find it.
-  std::size_t end = text.size();
-  while (end > first) {
-    std::size_t start = end - 1;
-    while (start > first && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-      --start;
-    std::size_t pos = start;
-    const char32_t c = decode_utf8(text, pos);
-    if (pos != end || !is_white_space(c)) break;
-    end = start;
-  }
-  return text.substr(first, end - first);
-}
-
 std::string trimmed_copy(std::string_view text) { return std::string(trimmed_view(text)); }
 
 bool is_blank(std::string_view text) { return trimmed_view(text).empty(); }

@@ -45,6 +45,12 @@ std::string truncate_chars(std::string_view text, std::size_t n);
 // Each character of `text` as its own view into it.
 std::vector<std::string_view> utf8_chars(std::string_view text);
 
+// ---- white space ----
+// White space is the Unicode White_Space set, U+3000 included.
+bool is_white_space(char32_t c);
+// `text` without white space at either end, as a view into it.
+std::string_view trimmed_view(std::string_view text);
+
 // ---- byte order marks ----
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // `text` without one leading UTF-8 byte order mark, if any.
