@@ -622,6 +622,18 @@ TEST_F(Fonts, NewTextBringsItsGlyphsInTheNextAtlas) {
   EXPECT_LE(ImGui::GetIO().Fonts->TexHeight, 8192);
 }
 
+TEST_F(Fonts, TextAfterABadByteStillBringsItsGlyphs) {
+  FontOptions o;
+  o.full_range_in_background = false;
+  init_ui_fonts("今天", o);
+  if (!cjk_fonts_loaded()) GTEST_SKIP() << "no CJK font installed";
+  // A four-byte lead with only two bytes after it, then Ω: the bad byte is one
+  // character and Ω is read after it.
+  note_text("\xF0\xCE\xA9");
+  EXPECT_TRUE(swap_ui_fonts_if_ready());
+  EXPECT_NE(ui_font(15)->FindGlyphNoFallback(U'\u03A9'), nullptr);
+}
+
 // Ideographs of CJK Extension B in Taiwanese names: 𪚥 and 𠀀.
 constexpr char32_t kRareA = 0x2A6A5, kRareB = 0x20000;
 constexpr const char* kRareName = "王\xF0\xAA\x9A\xA5\xF0\xA0\x80\x80";  // 王𪚥𠀀

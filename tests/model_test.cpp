@@ -74,7 +74,6 @@ TEST(TextUtil, Utf8DecodingRejectsIllFormedSequences) {
   EXPECT_EQ(sanitize_utf8("a\xFF"
                           "b\xE5\xBA"),
             "a\uFFFDb\uFFFD\uFFFD");
-  EXPECT_EQ(u32_to_utf8(U"抽\U00020000"), "抽\xF0\xA0\x80\x80");
   EXPECT_EQ(strip_bom("\xEF\xBB\xBFx"), "x");
 }
 

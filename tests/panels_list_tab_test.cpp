@@ -47,22 +47,6 @@ TEST(ListTabTexts, CountLine) {
   EXPECT_EQ(list_count_text({}, 0), "共 0 筆，籤筒裡 0 筆");
 }
 
-TEST(ListTabTexts, CutToCharacters) {
-  struct Case {
-    const char* text;
-    std::size_t max;
-    const char* want;
-  } cases[] = {
-      {"abc", 2, "ab"},
-      {"新名單", 2, "新名"},  // three-byte characters are never split
-      {"新名單", 3, "新名單"},
-      {"𠀋a", 1, "𠀋"},  // four bytes, one character
-      {"", 5, ""},
-      {"abc", 0, ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(cut_to_chars(c.text, c.max), c.want) << c.text;
-}
-
 TEST(NumberRangeTexts, WarningFromFiftyThousandApartInEitherOrder) {
   struct Case {
     std::uint32_t from, to;

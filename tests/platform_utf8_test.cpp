@@ -1,5 +1,6 @@
-// The one UTF-8 reader and writer and the UTF-16 joiner every layer uses, and
-// the bounded whole-file read shared by the systems' read_file.
+// The one UTF-8 reader and writer, the UTF-16 joiner, the character counting
+// and cutting and the byte order marks every layer uses, and the bounded
+// whole-file read shared by the systems' read_file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +92,103 @@ TEST(Utf16, JoinsPairsAndReplacesLoneSurrogates) {
     const auto unit = [&](std::size_t k) { return c.units[k]; };
     for (std::size_t i = 0; i < c.units.size();) got.push_back(next_utf16(unit, c.units.size(), i));
     EXPECT_EQ(got, c.want) << testing::PrintToString(c.units);
+  }
+}
+
+// ---- counting and cutting ----
+// Every rule that counts or cuts by characters, on the same texts: a character
+// is what decode_utf8 reads in one step, so a bad byte is one of its own.
+TEST(Chars, CountCutTruncateAndSplitAgree) {
+  struct Case {
+    std::string text;
+    std::size_t n;
+    std::size_t count;      // char_count(text)
+    std::string cut;        // cut_to_chars(text, n)
+    std::string truncated;  // truncate_chars(text, n)
+  } cases[] = {
+      {"abcdef", 4, 6, "abcd", "abc…"},
+      {"ab", 1, 2, "a", "…"},
+      {"a", 1, 1, "a", "a"},
+      {"abc", 2, 3, "ab", "a…"},
+      {"abc", 12, 3, "abc", "abc"},  // n past the end
+      {"abc", 0, 3, "", ""},         // n = 0
+      {"", 0, 0, "", ""},
+      {"", 3, 0, "", ""},
+      {"王小明", 3, 3, "王小明", "王小明"},
+      {"王小明明", 3, 4, "王小明", "王小…"},
+      {"王小明", 1, 3, "王", "…"},
+      {"新名單", 2, 3, "新名", "新…"},
+      {"阿美族 Pangcah 名單", 9, 14, "阿美族 Pangc", "阿美族 Pang…"},
+      // Extension B ideographs are four bytes each and one character.
+      {"\U00020B9F\U0002A6A5\U00020000\U00020001", 3, 4, "\U00020B9F\U0002A6A5\U00020000",
+       "\U00020B9F\U0002A6A5…"},
+      {"\U00020B9F\U0002A6A5\U00020000", 3, 3, "\U00020B9F\U0002A6A5\U00020000",
+       "\U00020B9F\U0002A6A5\U00020000"},
+      {"𠀋a", 1, 2, "𠀋", "…"},
+      // A letter with a combining mark is two characters.
+      {"e\u0301x", 2, 3, "e\u0301", "e…"},
+      {"e\u0301x", 3, 3, "e\u0301x", "e\u0301x"},
+      // Bad bytes: each is one character, and the next byte starts the next.
+      {"\xFFxy", 2, 3, "\xFFx", "\xFF…"},
+      {"王\x80\x80", 1, 3, "王", "…"},   // stray trail bytes do not join 王
+      {"\xC0\xAFx", 1, 3, "\xC0", "…"},  // overlong
+      // A sequence cut in the middle, then more text: one character per byte.
+      {"\xE7\x8Ez", 1, 3, "\xE7", "…"},
+      {"\xE7\x8Ez", 2, 3, "\xE7\x8E", "\xE7…"},
+      {"王\xF0\xA0\x80", 2, 4, "王\xF0", "王…"},  // Extension B without its last byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text) + " to " + std::to_string(c.n));
+    EXPECT_EQ(char_count(c.text), c.count);
+    EXPECT_EQ(cut_to_chars(c.text, c.n), c.cut);
+    const std::string truncated = truncate_chars(c.text, c.n);
+    EXPECT_EQ(truncated, c.truncated);
+    EXPECT_LE(char_count(truncated), c.n);
+    if (is_valid_utf8(c.text)) {
+      EXPECT_TRUE(is_valid_utf8(truncated));
+    }
+    // The split gives the same characters: as many, and the first n make the cut.
+    const std::vector<std::string_view> chars = utf8_chars(c.text);
+    EXPECT_EQ(chars.size(), c.count);
+    std::string joined, first_n;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+      joined += chars[i];
+      if (i < c.n) first_n += chars[i];
+    }
+    EXPECT_EQ(joined, c.text);
+    EXPECT_EQ(first_n, c.cut);
+  }
+}
+
+TEST(Chars, CutsNeverSplitASequence) {
+  const std::string name = "陳\U00020B9F美𠀋麗";
+  for (std::size_t n = 0; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    const std::string truncated = truncate_chars(name, n);
+    const std::string_view cut = cut_to_chars(name, n);
+    EXPECT_TRUE(is_valid_utf8(truncated));
+    EXPECT_TRUE(is_valid_utf8(cut));
+    EXPECT_EQ(char_count(truncated), std::min<std::size_t>(n, 5));
+    EXPECT_EQ(char_count(cut), std::min<std::size_t>(n, 5));
+  }
+}
+
+TEST(Bom, OneMarkOrEveryLeadingMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text, one, every;
+  } cases[] = {
+      {"", "", ""},
+      {bom, "", ""},
+      {bom + "王", "王", "王"},
+      {bom + bom + "x", bom + "x", "x"},
+      {"x" + bom, "x" + bom, "x" + bom},     // only leading marks go
+      {"\xEF\xBB", "\xEF\xBB", "\xEF\xBB"},  // half a mark stays
+      {" " + bom, " " + bom, " " + bom},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(strip_bom(c.text), c.one) << testing::PrintToString(c.text);
+    EXPECT_EQ(drop_leading_boms(c.text), c.every) << testing::PrintToString(c.text);
   }
 }
 

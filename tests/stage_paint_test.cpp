@@ -170,49 +170,6 @@ TEST(FitTextSize, AnswersABoldFontThatFits) {
   }
 }
 
-// ---- cutting texts ----
-struct CutCase {
-  std::string text;
-  std::size_t n;
-  std::string out;
-};
-
-TEST(TruncateChars, CountsCodePointsNotBytes) {
-  const CutCase cases[] = {
-      {"王小明", 3, "王小明"},
-      {"王小明明", 3, "王小…"},
-      {"王小明", 1, "…"},
-      {"ab", 1, "…"},
-      {"a", 1, "a"},
-      {"abcdef", 4, "abc…"},
-      {"abc", 12, "abc"},
-      {"", 3, ""},
-      // Extension B ideographs are four bytes each and one character.
-      {"\U00020B9F\U0002A6A5\U00020000\U00020001", 3, "\U00020B9F\U0002A6A5…"},
-      {"\U00020B9F\U0002A6A5\U00020000", 3, "\U00020B9F\U0002A6A5\U00020000"},
-      // A letter with a combining mark is two characters.
-      {"e\u0301x", 2, "e…"},
-      {"e\u0301x", 3, "e\u0301x"},
-      {"阿美族 Pangcah 名單", 9, "阿美族 Pang…"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text + " to " + std::to_string(c.n));
-    const std::string out = truncate_chars(c.text, c.n);
-    EXPECT_EQ(out, c.out);
-    EXPECT_LE(char_count(out), c.n);
-    EXPECT_TRUE(is_valid_utf8(out));
-  }
-}
-
-TEST(TruncateChars, NeverSplitsASequence) {
-  const std::string name = "陳\U00020B9F美𠀋麗";
-  for (std::size_t n = 1; n <= 6; ++n) {
-    const std::string out = truncate_chars(name, n);
-    EXPECT_TRUE(is_valid_utf8(out)) << n;
-    EXPECT_EQ(char_count(out), std::min<std::size_t>(n, 5)) << n;
-  }
-}
-
 TEST(BallLabel, KeepsShortNamesWhole) {
   const std::pair<std::string, std::string> cases[] = {
       {"12345", "12345"},

@@ -57,26 +57,6 @@ TEST(WheelPointer, EveryLandingPointIsInsideTheWinnersCell) {
   }
 }
 
-TEST(WheelPointer, PaintedCellFollowsTheRotation) {
-  const auto spans = wheel_cell_spans(cells_of(4, false));  // quarters from angle 0
-  struct Case {
-    double rotation, angle;
-    std::ptrdiff_t cell;
-  };
-  const Case cases[] = {
-      {0.0, 0.1, 0},
-      {0.0, kPi / 2 + 0.1, 1},
-      {0.0, -kPi / 2 + 0.1, 3},
-      {kPi / 2, kPi / 2 + 0.1, 0},
-      {-kPi / 2, 0.1, 1},
-      {4 * kPi + 0.2, 0.3, 0},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(wheel_cell_at_angle(spans, c.rotation, c.angle), c.cell)
-        << "rotation " << c.rotation << " angle " << c.angle;
-  EXPECT_EQ(wheel_cell_at_angle({}, 1.0, 0.0), -1);
-}
-
 // ---- colours ----
 
 TEST(WheelColours, PaletteAndTheLastCellNextToTheFirst) {

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace kv {
 
@@ -311,18 +312,9 @@ FontState& state() {
 void add_chars(FontState& s, std::string_view text) {
   bool added = false;
   for (std::size_t i = 0; i < text.size();) {
-    auto b = static_cast<unsigned char>(text[i]);
-    std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    if (i + n > text.size()) break;
-    char32_t c = n == 1 ? b : static_cast<char32_t>(b & (0x7F >> n));
-    bool ok = true;
-    for (std::size_t k = 1; k < n; ++k) {
-      auto cb = static_cast<unsigned char>(text[i + k]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    i += ok ? n : 1;
-    if (!ok || c < 0x80 || c > 0x10FFFF) continue;
+    // ImGui draws ill-formed bytes as U+FFFD, so that glyph is wanted too.
+    const char32_t c = decode_utf8(text, i);
+    if (c < 0x80) continue;
     if (!s.known[c]) {
       s.known[c] = true;
       s.plan.chars.push_back(c);

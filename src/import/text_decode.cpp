@@ -32,7 +32,7 @@ std::optional<std::string> decode_text_bytes(std::string_view bytes) {
     if (b0 == 0xFF && b1 == 0xFE) return decode_utf16(bytes.substr(2), false);
     if (b0 == 0xFE && b1 == 0xFF) return decode_utf16(bytes.substr(2), true);
   }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  bytes = strip_bom(bytes);
   if (bytes.empty()) return std::string();
   // A zero byte never appears in a text file; it also turns away UTF-16 that
   // came without a byte-order mark.

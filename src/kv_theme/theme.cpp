@@ -1,13 +1,14 @@
 // Themes, the current theme, KV_THEME, the program key and the theme file.
 //
-// Sections: the theme table; current theme; KV_THEME; program key; small UTF-8
-// helpers; reading the theme file; writing it.
+// Sections: the theme table; current theme; KV_THEME; program key; reading the
+// theme file; writing it.
 #include "kv_theme/theme.h"
 
 #include <charconv>
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace kv {
 
@@ -94,91 +95,23 @@ std::vector<std::pair<std::size_t, const Theme*>> theme_choices() {
   return out;
 }
 
-// ---- small UTF-8 helpers (the theme code stands alone, shared by the family) ----
 namespace {
-
-// Decodes the code point at `pos`; returns its length in bytes (0 at the end,
-// 1 with U+FFFD for a broken sequence).
-std::size_t decode_at(std::string_view s, std::size_t pos, char32_t& out) {
-  if (pos >= s.size()) return 0;
-  auto b = static_cast<unsigned char>(s[pos]);
-  if (b < 0x80) {
-    out = b;
-    return 1;
-  }
-  // F5 to FF never start a character.
-  std::size_t len = b >= 0xF0 && b <= 0xF4  ? 4
-                    : b >= 0xE0 && b < 0xF0 ? 3
-                    : b >= 0xC2 && b < 0xE0 ? 2
-                                            : 0;
-  if (len == 0 || pos + len > s.size()) {
-    out = 0xFFFD;
-    return 1;
-  }
-  char32_t c = b & (0xFF >> (len + 1));
-  for (std::size_t i = 1; i < len; ++i) {
-    auto cb = static_cast<unsigned char>(s[pos + i]);
-    if ((cb & 0xC0) != 0x80) {
-      out = 0xFFFD;
-      return 1;
-    }
-    c = (c << 6) | (cb & 0x3F);
-  }
-  bool overlong = (len == 3 && c < 0x800) || (len == 4 && c < 0x10000);
-  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    out = 0xFFFD;
-    return 1;
-  }
-  out = c;
-  return len;
-}
-
-bool valid_utf8(std::string_view s) {
-  for (std::size_t pos = 0; pos < s.size();) {
-    char32_t c = 0;
-    std::size_t n = decode_at(s, pos, c);
-    if (c == 0xFFFD && n == 1 && static_cast<unsigned char>(s[pos]) >= 0x80) return false;
-    pos += n;
-  }
-  return true;
-}
-
-bool unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 std::size_t skip_white_space(std::string_view s, std::size_t pos) {
   while (pos < s.size()) {
-    char32_t c = 0;
-    std::size_t n = decode_at(s, pos, c);
-    if (!unicode_white_space(c)) break;
-    pos += n;
+    std::size_t next = pos;
+    if (!is_white_space(decode_utf8(s, next))) break;
+    pos = next;
   }
   return pos;
-}
-
-std::string_view trim_white_space(std::string_view s) {
-  std::size_t start = skip_white_space(s, 0);
-  s.remove_prefix(start);
-  // Trim from the end by walking forward and remembering the last non-blank end.
-  std::size_t end = 0;
-  for (std::size_t pos = 0; pos < s.size();) {
-    char32_t c = 0;
-    std::size_t n = decode_at(s, pos, c);
-    pos += n;
-    if (!unicode_white_space(c)) end = pos;
-  }
-  return s.substr(0, end);
 }
 
 }  // namespace
 
 // ---- KV_THEME ----
 std::optional<std::size_t> parse_theme_index(std::string_view text) {
-  if (!valid_utf8(text)) return std::nullopt;
-  std::string_view t = trim_white_space(text);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  std::string_view t = trimmed_view(text);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   if (t.empty()) return std::nullopt;
   for (char ch : t)
@@ -207,16 +140,7 @@ std::string program_key_from_path(const std::string& executable_path) {
       key.resize(key.size() - suffix.size());
   }
   // The name came from the file system: keep it readable text.
-  std::string clean;
-  for (std::size_t pos = 0; pos < key.size();) {
-    char32_t c = 0;
-    std::size_t n = decode_at(key, pos, c);
-    if (c == 0xFFFD && n == 1 && static_cast<unsigned char>(key[pos]) >= 0x80)
-      clean += "\xEF\xBF\xBD";
-    else
-      clean.append(key, pos, n);
-    pos += n;
-  }
+  const std::string clean = sanitize_utf8(key);
   return clean.empty() ? "app" : clean;
 }
 
@@ -298,7 +222,7 @@ FileState read_theme_text(const std::string& path, std::string& text) {
   FileRead r = platform().read_file(path, kThemeFileLimit);
   if (!r.ok)
     return r.failure.kind == FileErrorKind::NotFound ? FileState::Missing : FileState::Unreadable;
-  if (!valid_utf8(r.bytes)) return FileState::Unreadable;
+  if (!is_valid_utf8(r.bytes)) return FileState::Unreadable;
   text = std::move(r.bytes);
   return FileState::Read;
 }

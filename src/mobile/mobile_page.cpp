@@ -320,7 +320,7 @@ int cap_chars(ImGuiInputTextCallbackData* data) {
   if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
   const std::size_t max = *static_cast<const std::size_t*>(data->UserData);
   const std::string text(data->Buf, static_cast<std::size_t>(data->BufTextLen));
-  const std::string cut = cut_to_chars(text, max);
+  const std::string_view cut = cut_to_chars(text, max);
   if (cut.size() < text.size())
     data->DeleteChars(static_cast<int>(cut.size()),
                       data->BufTextLen - static_cast<int>(cut.size()));

@@ -18,7 +18,6 @@ namespace kv {
 namespace {
 
 constexpr std::string_view kHeader = "VOZAZAZ\t1";
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // The lunch list of older versions, swapped for today's on reading.
 constexpr std::string_view kOldLunchText =
@@ -130,11 +129,6 @@ std::string write_float(float value) {
 float limit_setting(float value, float low, float high, float fallback) {
   if (std::isnan(value)) return fallback;
   return std::clamp(value, low, high);
-}
-
-std::string_view drop_leading_boms(std::string_view text) {
-  while (text.substr(0, 3) == kBom) text.remove_prefix(3);
-  return text;
 }
 
 // A text field as written: valid UTF-8 (so the reader never rejects what the

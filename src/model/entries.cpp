@@ -16,11 +16,6 @@ bool is_dash_sign(char32_t c) { return c == U'-' || c == U'~' || c == U'\uFF5E' 
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-std::string_view drop_leading_boms(std::string_view text) {
-  while (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return text;
-}
-
 }  // namespace
 
 // ---- Entry lines ----

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace kv {
 
@@ -77,11 +78,9 @@ DrawList new_number_list(std::uint32_t id, const std::string& name);
 std::string rank_title(std::uint64_t n);
 std::string prize_display_name(const std::vector<Prize>& prizes, std::size_t index);
 
-// White space is the Unicode White_Space set, U+3000 included.
-bool is_white_space(char32_t c);
+// `text` without white space at either end (is_white_space, trimmed_view:
+// platform/utf8.h).
 std::string trimmed_copy(std::string_view text);
-// The same trimmed text as a view into `text`.
-std::string_view trimmed_view(std::string_view text);
 bool is_blank(std::string_view text);
 
 std::string csv_field(std::string_view text);

@@ -47,44 +47,4 @@ std::vector<std::string_view> split_fields(std::string_view text, char sep) {
   }
 }
 
-std::u32string utf8_to_u32(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) out.push_back(decode_utf8(text, pos));
-  return out;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t before = pos;
-    char32_t c = decode_utf8(text, pos);
-    // A real U+FFFD is three bytes long; a replacement for a bad byte is one.
-    if (c == 0xFFFD && pos - before != 3) return false;
-  }
-  return true;
-}
-
-std::string u32_to_utf8(std::u32string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char32_t c : text) append_utf8(out, c);
-  return out;
-}
-
-std::string sanitize_utf8(std::string_view text) {
-  if (is_valid_utf8(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) append_utf8(out, decode_utf8(text, pos));
-  return out;
-}
-
-std::string_view strip_bom(std::string_view text) {
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return text;
-}
-
 }  // namespace kv

@@ -1,5 +1,6 @@
 // Small text helpers shared across the program: cutting a text into lines and
-// reading UTF-8.
+// fields. (Reading UTF-8, counting characters and byte order marks are in
+// platform/utf8.h, included here.)
 #pragma once
 
 #include <cstddef>
@@ -62,20 +63,5 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // Cuts `text` at every `sep`, keeping every empty field (trailing ones too):
 // "a\t\t" gives {"a", "", ""}; "" gives {""}.
 std::vector<std::string_view> split_fields(std::string_view text, char sep);
-
-// The code points of `text`, decoded as by decode_utf8.
-std::u32string utf8_to_u32(std::string_view text);
-
-// Whether `text` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
-
-// `text` in UTF-8, each code point written as by append_utf8.
-std::string u32_to_utf8(std::u32string_view text);
-
-// `text` with every ill-formed sequence replaced by U+FFFD.
-std::string sanitize_utf8(std::string_view text);
-
-// Strips one leading UTF-8 byte order mark (EF BB BF), if any.
-std::string_view strip_bom(std::string_view text);
 
 }  // namespace kv

@@ -50,18 +50,6 @@ std::string list_count_text(const std::vector<Entry>& entries, std::size_t pot_s
   return list_count_text(entries.size(), pot_size, static_cast<std::size_t>(weighted));
 }
 
-std::string cut_to_chars(const std::string& text, std::size_t max_chars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // A lead byte starts a character; continuation bytes (10xxxxxx) do not.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == max_chars) return text.substr(0, i);
-      ++chars;
-    }
-  }
-  return text;
-}
-
 // ---- operations ----
 namespace {
 
@@ -143,7 +131,7 @@ namespace {
 int limit_name_chars(ImGuiInputTextCallbackData* data) {
   if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
   const std::string text(data->Buf, static_cast<std::size_t>(data->BufTextLen));
-  const std::string cut = cut_to_chars(text, kListNameMaxChars);
+  const std::string_view cut = cut_to_chars(text, kListNameMaxChars);
   if (cut.size() < text.size())
     data->DeleteChars(static_cast<int>(cut.size()),
                       data->BufTextLen - static_cast<int>(cut.size()));

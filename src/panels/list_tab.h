@@ -69,8 +69,6 @@ void import_list_file(App& app);
 // "共 {} 筆，籤筒裡 {} 筆", plus "（{} 筆有加倍）" when entries weigh 2 or more.
 std::string list_count_text(std::size_t entries, std::size_t pot_size, std::size_t weighted);
 std::string list_count_text(const std::vector<Entry>& entries, std::size_t pot_size);
-// `text` cut to at most `max_chars` UTF-8 characters.
-std::string cut_to_chars(const std::string& text, std::size_t max_chars);
 
 // ---- watching for tests ----
 // Where each control of the tab was drawn in the last frame (min x, min y,

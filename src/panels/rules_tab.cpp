@@ -7,7 +7,6 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 #include "app/confirm.h"
@@ -45,23 +44,15 @@ void hover_text(const char* text) {
   if (ImGui::IsItemHovered()) tooltip(text);
 }
 
-// The byte length of the first `chars` characters of `text` (its whole length
-// when it has fewer).
-int utf8_prefix_bytes(const char* text, int len, int chars) {
-  int pos = 0;
-  for (int n = 0; pos < len && n < chars; ++n) {
-    ++pos;
-    while (pos < len && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
-  }
-  return pos;
-}
-
 // Cuts the edited text to the character limit passed as user data; typing or
 // pasting past it keeps only what fits.
 int limit_chars(ImGuiInputTextCallbackData* data) {
   if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) {
     const int max_chars = *static_cast<const int*>(data->UserData);
-    const int keep = utf8_prefix_bytes(data->Buf, data->BufTextLen, max_chars);
+    const auto keep = static_cast<int>(
+        cut_to_chars(std::string_view(data->Buf, static_cast<std::size_t>(data->BufTextLen)),
+                     static_cast<std::size_t>(max_chars))
+            .size());
     if (keep < data->BufTextLen) data->DeleteChars(keep, data->BufTextLen - keep);
   }
   return 0;
@@ -71,8 +62,7 @@ int limit_chars(ImGuiInputTextCallbackData* data) {
 // (from a hand-edited file) is shown cut to that many, as far as one could
 // type; it stays whole until the user edits it, and the edit replaces it.
 bool limited_text(const char* label, const char* hint, std::string& text, const int& max_chars) {
-  const int len = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
-  const auto keep = static_cast<std::size_t>(utf8_prefix_bytes(text.data(), len, max_chars));
+  const std::size_t keep = cut_to_chars(text, static_cast<std::size_t>(max_chars)).size();
   if (keep == text.size())
     return ImGui::InputTextWithHint(label, hint, &text, ImGuiInputTextFlags_CallbackEdit,
                                     limit_chars, const_cast<int*>(&max_chars));

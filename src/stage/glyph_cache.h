@@ -36,7 +36,7 @@ struct StageFont {
 // The most characters of one text that the stage shows: more than the widest
 // slot (a title or a winner across a large stage) holds at the smallest stage
 // size. Painters cut longer texts to this with "…" before measuring them
-// (truncate_chars, paint.h); measuring and drawing below never go past it
+// (truncate_chars, platform/utf8.h); measuring and drawing below never go past it
 // either, so a name of millions of characters costs no more than a short one.
 inline constexpr std::size_t kStageTextChars = 400;
 

@@ -251,28 +251,6 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
                      Rgba{154, 10, 24, 255}, label);
 }
 
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n) decode_utf8(text, pos);
-  return n;
-}
-
-std::string truncate_chars(std::string_view text, std::size_t n) {
-  // The end of the first n - 1 characters, found while counting.
-  std::size_t count = 0, cut = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    decode_utf8(text, pos);
-    ++count;
-    if (count + 1 == n) cut = pos;
-    if (count > n) break;
-  }
-  if (count <= n) return std::string(text);
-  if (n == 0) return {};
-  std::string out(text.substr(0, cut));
-  out += "\u2026";
-  return out;
-}
-
 // ---- balls and arcs ----
 std::string ball_label(std::string_view name) {
   // Six characters decide every case; a long name is not counted through.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kv_theme/theme.h"
+#include "platform/utf8.h"  // char_count and truncate_chars, used with every painter
 #include "stage/glyph_cache.h"
 
 namespace kv {
@@ -111,12 +112,6 @@ StageFont fit_text_size(std::string_view text, float size, float max_width);
 // (the pure rule, for tests and for callers measuring another way).
 template <class Measure>
 float fit_text_size_with(float size, float max_width, Measure&& width_at);
-
-// The number of Unicode code points of UTF-8 `text`.
-std::size_t char_count(std::string_view text);
-// `text` when it has at most n characters, else its first n - 1 and "…". Reads
-// no further than character n + 1, however long the text.
-std::string truncate_chars(std::string_view text, std::size_t n);
 
 // The most characters that the editors let a user type into a list name, a
 // rank name and a prize text. Where the program shows one of these in a slot

@@ -157,20 +157,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 }
 
 // ---- wrapped text ----
-namespace stage_frame_detail {
-std::vector<std::string_view> utf8_chars(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = i + 1;
-    while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
-    out.push_back(text.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-}  // namespace stage_frame_detail
-
 WrappedText wrap_stage_text(std::string_view text, StageFont font, float width) {
   const float line_height = stage_text_size("", font).y;
   return wrap_text_with(text, width, line_height,

@@ -113,11 +113,6 @@ void paint_between_draws_card(ImDrawList* dl, const StageLayout& layout, const A
 void paint_notice(ImDrawList* dl, const StageLayout& layout, const App& app);
 
 // ---- template definitions ----
-namespace stage_frame_detail {
-// The UTF-8 characters of `text`, each as its own string.
-std::vector<std::string_view> utf8_chars(std::string_view text);
-}  // namespace stage_frame_detail
-
 template <class Measure>
 WrappedText wrap_text_with(std::string_view text, float width, float line_height, Measure&& measure) {
   WrappedText out;
@@ -138,7 +133,7 @@ WrappedText wrap_text_with(std::string_view text, float width, float line_height
     // again for every character would make a long paragraph cost its square.
     float line_width = 0.0f;
     std::size_t last_space = std::string::npos;  // byte offset in `line` after a space
-    for (std::string_view ch : stage_frame_detail::utf8_chars(paragraph)) {
+    for (std::string_view ch : utf8_chars(paragraph)) {
       const float ch_width = measure(ch);
       if (!line.empty() && line_width + ch_width > width) {
         if (ch == " ") {  // a space at the break is dropped

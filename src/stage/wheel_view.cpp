@@ -101,16 +101,6 @@ float wheel_pointer_kick(double now, double last_tick_at) {
   return static_cast<float>(0.3 * f);
 }
 
-std::ptrdiff_t wheel_cell_at_angle(const std::vector<WheelCellSpan>& spans, double rotation,
-                                   double angle) {
-  if (spans.empty()) return -1;
-  double a = std::fmod(angle - turn_of(rotation), kTwoPi);
-  if (a < 0.0) a += kTwoPi;
-  for (std::size_t i = 0; i < spans.size(); ++i)
-    if (spans[i].start <= a && a < spans[i].end) return static_cast<std::ptrdiff_t>(i);
-  return static_cast<std::ptrdiff_t>(spans.size()) - 1;
-}
-
 std::string wheel_sample_note(std::size_t pot_size) {
   return "名單 " + std::to_string(pot_size) + " 筆，轉盤只畫其中 " +
          std::to_string(kMaxWheelCells) + " 格；抽籤是全部一起抽";

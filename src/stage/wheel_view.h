@@ -78,11 +78,6 @@ bool wheel_light_lit(int k, bool spinning, bool highlighted, double now);
 // `last_tick_at`: 0.3 rad at the tick, back to 0 within 0.09 s.
 float wheel_pointer_kick(double now, double last_tick_at);
 
-// The cell whose painted span, turned by `rotation`, holds the screen angle
-// `angle`; -1 without cells. The pointer sits at −π/2.
-std::ptrdiff_t wheel_cell_at_angle(const std::vector<WheelCellSpan>& spans, double rotation,
-                                   double angle);
-
 // How a cell's name is written into it. Widths come from `measure(text, size)`,
 // the one-line width of a text in the bold stage font at a (rounded) size.
 struct WheelLabelGlyph {
