@@ -33,7 +33,7 @@ shot() {
   if [ -n "${KV_SHOT_DISPLAY:-}" ]; then
     DISPLAY=$KV_SHOT_DISPLAY APPDATA="$scratch/app" timeout 120 "$program" "${args[@]}"
   else
-    APPDATA="$scratch/app" timeout 120 xvfb-run -a -s "-screen 0 1920x1200x24" "$program" "${args[@]}"
+    APPDATA="$scratch/app" timeout 120 bash "$(dirname "$0")/with_xvfb.sh" 1920x1200 "$program" "${args[@]}"
   fi
   [ -f "$png" ] || { echo "$png: not written"; exit 1; }
 }

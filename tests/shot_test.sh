@@ -10,12 +10,7 @@ shift 5
 rm -f "$out" "$out.diff.png"
 # The run writes nothing but the picture: the data folder is a scratch one.
 scratch=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'rm -rf "$scratch"' EXIT
 # Under LeakSanitizer, memory the system libraries keep until exit is not ours.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
 # The graphics driver is unloaded before the leak check runs, so what it keeps
@@ -26,20 +21,11 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 read -r -a run <<<"${KV_SHOT_EMULATOR:-}"
 if [ -n "${KV_SHOT_DISPLAY:-}" ]; then
   # An X server the caller keeps for all the runs (Wine stays bound to one).
-  display=$KV_SHOT_DISPLAY
+  DISPLAY=$KV_SHOT_DISPLAY APPDATA="$scratch" timeout 120 "${run[@]}" "$program" --shot "$out" "$@"
 else
-  # A server of our own that picks a free display number itself, so that many
-  # screenshot runs can go side by side (xvfb-run -a races for the number).
-  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; exit 1; }
-    sleep 0.05
-  done
-  display=:$(head -n 1 "$scratch/display")
+  APPDATA="$scratch" timeout 120 bash "$(dirname "$0")/with_xvfb.sh" 1920x1200 \
+    "${run[@]}" "$program" --shot "$out" "$@"
 fi
-DISPLAY=$display APPDATA="$scratch" timeout 120 "${run[@]}" "$program" --shot "$out" "$@"
 golden="$(dirname "$0")/data/golden/$(basename "$out")"
 if [ -z "${KV_SHOT_EMULATOR:-}" ] && [ -z "${KV_SHOT_NO_GOLDEN:-}" ] && [ -f "$golden" ]; then
   "$checker" "$out" "$min_w" "$min_h" --golden "$golden"

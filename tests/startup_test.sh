@@ -48,9 +48,9 @@ expect wav-file-size-limit 1 "Tick.wav" -- \
   bash -c 'ulimit -f 1 && exec "$@"' limit timeout 60 "$program" --wav "$scratch/wav-limited"
 
 # A screenshot that cannot be written.
-if command -v xvfb-run >/dev/null; then
+if command -v Xvfb >/dev/null; then
   expect shot-missing-folder 1 "截圖存檔失敗" -- \
-    env APPDATA="$scratch" timeout 120 xvfb-run -a -s "-screen 0 1280x900x24" \
+    env APPDATA="$scratch" timeout 120 bash "$(dirname "$0")/with_xvfb.sh" 1280x900 \
     "$program" --shot "$scratch/missing/x.png"
 fi
 
