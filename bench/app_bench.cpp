@@ -14,7 +14,8 @@ namespace {
 
 void BM_CreateAppAndFirstFrame(benchmark::State& state) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("kv-app-bench-" + std::to_string(kv::platform().process_id()));
+  fs::path dir =
+      fs::temp_directory_path() / ("kv-app-bench-" + std::to_string(kv::platform().process_id()));
   fs::create_directories(dir);
   for (auto _ : state) {
     ImGui::CreateContext();

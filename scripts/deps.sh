@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libexpat1-dev libfreetype-dev
   libsdl2-dev libimgui-dev libstb-dev libgl-dev
-  fonts-noto-cjk xvfb xauth zenity
+  fonts-noto-cjk xvfb xauth zenity clang-format
   # Ideographs of CJK Extension B to F that Noto lacks, in a Ming face.
   fonts-hanazono
 )

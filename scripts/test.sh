@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in a normal build with warnings as
-# errors, once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks the formatting, builds everything and runs every test: once in a normal
+# build with warnings as errors, once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the Windows build under Wine.
 #   bash scripts/test.sh            both builds
 #   bash scripts/test.sh --quick    the normal build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
+bash scripts/format_check.sh
 
 jobs=$(nproc)
 run_build() {

@@ -303,28 +303,37 @@ TEST(DataFileIds, RepeatedIdsGetFreshOnes) {
     std::vector<std::vector<std::uint32_t>> rank_ids;
   };
   const Case cases[] = {
-      {"no repeats stay as they are", list_line(4, {{2, "a"}, {1, "b"}}) + list_line(9, {}),
-       {4, 9}, {{2, 1}, {}}},
+      {"no repeats stay as they are",
+       list_line(4, {{2, "a"}, {1, "b"}}) + list_line(9, {}),
+       {4, 9},
+       {{2, 1}, {}}},
       {"two ranks of one id in a list: the second gets the next id",
-       list_line(1, {{3, "a"}, {3, "b"}, {2, "c"}}), {1}, {{3, 4, 2}}},
+       list_line(1, {{3, "a"}, {3, "b"}, {2, "c"}}),
+       {1},
+       {{3, 4, 2}}},
       {"three of one id", list_line(1, {{5, "a"}, {5, "b"}, {5, "c"}}), {1}, {{5, 6, 7}}},
       {"a fresh rank id passes over the ids the list's records name",
-       list_line(1, {{3, "a"}, {3, "b"}}) + record_line(1, 8) + record_line(2, 20), {1},
+       list_line(1, {{3, "a"}, {3, "b"}}) + record_line(1, 8) + record_line(2, 20),
+       {1},
        {{3, 9}}},
       {"a hand-typed rank, then a rank of the id it was given",
-       "L\t1\tn\t0\t1\t0\t0\t三獎*5\\n1\\t1\\tb\\t\t甲\t0\t0\t0\t1\t100\t1\t\n", {1},
+       "L\t1\tn\t0\t1\t0\t0\t三獎*5\\n1\\t1\\tb\\t\t甲\t0\t0\t0\t1\t100\t1\t\n",
+       {1},
        {{1, 2}}},
       {"the same rank id in two lists is no repeat",
-       list_line(1, {{1, "a"}, {2, "b"}}) + list_line(2, {{1, "a"}, {2, "b"}}), {1, 2},
+       list_line(1, {{1, "a"}, {2, "b"}}) + list_line(2, {{1, "a"}, {2, "b"}}),
+       {1, 2},
        {{1, 2}, {1, 2}}},
       {"two lists of one id: the second gets an id above every list and record",
        list_line(3, {{1, "a"}}) + list_line(3, {{1, "a"}, {1, "b"}}) + list_line(2, {}) +
            record_line(7, 1),
-       {3, 8, 2}, {{1}, {1, 2}, {}}},
+       {3, 8, 2},
+       {{1}, {1, 2}, {}}},
       {"repeats at the top of the id range take the free ids from 1",
        list_line(4294967295u, {{4294967295u, "a"}, {4294967295u, "b"}, {1, "c"}}) +
            list_line(4294967295u, {}),
-       {4294967295u, 1}, {{4294967295u, 2, 1}, {}}},
+       {4294967295u, 1},
+       {{4294967295u, 2, 1}, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

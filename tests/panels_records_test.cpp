@@ -51,9 +51,9 @@ TEST(RecordTexts, DetailLine) {
 }
 
 TEST(RecordTexts, ExportFileIsExcelReadyCsv) {
-  const std::vector<DrawRecord> records = {
-      rec("=1+1"), rec("王小明", 1, "", ""), rec("李, 四", 2, "二獎", "禮券", true),
-      rec("不匯出", 1)};
+  const std::vector<DrawRecord> records = {rec("=1+1"), rec("王小明", 1, "", ""),
+                                           rec("李, 四", 2, "二獎", "禮券", true),
+                                           rec("不匯出", 1)};
   const std::string csv = records_csv(records, {0, 1, 2});
   const std::string header = "\xEF\xBB\xBF時間,名單,名次,獎品,中獎,狀態\r\n";
   EXPECT_EQ(header.size(), 46u);
@@ -105,7 +105,8 @@ class RecordsTab : public TabFrames {
     b.text = "甲";
     app->data.lists = {a, b};
     app->data.current = 0;
-    app->data.records = {rec("王"), rec("甲", 2), rec("李"), rec("陳", 1, "頭獎", "", false, false)};
+    app->data.records = {rec("王"), rec("甲", 2), rec("李"),
+                         rec("陳", 1, "頭獎", "", false, false)};
     refresh_pot(*app);
     app->save_at.reset();
   }
@@ -151,7 +152,7 @@ TEST_F(RecordsTab, ButtonsOnlyForRecordsOfThisRound) {
   frame();
   EXPECT_TRUE(rect("row/0/void") && rect("row/0/putback"));
   EXPECT_TRUE(rect("row/2/putback"));
-  EXPECT_FALSE(rect("row/2/void"));  // already voided
+  EXPECT_FALSE(rect("row/2/void"));                           // already voided
   EXPECT_FALSE(rect("row/3/putback") || rect("row/3/void"));  // an earlier round
 }
 
@@ -242,10 +243,12 @@ TEST_F(RecordsTab, ClearingAlwaysAsksForTheScopeShown) {
   app->data.records.clear();
   click("clear");  // even with nothing to clear
   ASSERT_EQ(fake->message_boxes.size(), 3u);
-  EXPECT_NE(fake->message_boxes[0].find("清除這份名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。"),
-            std::string::npos);
-  EXPECT_NE(fake->message_boxes[1].find("清除全部名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。"),
-            std::string::npos);
+  EXPECT_NE(
+      fake->message_boxes[0].find("清除這份名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。"),
+      std::string::npos);
+  EXPECT_NE(
+      fake->message_boxes[1].find("清除全部名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。"),
+      std::string::npos);
 }
 
 TEST_F(RecordsTab, DecliningTheClearKeepsEveryRecord) {

@@ -46,11 +46,10 @@ TEST(RulesDecisions, MovingUpKeepsTheCurrentRankOnTheSamePrize) {
     std::size_t row, cursor_before, cursor_after;
     std::vector<std::uint32_t> ids_after;
   } cases[] = {
-      {2, 2, 1, {1, 3, 2}},  // the current rank moves up with its row
-      {2, 1, 2, {1, 3, 2}},  // the current rank was pushed down
-      {2, 0, 0, {1, 3, 2}},  // an unrelated current rank stays
-      {1, 1, 0, {2, 1, 3}},
-      {0, 0, 0, {1, 2, 3}},  // the first row cannot move
+      {2, 2, 1, {1, 3, 2}},                        // the current rank moves up with its row
+      {2, 1, 2, {1, 3, 2}},                        // the current rank was pushed down
+      {2, 0, 0, {1, 3, 2}},                        // an unrelated current rank stays
+      {1, 1, 0, {2, 1, 3}}, {0, 0, 0, {1, 2, 3}},  // the first row cannot move
   };
   for (const auto& c : cases) {
     DrawList l = three_ranks();
@@ -66,14 +65,14 @@ TEST(RulesDecisions, MovingUpKeepsTheCurrentRankOnTheSamePrize) {
 TEST(RulesDecisions, DrawnThisRoundCountsOnlyPlacesStillHeld) {
   const DrawList l = three_ranks();
   const std::vector<DrawRecord> records = {
-      record(7, 1),                       // 頭獎 by id
-      record(7, 1, "", true),             // voided: its place is free again
-      record(7, 2, "", false, false),     // an earlier round
-      record(8, 2),                       // another list
-      record(7, 0, "參獎"),               // an old record: by the exact name
-      record(7, 0, "參獎 "),              // not the exact name
-      record(7, 0, ""),                   // no id and no name: no rank
-      record(7, 3, "頭獎"),               // the id decides, not the name
+      record(7, 1),                    // 頭獎 by id
+      record(7, 1, "", true),          // voided: its place is free again
+      record(7, 2, "", false, false),  // an earlier round
+      record(8, 2),                    // another list
+      record(7, 0, "參獎"),            // an old record: by the exact name
+      record(7, 0, "參獎 "),           // not the exact name
+      record(7, 0, ""),                // no id and no name: no rank
+      record(7, 3, "頭獎"),            // the id decides, not the name
   };
   EXPECT_EQ(drawn_this_round(records, l), (std::vector<std::uint32_t>{1, 0, 2}));
 }
@@ -82,7 +81,8 @@ TEST(RulesDecisions, NewRankIdsNeverReuseAnIdARecordStillNames) {
   SaveData data;
   DrawList l;
   l.id = 4;
-  for (std::uint32_t id = 1; id <= 5; ++id) data.records.push_back(record(4, id, "", id == 2, id != 3));
+  for (std::uint32_t id = 1; id <= 5; ++id)
+    data.records.push_back(record(4, id, "", id == 2, id != 3));
   data.records.push_back(record(9, 40));  // another list's ids do not matter
   data.lists = {l};
   EXPECT_EQ(max_record_prize_id(data.records, 4), 5u);

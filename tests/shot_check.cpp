@@ -90,8 +90,8 @@ int compare_with_golden(const char* path, const Image& img, const char* golden_p
   }
   const long allowed = static_cast<long>(kChangedShare * img.w * img.h);
   if (changed <= allowed) {
-    std::printf("%s: matches %s (%ld pixels past the tolerance, largest channel change %d)\n",
-                path, golden_path, changed, worst);
+    std::printf("%s: matches %s (%ld pixels past the tolerance, largest channel change %d)\n", path,
+                golden_path, changed, worst);
     return 0;
   }
   const std::string diff_path = std::string(path) + ".diff.png";

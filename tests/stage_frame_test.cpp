@@ -1,6 +1,8 @@
 // The stage frame and the result overlay as geometry and text: the buttons'
 // places by stage shape, the labels by phase, the title and status texts, the
 // overlay's card, buttons and winner grid, and the wrapping of long texts.
+#include "stage/stage_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "model/model.h"
 #include "stage/overlay.h"
-#include "stage/stage_frame.h"
 
 namespace kv {
 namespace {
@@ -45,20 +46,46 @@ TEST(StageFrameLayout, ButtonsByStageShape) {
     bool side_column;
     ViewRect start, reveal_all;
   } cases[] = {
-      // band 89.7; start 308.72 × 50.232 around (454, 726.18); "全部揭曉" half as wide, 14 to the right.
-      {"desktop", {0, 0, 908, 780}, false, true, false,
-       {299.64f, 701.064f, 608.36f, 751.296f}, {622.36f, 701.064f, 776.72f, 751.296f}},
+      // band 89.7; start 308.72 × 50.232 around (454, 726.18); "全部揭曉" half as wide, 14 to the
+      // right.
+      {"desktop",
+       {0, 0, 908, 780},
+       false,
+       true,
+       false,
+       {299.64f, 701.064f, 608.36f, 751.296f},
+       {622.36f, 701.064f, 776.72f, 751.296f}},
       // 400 wide: "全部揭曉" would end at 414 > 394, so the two share the width.
-      {"narrow", {0, 0, 400, 700}, false, true, false,
-       {12.0f, 629.16f, 194.0f, 674.24f}, {206.0f, 629.16f, 388.0f, 674.24f}},
-      {"narrow, start alone", {0, 0, 400, 700}, false, false, false,
-       {100.0f, 629.16f, 300.0f, 674.24f}, {314.0f, 629.16f, 414.0f, 674.24f}},
+      {"narrow",
+       {0, 0, 400, 700},
+       false,
+       true,
+       false,
+       {12.0f, 629.16f, 194.0f, 674.24f},
+       {206.0f, 629.16f, 388.0f, 674.24f}},
+      {"narrow, start alone",
+       {0, 0, 400, 700},
+       false,
+       false,
+       false,
+       {100.0f, 629.16f, 300.0f, 674.24f},
+       {314.0f, 629.16f, 414.0f, 674.24f}},
       // Mobile landscape: a column 270 wide on the right.
-      {"side column", {0, 0, 1000, 600}, true, true, true,
-       {742.0f, 478.0f, 988.0f, 530.0f}, {742.0f, 416.0f, 988.0f, 468.0f}},
+      {"side column",
+       {0, 0, 1000, 600},
+       true,
+       true,
+       true,
+       {742.0f, 478.0f, 988.0f, 530.0f},
+       {742.0f, 416.0f, 988.0f, 468.0f}},
       // The same shape on the desktop keeps the normal layout.
-      {"desktop landscape", {0, 0, 1000, 600}, false, false, false,
-       {330.0f, 539.28f, 670.0f, 577.92f}, {684.0f, 539.28f, 854.0f, 577.92f}},
+      {"desktop landscape",
+       {0, 0, 1000, 600},
+       false,
+       false,
+       false,
+       {330.0f, 539.28f, 670.0f, 577.92f},
+       {684.0f, 539.28f, 854.0f, 577.92f}},
   };
   for (const Case& c : cases) {
     StageLayout l = stage_layout(c.stage, c.mobile, c.reveal);
@@ -118,18 +145,23 @@ TEST(StageFrameTexts, Title) {
 
 TEST(StageFrameTexts, StatusLine) {
   using Parts = std::vector<std::string>;
-  EXPECT_EQ(status_line_parts(with(plain_list()), 12, true), (Parts{"籤筒 12 筆", "　｜　按空白鍵也可以"}));
+  EXPECT_EQ(status_line_parts(with(plain_list()), 12, true),
+            (Parts{"籤筒 12 筆", "　｜　按空白鍵也可以"}));
   EXPECT_EQ(status_line_parts(with(plain_list()), 12, false), (Parts{"籤筒 12 筆"}));
-  EXPECT_EQ(status_line_parts(with(plain_list(5)), 2, false), (Parts{"籤筒 2 筆", "　｜　一次抽 5 位"}));
+  EXPECT_EQ(status_line_parts(with(plain_list(5)), 2, false),
+            (Parts{"籤筒 2 筆", "　｜　一次抽 5 位"}));
   DrawList ranked = plain_list(5);
   ranked.prizes = {Prize{"頭獎", "", 1, 3}};
-  EXPECT_EQ(status_line_parts(with(ranked), 2, false), (Parts{"籤筒 2 筆", "　｜　頭獎 還有 3 份", "　｜　一次抽 5 位"}));
+  EXPECT_EQ(status_line_parts(with(ranked), 2, false),
+            (Parts{"籤筒 2 筆", "　｜　頭獎 還有 3 份", "　｜　一次抽 5 位"}));
   ranked.whole_prize = true;
   EXPECT_EQ(status_line_parts(with(ranked), 2, true),
-            (Parts{"籤筒 2 筆", "　｜　頭獎 還有 3 份", "　｜　一次抽完這個名次", "　｜　按空白鍵也可以"}));
+            (Parts{"籤筒 2 筆", "　｜　頭獎 還有 3 份", "　｜　一次抽完這個名次",
+                   "　｜　按空白鍵也可以"}));
   DrawList whole_without_ranks = plain_list(4);
   whole_without_ranks.whole_prize = true;
-  EXPECT_EQ(status_line_parts(with(whole_without_ranks), 2, false), (Parts{"籤筒 2 筆", "　｜　一次抽 4 位"}));
+  EXPECT_EQ(status_line_parts(with(whole_without_ranks), 2, false),
+            (Parts{"籤筒 2 筆", "　｜　一次抽 4 位"}));
 }
 
 TEST(StageFrameTexts, WrapKeepsWordsAndBreaksIdeographs) {
@@ -162,9 +194,12 @@ TEST(StageFrameTexts, WrapKeepsWordsAndBreaksIdeographs) {
 // ---- the overlay ----
 TEST(ResultOverlay, ButtonsTitlesAndActions) {
   using Labels = std::vector<std::string>;
-  EXPECT_EQ(overlay_button_labels(1, true, false, false), (Labels{"再抽一次", "不在場，補抽", "收起"}));
-  EXPECT_EQ(overlay_button_labels(1, false, true, true), (Labels{"再抽一次", "不在場，補抽", "收起"}));
-  EXPECT_EQ(overlay_button_labels(1, false, false, false), (Labels{"再抽一次", "不要這個，重抽", "收起"}));
+  EXPECT_EQ(overlay_button_labels(1, true, false, false),
+            (Labels{"再抽一次", "不在場，補抽", "收起"}));
+  EXPECT_EQ(overlay_button_labels(1, false, true, true),
+            (Labels{"再抽一次", "不在場，補抽", "收起"}));
+  EXPECT_EQ(overlay_button_labels(1, false, false, false),
+            (Labels{"再抽一次", "不要這個，重抽", "收起"}));
   EXPECT_EQ(overlay_button_labels(1, false, false, true), (Labels{"再抽一次", "換一個", "收起"}));
   EXPECT_EQ(overlay_button_labels(5, true, true, false), (Labels{"再抽一次", "收起"}));
   for (const char* redraw : {"不在場，補抽", "不要這個，重抽", "換一個"})
@@ -192,11 +227,11 @@ TEST(ResultOverlay, CardSizeByStageShape) {
     std::size_t n;
     float card_w, card_h;
   } cases[] = {
-      {800, 400, 1, 704, 368},         // low stage
-      {800, 600, 3, 704, 492},         // several winners
-      {400, 720, 1, 376, 374.4f},      // portrait, one winner
-      {1000, 700, 1, 880, 434},        // wide, one winner
-      {2000, 1400, 2, 1500, 1000},     // capped
+      {800, 400, 1, 704, 368},      // low stage
+      {800, 600, 3, 704, 492},      // several winners
+      {400, 720, 1, 376, 374.4f},   // portrait, one winner
+      {1000, 700, 1, 880, 434},     // wide, one winner
+      {2000, 1400, 2, 1500, 1000},  // capped
   };
   for (const Case& c : cases) {
     OverlayLayout l = overlay_layout({0, 0, c.w, c.h}, 2.0f, c.n, false, false);
@@ -228,7 +263,8 @@ TEST(ResultOverlay, PopInDimAndButtonsOverTime) {
   EXPECT_NEAR(l.buttons[1].x0 - l.buttons[0].x1, 14.0f, 0.01f);
   EXPECT_NEAR(l.buttons[0].height(), 47.74f, 0.01f);
   EXPECT_NEAR((l.buttons[0].x0 + l.buttons[2].x1) / 2, 500.0f, 0.01f);
-  EXPECT_NEAR((l.buttons[0].y0 + l.buttons[0].y1) / 2, l.card.y1 - 0.045f * 434 - 0.85f * 47.74f, 0.01f);
+  EXPECT_NEAR((l.buttons[0].y0 + l.buttons[0].y1) / 2, l.card.y1 - 0.045f * 434 - 0.85f * 47.74f,
+              0.01f);
   EXPECT_NEAR(l.particle_opacity, 0.2f, 1e-6f);
   EXPECT_FLOAT_EQ(overlay_layout(stage, 1.3f, 1, false, false).particle_opacity, 0.0f);
 }

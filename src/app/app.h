@@ -32,13 +32,13 @@ class ImportRead;  // import.h
 
 // The input of one frame as the runner saw it (ImGui's io holds the rest).
 struct FrameInput {
-  double time = 0.0;                  // seconds since the runner started
-  std::vector<std::string> dropped;   // files dropped this frame, in order
-  int f11_presses = 0;                // repeats included
-  bool space_pressed = false;         // a press that is not a key repeat
+  double time = 0.0;                 // seconds since the runner started
+  std::vector<std::string> dropped;  // files dropped this frame, in order
+  int f11_presses = 0;               // repeats included
+  bool space_pressed = false;        // a press that is not a key repeat
   bool escape_pressed = false;
-  bool back_pressed = false;          // the keyboard's browser-back key
-  std::optional<bool> focused;        // absent when the window does not say
+  bool back_pressed = false;    // the keyboard's browser-back key
+  std::optional<bool> focused;  // absent when the window does not say
 };
 
 // One captured frame for the screenshot job: RGBA rows from the top.
@@ -56,10 +56,10 @@ struct ScreenshotJob {
 
 // What the frame asks of the window; the runner carries it out after the frame.
 struct WindowRequests {
-  std::optional<bool> fullscreen;           // switch full screen on or off
+  std::optional<bool> fullscreen;  // switch full screen on or off
   bool close = false;
-  std::optional<ScreenshotJob> capture;     // capture this frame for the job
-  std::optional<double> repaint_after;      // seconds; the earliest request wins
+  std::optional<ScreenshotJob> capture;  // capture this frame for the job
+  std::optional<double> repaint_after;   // seconds; the earliest request wins
   void request_repaint(double seconds) {
     if (!repaint_after || seconds < *repaint_after) repaint_after = seconds;
   }
@@ -149,8 +149,8 @@ struct CreationContext {
   bool load_fonts = true;         // tests run on ImGui's own font
   bool full_fonts_now = false;    // bake every glyph before the first frame
   int max_texture_size = 8192;
-  float pixel_scale = 1.0f;       // the window's pixels per GUI point
-  bool start_audio = true;        // start the clip-rendering thread
+  float pixel_scale = 1.0f;  // the window's pixels per GUI point
+  bool start_audio = true;   // start the clip-rendering thread
 };
 
 // Prepares the current ImGui context (fonts, theme, sizes), loads the state and

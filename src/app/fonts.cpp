@@ -99,8 +99,8 @@ namespace {
 
 // Always present: Latin, punctuation, symbols, CJK punctuation, full-width forms.
 constexpr std::pair<char32_t, char32_t> kBasicBlocks[] = {
-    {0x0020, 0x007E}, {0x00A0, 0x00FF}, {0x2010, 0x2027}, {0x2030, 0x203A},
-    {0x3000, 0x3011}, {0xFF01, 0xFF5E},
+    {0x0020, 0x007E}, {0x00A0, 0x00FF}, {0x2010, 0x2027},
+    {0x2030, 0x203A}, {0x3000, 0x3011}, {0xFF01, 0xFF5E},
 };
 // The full Chinese range: the unified ideographs with extension A and the
 // compatibility ideographs.
@@ -111,8 +111,10 @@ constexpr char32_t kMaxWchar = sizeof(ImWchar) == 2 ? 0xFFFF : 0x10FFFF;
 
 }  // namespace
 
-std::vector<std::uint32_t> glyph_ranges(const std::vector<char32_t>& sorted_chars, bool full_range) {
-  std::vector<std::pair<char32_t, char32_t>> spans(std::begin(kBasicBlocks), std::end(kBasicBlocks));
+std::vector<std::uint32_t> glyph_ranges(const std::vector<char32_t>& sorted_chars,
+                                        bool full_range) {
+  std::vector<std::pair<char32_t, char32_t>> spans(std::begin(kBasicBlocks),
+                                                   std::end(kBasicBlocks));
   if (full_range) spans.insert(spans.end(), std::begin(kChineseBlocks), std::end(kChineseBlocks));
   for (char32_t c : sorted_chars)
     if (c >= 0x20 && c <= kMaxWchar) spans.emplace_back(c, c);
@@ -148,7 +150,7 @@ struct AtlasPlan {
 };
 
 struct BuiltAtlas {
-  ImFontAtlas* atlas = nullptr;  // allocated with IM_NEW: io.Fonts may own it
+  ImFontAtlas* atlas = nullptr;              // allocated with IM_NEW: io.Fonts may own it
   std::vector<std::vector<ImWchar>> ranges;  // alive as long as the atlas
   std::vector<ImFont*> regular, bold;
   FontFile plan_bold;  // the bold face it was built with
@@ -184,7 +186,8 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
   out.atlas = IM_NEW(ImFontAtlas)();
   // ImGui picks the width from the glyph area (4096 at most); only a smaller
   // GL limit needs saying.
-  if (plan.max_texture_size < 4096) out.atlas->TexDesiredWidth = std::max(512, plan.max_texture_size);
+  if (plan.max_texture_size < 4096)
+    out.atlas->TexDesiredWidth = std::max(512, plan.max_texture_size);
   out.ranges.push_back(to_imwchar(glyph_ranges(plan.chars, false)));
   out.ranges.push_back(to_imwchar(glyph_ranges(plan.chars, full_range)));
   // The rare face is merged after each CJK face for only the characters
@@ -213,7 +216,8 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
     cfg.OversampleV = 1;
     cfg.PixelSnapH = true;
     return out.atlas->AddFontFromMemoryTTF(const_cast<char*>(file.bytes->data()),
-                                           static_cast<int>(file.bytes->size()), size, &cfg, ranges);
+                                           static_cast<int>(file.bytes->size()), size, &cfg,
+                                           ranges);
   };
   auto add = [&](const FontFile& file, float points, const ImWchar* ranges) -> ImFont* {
     // Baked at the pixel size of the screen, measured in points.

@@ -26,9 +26,9 @@ inline constexpr float kBoldSizes[] = {16.0f, 17.0f, 20.0f, 24.0f};
 inline constexpr float kBodySize = 15.0f;
 
 struct FontOptions {
-  bool full_range_now = false;         // bake the full range before returning
+  bool full_range_now = false;  // bake the full range before returning
   bool full_range_in_background = true;
-  int max_texture_size = 8192;         // the GL texture limit
+  int max_texture_size = 8192;  // the GL texture limit
   // Pixels per GUI point: glyphs are baked at size × scale pixels (crisp on a
   // high-DPI screen) and drawn at size points.
   float pixel_scale = 1.0f;

@@ -36,7 +36,8 @@ void draw_one(App& app) {
   } else {
     WheelDrawCells cells = wheel_cells_for_draw(app.pot, *winner);
     app.wheel_cells = std::move(cells.cells);
-    WheelLanding landing = wheel_landing(app.wheel_cells, cells.winner_cell, app.rotation, duration);
+    WheelLanding landing =
+        wheel_landing(app.wheel_cells, cells.winner_cell, app.rotation, duration);
     s.from_angle = landing.from_angle;
     s.to_angle = landing.to_angle;
   }

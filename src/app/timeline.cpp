@@ -190,7 +190,8 @@ void finish_draw(App& app, const ViewRect& stage) {
     return;
   }
   burst_celebration(app.celebration, rect_min(stage), rect_max(stage), true);
-  play_sound(app.audio, press_end_sound(app.press_prize_name, app.press_records.size(), no_repeat), 0.9f);
+  play_sound(app.audio, press_end_sound(app.press_prize_name, app.press_records.size(), no_repeat),
+             0.9f);
   app.remaining = 0;
   app.rush = false;
   app.phase = ResultsShown{app.now + 0.7};

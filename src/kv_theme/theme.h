@@ -31,7 +31,7 @@ struct Theme {
 
 // The four shared built-in themes (0..3) and this program's extra theme (4).
 const Theme& builtin_theme(std::size_t index);  // 0..3
-const Theme& festive_theme();                    // "喜慶紅"
+const Theme& festive_theme();                   // "喜慶紅"
 
 // Registers the extra theme; a second call changes nothing.
 void register_extra_theme();

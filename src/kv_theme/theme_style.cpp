@@ -65,7 +65,8 @@ void apply_theme_to_style() {
   col[ImGuiCol_TabActive] = c(8);
   // Modal boxes darken what lies under them, in every theme.
   col[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 100 / 255.f);
-  if (&t == &festive_theme()) col[ImGuiCol_ButtonActive] = ImVec4(160 / 255.f, 96 / 255.f, 24 / 255.f, 1);
+  if (&t == &festive_theme())
+    col[ImGuiCol_ButtonActive] = ImVec4(160 / 255.f, 96 / 255.f, 24 / 255.f, 1);
 
   style.WindowBorderSize = 1.5f;
   style.FrameBorderSize = 1.0f;
@@ -78,7 +79,8 @@ void apply_title_bar_theme(void* native_window) {
   if (native_window) g_title_bar_window = native_window;
   if (!g_title_bar_window) return;
   const Theme& t = current_theme();
-  platform().set_title_bar_colors(g_title_bar_window, t.dark, rgb(t.colours[1]), rgb(t.colours[10]));
+  platform().set_title_bar_colors(g_title_bar_window, t.dark, rgb(t.colours[1]),
+                                  rgb(t.colours[10]));
 }
 
 void theme_menu_items(bool& changed) {

@@ -19,7 +19,8 @@ void make_folders(const std::filesystem::path& folder) {
   for (const auto& part : folder) {
     built /= part;
     if (part.empty() || part == "/" || part == ".") continue;
-    if (!platform().is_directory(path_to_utf8(built))) platform().create_directory(path_to_utf8(built));
+    if (!platform().is_directory(path_to_utf8(built)))
+      platform().create_directory(path_to_utf8(built));
   }
 }
 
@@ -79,8 +80,10 @@ std::vector<std::uint8_t> make_icon() {
       int sum_r = 0, sum_g = 0, sum_b = 0, count = 0;
       for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-          float u = (static_cast<float>(x) + (static_cast<float>(i) + 0.5f) * 0.25f - 32.0f) / 32.0f;
-          float v = (static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * 0.25f - 32.0f) / 32.0f;
+          float u =
+              (static_cast<float>(x) + (static_cast<float>(i) + 0.5f) * 0.25f - 32.0f) / 32.0f;
+          float v =
+              (static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * 0.25f - 32.0f) / 32.0f;
           const C* c = nullptr;
           float t = 2.0f * (v + 1.0f);
           bool pointer = false;

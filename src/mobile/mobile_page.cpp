@@ -157,8 +157,8 @@ bool themed_button(const std::string& value, const std::string& placeholder, flo
   ImGui::PushStyleColor(ImGuiCol_Text, empty ? theme_u32(11) : field_text());
   ImGui::PushStyleColor(ImGuiCol_Button, field_fill());
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-  float w = std::max(min_width, ImGui::CalcTextSize(shown.c_str()).x +
-                                    ImGui::GetStyle().FramePadding.x * 2);
+  float w = std::max(min_width,
+                     ImGui::CalcTextSize(shown.c_str()).x + ImGui::GetStyle().FramePadding.x * 2);
   float h = std::max(36.0f, ImGui::GetFrameHeight());
   bool tapped = ImGui::Button((shown + "##field").c_str(), ImVec2(w, h));
   ImGui::PopStyleVar();
@@ -472,14 +472,15 @@ void mobile_list_manager(App& app) {
   wrap_next(button_width("刪除"));
   ImGui::BeginDisabled(app.data.lists.size() < 2);
   if (button("刪除", "delete_list"))
-    confirm_then_apply(app, "刪除名單「" + list.name + "」？（紀錄會留著）", ConfirmAction::DeleteList,
-                       0);
+    confirm_then_apply(app, "刪除名單「" + list.name + "」？（紀錄會留著）",
+                       ConfirmAction::DeleteList, 0);
   ImGui::EndDisabled();
   wrap_next(button_width("匯入 Excel／文字檔"));
   if (button("匯入 Excel／文字檔", "import")) {
     auto path = platform().open_file_dialog(
-        "匯入名單", {FileFilter{"名單", {"xlsx", "xls", "xlsm", "xlsb", "ods", "csv", "txt", "tsv"}},
-                     FileFilter{"全部檔案", {"*"}}});
+        "匯入名單",
+        {FileFilter{"名單", {"xlsx", "xls", "xlsm", "xlsb", "ods", "csv", "txt", "tsv"}},
+         FileFilter{"全部檔案", {"*"}}});
     // The import dialog has a touch form of its own, so a chosen file goes
     // there just as on the desktop.
     if (path) handle_dropped_file(app, *path);
@@ -492,7 +493,8 @@ void mobile_number_range_bounds(DrawList& list, App& app) {
   label("從");
   ImGui::SameLine();
   ImGui::PushID("from");
-  if (themed_button(number_text(list.range_from), "", 76)) request_mobile_field_edit(app, "from", 0);
+  if (themed_button(number_text(list.range_from), "", 76))
+    request_mobile_field_edit(app, "from", 0);
   note("from");
   ImGui::PopID();
   ImGui::SameLine();
@@ -537,7 +539,8 @@ void mobile_list_preview(float width, const std::vector<Entry>& entries, std::si
     label(line, std::nullopt, false);
   }
   ImGui::PopTextWrapPos();
-  if (count > kPreviewRows) label("…還有 " + number_text(count - kPreviewRows) + " 筆", theme_u32(11), false);
+  if (count > kPreviewRows)
+    label("…還有 " + number_text(count - kPreviewRows) + " 筆", theme_u32(11), false);
   if (count == 0) label("名單是空的，點這裡輸入", theme_u32(11), false);
 }
 
@@ -623,7 +626,8 @@ void mobile_prize_row(App& app, DrawList& list, std::size_t i, const Prize& p, R
   ImGui::PopID();
   ImGui::SameLine();
   ImGui::PushID("pc");
-  if (themed_button(number_text(p.places) + " 個", "", 56)) request_mobile_field_edit(app, "pc", p.id);
+  if (themed_button(number_text(p.places) + " 個", "", 56))
+    request_mobile_field_edit(app, "pc", p.id);
   note(row + "places");
   ImGui::PopID();
   // Right-aligned within the card's margin; on a phone too narrow for the

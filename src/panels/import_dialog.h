@@ -30,11 +30,11 @@ inline constexpr std::size_t kPreviewEntryChars = 26;
 
 // ---- what the App hands in ----
 struct ImportDialogFrame {
-  float width = 0.0f;          // width of the area available to windows
-  float height = 0.0f;         // its height
-  float combo_width = 190.0f;  // every combo box: 190 on the desktop, 150 on mobile
-  bool mobile = false;         // the touch-sized layout
-  bool can_import = true;      // no draw is under way
+  float width = 0.0f;              // width of the area available to windows
+  float height = 0.0f;             // its height
+  float combo_width = 190.0f;      // every combo box: 190 on the desktop, 150 on mobile
+  bool mobile = false;             // the touch-sized layout
+  bool can_import = true;          // no draw is under way
   float max_window_height = 0.0f;  // the dialog window's height limit; 0: none
 };
 

@@ -149,8 +149,7 @@ void records_panel(App& app, std::size_t name_chars) {
   std::optional<ReportedAction> reported;
   ImGui::BeginChild("##records", ImVec2(0.0f, 0.0f), false);
   ImGuiListClipper clipper;
-  clipper.Begin(static_cast<int>(order.size()),
-                kRecordRowHeight + ImGui::GetStyle().ItemSpacing.y);
+  clipper.Begin(static_cast<int>(order.size()), kRecordRowHeight + ImGui::GetStyle().ItemSpacing.y);
   while (clipper.Step())
     record_row_ui(clipper.DisplayStart, clipper.DisplayEnd, order, app.data.records,
                   app.records_all_lists, name_chars, reported);
@@ -213,7 +212,7 @@ std::string records_csv_file_name(const LocalTime& today) {
 }
 
 std::pair<std::string, std::size_t> records_copy_text(const std::vector<DrawRecord>& records,
-                                                       const std::vector<std::size_t>& indexes) {
+                                                      const std::vector<std::size_t>& indexes) {
   std::string text;
   std::size_t lines = 0;
   for (std::size_t i : indexes) {
@@ -234,8 +233,8 @@ std::string record_detail_text(const DrawRecord& r, bool all_lists) {
   std::string s = r.time;
   if (all_lists) s += kIdeographicSpace + truncate_chars(r.list_name, 7);
   if (!r.prize_name.empty())
-    s += kIdeographicSpace + truncate_chars(trimmed_copy(r.prize_name + " " + r.prize),
-                                            all_lists ? 4 : 9);
+    s += kIdeographicSpace +
+         truncate_chars(trimmed_copy(r.prize_name + " " + r.prize), all_lists ? 4 : 9);
   if (r.voided) {
     s += "\u3000作廢";
   } else if (!r.in_round) {
@@ -271,10 +270,9 @@ void copy_record_winners(App& app) {
 }
 
 void ask_clear_records(App& app) {
-  const char* message =
-      app.records_all_lists
-          ? "清除全部名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。"
-          : "清除這份名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。";
+  const char* message = app.records_all_lists
+                            ? "清除全部名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。"
+                            : "清除這份名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。";
   confirm_then_apply(app, message, ConfirmAction::ClearRecords, 0);
 }
 

@@ -45,7 +45,7 @@ std::string records_csv(const std::vector<DrawRecord>& records,
 std::string records_csv_file_name(const LocalTime& today);
 // The clipboard text of the non-voided records among `indexes`, and its lines.
 std::pair<std::string, std::size_t> records_copy_text(const std::vector<DrawRecord>& records,
-                                                       const std::vector<std::size_t>& indexes);
+                                                      const std::vector<std::size_t>& indexes);
 // The grey line under a winner's name.
 std::string record_detail_text(const DrawRecord& r, bool all_lists);
 // The button actions: export (dialog, write, notice), copy, clear (asks).

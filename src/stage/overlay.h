@@ -8,13 +8,13 @@
 // input; painting.
 #pragma once
 
+#include <imgui.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <imgui.h>
 
 #include "model/model.h"
 #include "stage/draw_phase.h"
@@ -40,8 +40,8 @@ std::vector<std::string> press_winners(const std::vector<DrawRecord>& records,
 
 // The card's title; the names in it are cut to the lengths their editors let
 // a user type.
-std::string overlay_title(const std::string& prize_name, const std::string& prize_text, bool no_repeat,
-                          std::size_t winners, const std::string& list_name);
+std::string overlay_title(const std::string& prize_name, const std::string& prize_text,
+                          bool no_repeat, std::size_t winners, const std::string& list_name);
 
 // "再抽一次", the redraw button after a single draw, "收起".
 std::vector<std::string> overlay_button_labels(std::size_t winners, bool has_prize, bool no_repeat,
@@ -53,20 +53,20 @@ float overlay_pop_scale(float e);
 
 struct OverlayLayout {
   ViewRect stage;
-  float e = 0.0f;           // seconds since the overlay appeared
-  float p = 0.0f;           // pop-in progress, 0..1
+  float e = 0.0f;  // seconds since the overlay appeared
+  float p = 0.0f;  // pop-in progress, 0..1
   bool portrait = false;
   std::size_t winners = 0;
   ViewRect card;
-  float u = 0.0f;           // the card's unit
-  int dim_alpha = 0;        // 0..150
-  bool content = false;     // the title and the winners show
-  float title_max = 0.0f;   // the title's largest size
+  float u = 0.0f;          // the card's unit
+  int dim_alpha = 0;       // 0..150
+  bool content = false;    // the title and the winners show
+  float title_max = 0.0f;  // the title's largest size
   ImVec2 title_centre;
   ViewRect content_box;
   std::vector<std::string> labels;  // empty while the buttons are not shown yet
   std::vector<ViewRect> buttons;
-  float particle_opacity = 0.0f;    // confetti in front of the card
+  float particle_opacity = 0.0f;  // confetti in front of the card
 };
 OverlayLayout overlay_layout(const ViewRect& stage, float e, std::size_t winners, bool has_prize,
                              bool no_repeat);
@@ -101,6 +101,7 @@ struct OverlayInput {
 OverlayInput register_overlay_input(const OverlayLayout& layout);
 
 // ---- painting ----
-void paint_overlay(ImDrawList* dl, const OverlayLayout& layout, const OverlayInput& input, const App& app);
+void paint_overlay(ImDrawList* dl, const OverlayLayout& layout, const OverlayInput& input,
+                   const App& app);
 
 }  // namespace kv

@@ -44,7 +44,8 @@ struct Hit {
 Hit hit_area(const char* id, const ViewRect& r) {
   ImGui::SetCursorScreenPos(min_of(r));
   Hit h;
-  h.clicked = ImGui::InvisibleButton(id, ImVec2(std::max(r.width(), 1.0f), std::max(r.height(), 1.0f)));
+  h.clicked =
+      ImGui::InvisibleButton(id, ImVec2(std::max(r.width(), 1.0f), std::max(r.height(), 1.0f)));
   h.hovered = ImGui::IsItemHovered();
   if (h.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   return h;
@@ -72,7 +73,8 @@ StageLayout stage_layout(const ViewRect& stage, bool mobile, bool reveal_offered
   l.portrait = H > 1.1f * W;
   l.band = std::clamp(0.115f * H, 64.0f, 110.0f);
   l.title_size = std::clamp(0.075f * H, 26.0f, 80.0f);
-  l.column = ViewRect{stage.x1 - std::clamp(0.27f * W, 170.0f, 320.0f), stage.y0, stage.x1, stage.y1};
+  l.column =
+      ViewRect{stage.x1 - std::clamp(0.27f * W, 170.0f, 320.0f), stage.y0, stage.x1, stage.y1};
   l.glow_centre = ImVec2(l.cx, stage.y0 + 0.48f * H);
   l.glow_radius = 0.56f * std::hypot(W, H);
 
@@ -80,7 +82,8 @@ StageLayout stage_layout(const ViewRect& stage, bool mobile, bool reveal_offered
     const float w = l.column.width() - 24.0f;
     const float mid = (l.column.x0 + l.column.x1) / 2.0f;
     l.start_button = rect_centred(mid, stage.y1 - 96.0f, w, 52.0f);
-    l.reveal_button = ViewRect{mid - w / 2.0f, stage.y1 - 184.0f, mid + w / 2.0f, stage.y1 - 132.0f};
+    l.reveal_button =
+        ViewRect{mid - w / 2.0f, stage.y1 - 184.0f, mid + w / 2.0f, stage.y1 - 132.0f};
   } else {
     const float w = std::clamp(0.34f * W, 200.0f, 460.0f);
     const float h = 0.56f * l.band;
@@ -121,7 +124,8 @@ std::string stage_title_text(const SaveData& data) {
                       truncate_chars(trimmed_copy(prize->prize), kPrizeTextChars));
 }
 
-std::vector<std::string> status_line_parts(const SaveData& data, std::size_t pot_size, bool desktop) {
+std::vector<std::string> status_line_parts(const SaveData& data, std::size_t pot_size,
+                                           bool desktop) {
   std::vector<std::string> parts;
   parts.push_back("籤筒 " + std::to_string(pot_size) + " 筆");
   const DrawList* list = current_list(data);
@@ -166,8 +170,10 @@ WrappedText wrap_stage_text(std::string_view text, StageFont font, float width) 
 void paint_wrapped_centred(ImDrawList* dl, const WrappedText& text, float centre_x, float top,
                            StageFont font, Rgba colour) {
   for (std::size_t i = 0; i < text.lines.size(); ++i) {
-    paint_text(dl, ImVec2(centre_x - text.widths[i] / 2.0f, top + text.line_height * static_cast<float>(i)),
-               font, colour, text.lines[i]);
+    paint_text(
+        dl,
+        ImVec2(centre_x - text.widths[i] / 2.0f, top + text.line_height * static_cast<float>(i)),
+        font, colour, text.lines[i]);
   }
 }
 
@@ -184,7 +190,8 @@ void paint_stage_background(ImDrawList* dl, const StageLayout& layout, double no
     const ImU32 col = straight_colour(rings[ring]);
     for (int k = 0; k < kRing; ++k) {
       const float a = static_cast<float>(k) * kTwoPi / kRing;
-      glow.vertices.push_back({ImVec2(c.x + radii[ring] * std::cos(a), c.y + radii[ring] * std::sin(a)), col});
+      glow.vertices.push_back(
+          {ImVec2(c.x + radii[ring] * std::cos(a), c.y + radii[ring] * std::sin(a)), col});
     }
   }
   for (std::uint32_t k = 0; k < kRing; ++k) {
@@ -226,7 +233,9 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
   const ImVec2 hang(s.x0 + f * W, s.y0);
   const float swing = static_cast<float>(0.06 * std::sin(1.1 * now + 9.0 * f));
   const float cs = std::cos(swing), sn = std::sin(swing);
-  auto at = [&](float x, float y) { return ImVec2(hang.x + x * cs - y * sn, hang.y + x * sn + y * cs); };
+  auto at = [&](float x, float y) {
+    return ImVec2(hang.x + x * cs - y * sn, hang.y + x * sn + y * cs);
+  };
   const float pulse = static_cast<float>(0.75 + 0.25 * std::sin(2.3 * now + 27.0 * f));
   const float body_y = 0.05f * H + 0.12f * L + 0.41f * L;
 
@@ -244,7 +253,8 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
     glow.vertices.push_back(
         {at(L * std::cos(a), body_y + 0.9f * L * std::sin(a)), transparent_of(glow_middle)});
   }
-  for (std::uint32_t k = 0; k < 32; ++k) glow.indices.insert(glow.indices.end(), {0u, 1 + k, 1 + (k + 1) % 32});
+  for (std::uint32_t k = 0; k < 32; ++k)
+    glow.indices.insert(glow.indices.end(), {0u, 1 + k, 1 + (k + 1) % 32});
   add_mesh(dl, glow);
 
   // Body: a shaded grid over the ellipse.
@@ -257,9 +267,10 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
     const float v = (2.0f * j / (kRows - 1) - 1.0f) * 0.96f;
     for (int k = 0; k < kCols; ++k) {
       const float u = 2.0f * k / (kCols - 1) - 1.0f;
-      const float factor =
-          std::clamp((1.0f - 0.85f * u * u) * (1.0f - 0.35f * v * v) * (0.8f + 0.2f * pulse), 0.0f, 1.0f);
-      body.vertices.push_back({outline_point(u, v), lerp_colour({156, 8, 22, 255}, {255, 74, 48, 255}, factor)});
+      const float factor = std::clamp(
+          (1.0f - 0.85f * u * u) * (1.0f - 0.35f * v * v) * (0.8f + 0.2f * pulse), 0.0f, 1.0f);
+      body.vertices.push_back(
+          {outline_point(u, v), lerp_colour({156, 8, 22, 255}, {255, 74, 48, 255}, factor)});
     }
   }
   for (std::uint32_t j = 0; j + 1 < kRows; ++j) {
@@ -274,7 +285,8 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
   for (float u : {-1.0f, 1.0f, -0.62f, 0.62f}) {
     ImVec2 pts[21];
     for (int i = 0; i < 21; ++i) pts[i] = outline_point(u, (2.0f * i / 20.0f - 1.0f) * 0.96f);
-    const ImU32 col = std::fabs(u) == 1.0f ? straight_colour(kGold) : straight_colour(premultiply(kGold, 90.0f / 255.0f));
+    const ImU32 col = std::fabs(u) == 1.0f ? straight_colour(kGold)
+                                           : straight_colour(premultiply(kGold, 90.0f / 255.0f));
     dl->AddPolyline(pts, 21, col, 0, 1.6f);
   }
 
@@ -320,7 +332,8 @@ void paint_stage_title(ImDrawList* dl, const StageLayout& layout, const SaveData
   if (title.empty()) return;
   if (layout.side_column) {
     const StageFont font{24.0f, true};
-    WrappedText text = wrap_stage_text(replace_all(title, "　", "\n"), font, layout.column.width() - 16.0f);
+    WrappedText text =
+        wrap_stage_text(replace_all(title, "　", "\n"), font, layout.column.width() - 16.0f);
     paint_wrapped_centred(dl, text, (layout.column.x0 + layout.column.x1) / 2.0f,
                           layout.stage.y0 + 14.0f, font, kCream);
     return;
@@ -352,7 +365,8 @@ StageButtonClicks paint_stage_buttons(ImDrawList* dl, const StageLayout& layout,
   std::vector<std::string> parts = status_line_parts(app.data, app.pot.size(), !layout.mobile);
   if (layout.side_column) {
     std::string text = parts.front();
-    for (std::size_t i = 1; i < parts.size(); ++i) text += "\n" + parts[i].substr(std::string(kSeparator).size());
+    for (std::size_t i = 1; i < parts.size(); ++i)
+      text += "\n" + parts[i].substr(std::string(kSeparator).size());
     const StageFont font{14.0f, true};
     WrappedText wrapped = wrap_stage_text(text, font, layout.column.width() - 12.0f);
     paint_wrapped_centred(dl, wrapped, (layout.column.x0 + layout.column.x1) / 2.0f,
@@ -361,7 +375,8 @@ StageButtonClicks paint_stage_buttons(ImDrawList* dl, const StageLayout& layout,
     std::string text;
     for (const std::string& p : parts) text += p;
     const StageFont font{quantise_text_size(std::max(0.17f * layout.band, 13.0f)), true};
-    paint_text_centred(dl, ImVec2(layout.cx, layout.stage.y1 - 0.15f * layout.band), font, kCream, text);
+    paint_text_centred(dl, ImVec2(layout.cx, layout.stage.y1 - 0.15f * layout.band), font, kCream,
+                       text);
   }
   return clicks;
 }
@@ -388,8 +403,8 @@ void paint_notice(ImDrawList* dl, const StageLayout& layout, const App& app) {
   const StageFont font{17.0f, true};
   WrappedText text = wrap_stage_text(truncate_chars(*app.notice, kStageTextChars), font,
                                      0.8f * layout.stage.width());
-  const ViewRect box = rect_centred(layout.cx, layout.stage.y1 - layout.band - 34.0f, text.width + 36.0f,
-                                    text.height + 18.0f);
+  const ViewRect box = rect_centred(layout.cx, layout.stage.y1 - layout.band - 34.0f,
+                                    text.width + 36.0f, text.height + 18.0f);
   dl->AddRectFilled(min_of(box), max_of(box), straight_colour(kCream), 10.0f);
   dl->AddRect(min_of(box), max_of(box), straight_colour(kGold), 10.0f, 0, 2.0f);
   paint_wrapped_centred(dl, text, layout.cx, box.y0 + 9.0f, font, kDeepRed);

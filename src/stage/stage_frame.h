@@ -6,14 +6,14 @@
 // Sections: layout (pure); texts (pure); the wrapped-text helper; painting.
 #pragma once
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <imgui.h>
 
 #include "model/model.h"
 #include "stage/draw_phase.h"
@@ -27,18 +27,18 @@ struct App;
 // ---- layout ----
 struct StageLayout {
   ViewRect stage;
-  float cx = 0.0f;            // horizontal middle
-  bool mobile = false;        // the touch-sized layout
-  bool side_column = false;   // mobile landscape: title, buttons and status in a right column
-  bool portrait = false;      // H > 1.1 × W
-  float band = 64.0f;         // height kept for the buttons at the bottom
-  float title_size = 26.0f;   // normal layout's largest title size
-  ViewRect column;            // the side column (meaningful only with side_column)
+  float cx = 0.0f;           // horizontal middle
+  bool mobile = false;       // the touch-sized layout
+  bool side_column = false;  // mobile landscape: title, buttons and status in a right column
+  bool portrait = false;     // H > 1.1 × W
+  float band = 64.0f;        // height kept for the buttons at the bottom
+  float title_size = 26.0f;  // normal layout's largest title size
+  ViewRect column;           // the side column (meaningful only with side_column)
   ImVec2 glow_centre;
-  float glow_radius = 0.0f;   // 0.56 × the stage diagonal
+  float glow_radius = 0.0f;  // 0.56 × the stage diagonal
   ViewRect start_button;
-  ViewRect reveal_button;     // meaningful only while the button is offered
-  ViewRect area;              // left free for the wheel or the machine
+  ViewRect reveal_button;  // meaningful only while the button is offered
+  ViewRect area;           // left free for the wheel or the machine
 
   StageViewFrame view_frame() const;
 };
@@ -87,7 +87,8 @@ struct WrappedText {
   float line_height = 0.0f;
 };
 template <class Measure>
-WrappedText wrap_text_with(std::string_view text, float width, float line_height, Measure&& measure);
+WrappedText wrap_text_with(std::string_view text, float width, float line_height,
+                           Measure&& measure);
 WrappedText wrap_stage_text(std::string_view text, StageFont font, float width);
 
 // Paints wrapped lines, each centred on `centre_x`, the block's top at `top`.
@@ -114,7 +115,8 @@ void paint_notice(ImDrawList* dl, const StageLayout& layout, const App& app);
 
 // ---- template definitions ----
 template <class Measure>
-WrappedText wrap_text_with(std::string_view text, float width, float line_height, Measure&& measure) {
+WrappedText wrap_text_with(std::string_view text, float width, float line_height,
+                           Measure&& measure) {
   WrappedText out;
   out.line_height = line_height;
   auto push = [&](std::string line) {

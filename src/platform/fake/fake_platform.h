@@ -41,17 +41,17 @@ class FakePlatform : public Platform {
   // How often each method was called.
   std::map<std::string, int> calls;
 
-  std::optional<LocalTime> time;                       // fixed local time
-  std::optional<std::uint32_t> pid;                    // fixed process id
+  std::optional<LocalTime> time;                                 // fixed local time
+  std::optional<std::uint32_t> pid;                              // fixed process id
   std::map<std::string, std::optional<std::string>> env_values;  // overrides; nullopt = unset
-  std::optional<std::string> clipboard;                // clipboard text (nullopt = real)
-  std::optional<std::string> exe_path;                 // executable path
-  std::optional<std::string> app_data;                 // application-data folder
+  std::optional<std::string> clipboard;                          // clipboard text (nullopt = real)
+  std::optional<std::string> exe_path;                           // executable path
+  std::optional<std::string> app_data;                           // application-data folder
   // The rare-ideograph font candidates (nullopt = the real platform's).
   std::optional<std::vector<std::string>> rare_fonts;
-  bool confirm_answer = true;                          // what confirm_box answers
-  std::vector<std::string> message_boxes;              // "title\ntext" of each box shown
-  std::optional<std::string> dialog_answer;            // what the file dialogs answer
+  bool confirm_answer = true;                // what confirm_box answers
+  std::vector<std::string> message_boxes;    // "title\ntext" of each box shown
+  std::optional<std::string> dialog_answer;  // what the file dialogs answer
   // Bytes handed out by system_random / second_random when set (repeated).
   std::optional<std::string> random_pattern;
   std::optional<std::string> second_random_pattern;

@@ -75,7 +75,8 @@ class SdlAudioOutput final : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> PosixInterfacePlatform::open_audio_output(int sample_rate, int channels) {
+std::unique_ptr<AudioOutput> PosixInterfacePlatform::open_audio_output(int sample_rate,
+                                                                       int channels) {
   if (sample_rate <= 0 || channels <= 0 || channels > 8) return nullptr;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   SDL_AudioSpec want{};

@@ -53,7 +53,8 @@ LockResult PosixPlatform::acquire_lock(const std::string& path) {
       r.error = errno_error("無法鎖定 " + path, e);
       return r;
     }
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       r.state = LockState::Held;

@@ -1,6 +1,6 @@
-#include "platform/posix/posix_platform.h"
-
 #include <cstring>
+
+#include "platform/posix/posix_platform.h"
 
 namespace kv {
 

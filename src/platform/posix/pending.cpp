@@ -4,13 +4,13 @@
 
 namespace kv {
 
-std::optional<std::string> PosixInterfacePlatform::open_file_dialog(const std::string&,
-                                                           const std::vector<FileFilter>&) {
+std::optional<std::string> PosixInterfacePlatform::open_file_dialog(
+    const std::string&, const std::vector<FileFilter>&) {
   return std::nullopt;
 }
 
-std::optional<std::string> PosixInterfacePlatform::save_file_dialog(const std::string&, const std::string&,
-                                                           const std::vector<FileFilter>&) {
+std::optional<std::string> PosixInterfacePlatform::save_file_dialog(
+    const std::string&, const std::string&, const std::vector<FileFilter>&) {
   return std::nullopt;
 }
 

@@ -90,7 +90,8 @@ class WaveOutOutput final : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> Win32InterfacePlatform::open_audio_output(int sample_rate, int channels) {
+std::unique_ptr<AudioOutput> Win32InterfacePlatform::open_audio_output(int sample_rate,
+                                                                       int channels) {
   if (sample_rate <= 0 || channels <= 0 || channels > 8) return nullptr;
   WAVEFORMATEX fmt{};
   fmt.wFormatTag = WAVE_FORMAT_PCM;
