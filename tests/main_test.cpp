@@ -347,14 +347,15 @@ TEST(FileSizeLimit, SaveFailsWithEfbigAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(write_data_file(before, path).ok());
   SaveData bigger = before;
   bigger.lists[0].text = std::string(20000, 'x');
-  const auto limit = static_cast<std::uint64_t>(fs::file_size(path)) + 1000;
+  // The path is UTF-8: on Windows it reaches the file system through the platform layer.
+  const auto limit = static_cast<std::uint64_t>(fs::file_size(path_from_utf8(path))) + 1000;
   std::optional<int> status = run_with_file_size_limit(limit, [&] {
     prepare_process();
     Status s = write_data_file(bigger, path);
     if (s.ok()) return 10;
     if (s.error().code != EFBIG) return 11;
-    if (fs::exists(replace_extension(path, "tmp"))) return 12;
-    if (!parse_data_file(test_support::read_bytes(path))) return 13;
+    if (fs::exists(path_from_utf8(replace_extension(path, "tmp")))) return 12;
+    if (!parse_data_file(test_support::read_bytes(path_from_utf8(path)))) return 13;
     return 0;
   });
   if (!status) GTEST_SKIP() << "no file-size limit on this system";
