@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -92,11 +93,22 @@ class ItemRecorder final : public KvItemHooks {
     return find_id(name, nth);
   }
 
+  // The ID stack's top after ImGui::PushID(n) / PushID(s) on top of `parent`
+  // (a window's ID at its top level).
+  static ImGuiID scope(ImGuiID parent, int n) { return ImHashData(&n, sizeof n, parent); }
+  static ImGuiID scope(ImGuiID parent, const char* s) { return ImHashStr(s, 0, parent); }
+  // The item labelled `label` drawn with `seed` on top of the ID stack, or null.
+  const Item* find_under(const std::string& label, ImGuiID seed) const {
+    for (const Item& item : items_)
+      if (item.label == label && item.seed == seed) return &item;
+    return nullptr;
+  }
+
   // The child window named `str_id` in the last frame, or null.
   static ImGuiWindow* child_window(const std::string& str_id) {
     const std::string part = "/" + str_id + "_";
     for (ImGuiWindow* w : GImGui->Windows)
-      if (w->WasActive && std::string(w->Name).find(part) != std::string::npos) return w;
+      if (w->Active && std::string(w->Name).find(part) != std::string::npos) return w;
     return nullptr;
   }
 
@@ -180,6 +192,36 @@ class ItemRecorder final : public KvItemHooks {
     return r;
   }
 
+  // Where `text` starts among `glyphs`.
+  std::optional<std::size_t> find_in(const std::vector<Glyph>& glyphs,
+                                     std::string_view text) const {
+    const std::u32string want = visible_chars(text);
+    if (want.empty() || glyphs.size() < want.size()) return std::nullopt;
+    for (std::size_t i = 0; i + want.size() <= glyphs.size(); ++i) {
+      std::size_t k = 0;
+      while (k < want.size() && glyphs[i + k].c == want[k]) ++k;
+      if (k == want.size()) return i;
+    }
+    return std::nullopt;
+  }
+
+  // Whether `text` was drawn as a whole line: no glyph drawn right before or
+  // after it on the same row.
+  bool shown_line(std::string_view text) const {
+    const std::vector<Glyph> glyphs = drawn_glyphs();
+    const std::optional<std::size_t> at = find_in(glyphs, text);
+    if (!at) return false;
+    const std::size_t end = *at + visible_chars(text).size();
+    const float gap = ctx_->FontSize * 2.0f;
+    auto same_row = [&](const Glyph& a, const Glyph& b) {
+      return std::fabs(a.rect[1] - b.rect[1]) < 0.5f && b.rect[0] - a.rect[2] < gap &&
+             b.rect[0] >= a.rect[0];
+    };
+    if (*at > 0 && same_row(glyphs[*at - 1], glyphs[*at])) return false;
+    if (end < glyphs.size() && same_row(glyphs[end - 1], glyphs[end])) return false;
+    return true;
+  }
+
  private:
   struct GlyphKey {
     char32_t c = 0;
@@ -212,32 +254,26 @@ class ItemRecorder final : public KvItemHooks {
     return out;
   }
 
-  std::optional<std::size_t> find_in(const std::vector<Glyph>& glyphs,
-                                     std::string_view text) const {
-    const std::u32string want = visible_chars(text);
-    if (want.empty() || glyphs.size() < want.size()) return std::nullopt;
-    for (std::size_t i = 0; i + want.size() <= glyphs.size(); ++i) {
-      std::size_t k = 0;
-      while (k < want.size() && glyphs[i + k].c == want[k]) ++k;
-      if (k == want.size()) return i;
-    }
-    return std::nullopt;
-  }
-
-  // A glyph of its own, the fallback's width, for each CJK character and the
+  // A glyph of its own, the fallback's size, for each CJK character and the
   // full-width and general punctuation the interface uses. The ellipsis stays
   // out: with it the font would end cut texts differently.
   void readable_cjk_glyphs() {
     ImFontAtlas* atlas = ctx_->IO.Fonts;
     ImFont* font = atlas->Fonts[0];
     if (font->FindGlyphNoFallback(0x4E00) == nullptr) {
+      // Shaped as the fallback glyph too, so that what is measured of drawn
+      // glyphs stays as it was.
+      const ImFontGlyph* fallback = font->FallbackGlyph;
+      const int w = std::max(1, static_cast<int>(fallback->X1 - fallback->X0));
+      const int h = std::max(1, static_cast<int>(fallback->Y1 - fallback->Y0));
+      const ImVec2 offset(fallback->X0, fallback->Y0);
       const float advance = font->FallbackAdvanceX;
       const std::pair<unsigned, unsigned> ranges[] = {
           {0x2010, 0x2025}, {0x2027, 0x206F}, {0x2190, 0x21FF}, {0x2460, 0x24FF},
           {0x25A0, 0x25FF}, {0x3000, 0x303F}, {0x4E00, 0x9FFF}, {0xFF01, 0xFFEF}};
       for (const auto& [lo, hi] : ranges)
         for (unsigned c = lo; c <= hi; ++c)
-          atlas->AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), 1, 1, advance);
+          atlas->AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), w, h, advance, offset);
       atlas->Build();
     }
     for (const ImFont* f : atlas->Fonts)
