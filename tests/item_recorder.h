@@ -38,7 +38,8 @@ class ItemRecorder final : public KvItemHooks {
   using Rect = std::array<float, 4>;  // min x, min y, max x, max y
   struct Item {
     ImGuiID id = 0;
-    ImGuiID seed = 0;  // the top of the ID stack the item was added under
+    ImGuiID seed = 0;                     // the top of the ID stack the item was added under
+    const ImGuiWindow* window = nullptr;  // the window it was drawn in
     Rect rect{};
     bool enabled = true;
     std::string label;  // empty when ImGui reported none
@@ -70,8 +71,15 @@ class ItemRecorder final : public KvItemHooks {
   }
   const Item* item_labelled(const std::string& label, std::size_t nth = 0) const {
     for (const Item& item : items_)
-      if (item.label == label && nth-- == 0) return &item;
+      if (named(item, label) && nth-- == 0) return &item;
     return nullptr;
+  }
+  // Whether `item` is the widget labelled `label`: as ImGui reported it, or,
+  // for one that ImGui left unreported (clipped, hidden for its window's first
+  // frame, or of our own), by the ID the label gives where it was drawn.
+  static bool named(const Item& item, const std::string& label) {
+    if (!item.label.empty()) return item.label == label;
+    return item.id == ImHashStr(label.c_str(), 0, item.seed);
   }
   // The status flags (ImGuiItemStatusFlags) of the first item labelled `label`.
   int status(const std::string& label) const {
@@ -87,12 +95,6 @@ class ItemRecorder final : public KvItemHooks {
     return nullptr;
   }
 
-  // The `nth` control called `name`: by its label, else by its ID's string.
-  const Item* control(const std::string& name, std::size_t nth = 0) const {
-    if (const Item* item = item_labelled(name, nth)) return item;
-    return find_id(name, nth);
-  }
-
   // The ID stack's top after ImGui::PushID(n) / PushID(s) on top of `parent`
   // (a window's ID at its top level).
   static ImGuiID scope(ImGuiID parent, int n) { return ImHashData(&n, sizeof n, parent); }
@@ -100,7 +102,39 @@ class ItemRecorder final : public KvItemHooks {
   // The item labelled `label` drawn with `seed` on top of the ID stack, or null.
   const Item* find_under(const std::string& label, ImGuiID seed) const {
     for (const Item& item : items_)
-      if (item.label == label && item.seed == seed) return &item;
+      if (named(item, label) && item.seed == seed) return &item;
+    return nullptr;
+  }
+
+  // The item labelled `label` drawn at its window's top level, or under
+  // ImGui::PushID(n) there.
+  const Item* find_top(const std::string& label) const {
+    for (const Item& item : items_)
+      if (named(item, label) && item.seed == item.window->ID) return &item;
+    return nullptr;
+  }
+  const Item* find_pushed(const std::string& label, int n) const {
+    for (const Item& item : items_)
+      if (named(item, label) && item.seed == scope(item.window->ID, n)) return &item;
+    return nullptr;
+  }
+  // The item labelled `label` in the window named `window`, or null.
+  const Item* find_in_window(const std::string& label, std::string_view window) const {
+    for (const Item& item : items_)
+      if (named(item, label) && item.window->Name == window) return &item;
+    return nullptr;
+  }
+
+  // The item drawn under ImGui::PushID(n) in the open list of the combo box
+  // `combo`, or null.
+  const Item* combo_item(const Item& combo, int n) const {
+    const ImGuiID popup = ImHashStr("##ComboPopup", 0, combo.id);
+    for (ImGuiWindow* w : GImGui->Windows) {
+      if (!w->Active || w->PopupId != popup) continue;
+      const ImGuiID seed = scope(w->ID, n);
+      for (const Item& item : items_)
+        if (item.seed == seed) return &item;
+    }
     return nullptr;
   }
 
@@ -121,6 +155,7 @@ class ItemRecorder final : public KvItemHooks {
     Item item;
     item.id = id;
     item.seed = g.CurrentWindow->IDStack.back();
+    item.window = g.CurrentWindow;
     item.rect = Rect{bb.Min.x, bb.Min.y, bb.Max.x, bb.Max.y};
     item.enabled = (flags & ImGuiItemFlags_Disabled) == 0;
     items_.push_back(std::move(item));
@@ -152,11 +187,13 @@ class ItemRecorder final : public KvItemHooks {
   };
   // The characters drawn in the last rendered frame, window by window in
   // drawing order; blanks draw nothing and are not among them.
-  std::vector<Glyph> drawn_glyphs() const {
+  // Only those of the draw list `only` when given.
+  std::vector<Glyph> drawn_glyphs(const ImDrawList* only = nullptr) const {
     std::vector<Glyph> out;
     const ImDrawData* data = ImGui::GetDrawData();
     if (data == nullptr) return out;
     for (int l = 0; l < data->CmdListsCount; ++l) {
+      if (only != nullptr && data->CmdLists[l] != only) continue;
       const ImVector<ImDrawVert>& v = data->CmdLists[l]->VtxBuffer;
       for (int i = 0; i + 3 < v.Size;) {
         auto it = glyph_at_uv_.find(uv_key(v[i].uv.x, v[i].uv.y));

@@ -3,6 +3,7 @@
 // controls, and the list, the App and the save schedule checked after each.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include "app/app.h"
 #include "app_headless.h"
 #include "audio/engine.h"
+#include "item_recorder.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
 #include "panels/records_tab.h"
@@ -508,17 +510,19 @@ TEST_F(MobilePage, RecordButtonLabelsAreCentred) {
   r.time = "2024-01-01 10:00:00";
   r.in_round = true;
   app->data.records = {r};
-  RecordsTabWatch rw;
-  watch_records_tab(&rw);
+  testing_headless::ItemRecorder items;
   frame();
-  for (const char* name : {"row/0/putback", "row/0/void"}) {
-    const std::array<float, 4>* b = rw.find(name);
-    ASSERT_NE(b, nullptr) << name;
+  const ImGuiWindow* rows = testing_headless::ItemRecorder::child_window("##records");
+  ASSERT_NE(rows, nullptr);
+  for (const char* name : {"放回", "作廢"}) {
+    const testing_headless::ItemRecorder::Item* button =
+        items.find_under(name, testing_headless::ItemRecorder::scope(rows->ID, 0));
+    ASSERT_NE(button, nullptr) << name;
+    const std::array<float, 4>* b = &button->rect;
     const Glyphs g = glyphs_in(*b);
     ASSERT_EQ(g.quads, 2) << name;
     EXPECT_NEAR(g.box[1] - (*b)[1], (*b)[3] - g.box[3], 2.0f) << name;
   }
-  watch_records_tab(nullptr);
 }
 
 TEST_F(MobilePage, RankCardButtonsStayInsideTheCardWhenNarrow) {

@@ -207,10 +207,10 @@ class ListTab : public testing_headless::HeadlessAppTest {
   }
   bool shown(const std::string& key) const {
     if (const std::optional<std::string> text = text_line(key)) return items->shown_text(*text);
-    return items->control(key) != nullptr;
+    return items->item_labelled(key) != nullptr;
   }
   bool enabled(const std::string& key) const {
-    const testing_headless::ItemRecorder::Item* item = items->control(key);
+    const testing_headless::ItemRecorder::Item* item = items->item_labelled(key);
     return item != nullptr && item->enabled;
   }
 
@@ -218,7 +218,7 @@ class ListTab : public testing_headless::HeadlessAppTest {
     frame();
     ASSERT_TRUE(shown(key)) << key << " is not on screen";
     testing_headless::click_frames(
-        testing_headless::centre_of(items->control(key)->rect), [&] { frame(); }, ctrl);
+        testing_headless::centre_of(items->item_labelled(key)->rect), [&] { frame(); }, ctrl);
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
   }
 
@@ -426,7 +426,7 @@ TEST_F(ListTab, ClickIntoALongListTypesOnTheLineClicked) {
   for (ImGuiWindow* w : GImGui->Windows)
     if (std::string(w->Name).find("##list_text") != std::string::npos) w->Scroll.y = 13.0f * 1000;
   frame();
-  const auto& r = items->control("##list_text")->rect;
+  const auto& r = items->item_labelled("##list_text")->rect;
   // The first line shown is line 1000; click at the start of the third one.
   testing_headless::click_frames(ImVec2(r[0] + 4, r[1] + 3 + 13 * 2.5f), [&] { frame(); });
   ImGui::GetIO().MousePos = ImVec2(-1, -1);
