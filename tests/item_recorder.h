@@ -95,6 +95,14 @@ class ItemRecorder final : public KvItemHooks {
     return nullptr;
   }
 
+  // The first item for which `pred` holds, or null.
+  template <class Pred>
+  const Item* find_if(Pred pred) const {
+    for (const Item& item : items_)
+      if (pred(item)) return &item;
+    return nullptr;
+  }
+
   // The ID stack's top after ImGui::PushID(n) / PushID(s) on top of `parent`
   // (a window's ID at its top level).
   static ImGuiID scope(ImGuiID parent, int n) { return ImHashData(&n, sizeof n, parent); }
