@@ -3,13 +3,14 @@
 //
 // Controls are found by their ImGui label as given to the widget ("##volume",
 // "試聽：中選"), in drawing order when a label is drawn more than once in a
-// frame. ImGui reports no label for combo boxes, child windows and items of
-// our own, so those are found by the string their ID was made from
-// (`find_id`), hashed against the ID stack each item was added under. Texts
-// are read back from the vertices of the last frame: the default font has no
-// CJK glyphs (all show as one fallback glyph), so the recorder gives each CJK
-// character a glyph of its own, as wide as the fallback, which leaves every
-// layout as it was.
+// frame. ImGui reports no label for combo boxes, items of our own and items
+// it clipped, so those are found by the string their ID was made from, hashed
+// against the ID stack each item was added under; a row's items by the ID
+// scope of their row (`find_under`, `find_pushed`). Texts, which ImGui adds
+// without an ID, are read back from the vertices of the last frame: the test
+// font has no CJK glyphs (all would show as one fallback glyph), so the
+// recorder gives each CJK character a glyph of its own, shaped as the
+// fallback, which leaves every layout and every vertex count as it was.
 //
 // Sections: items; texts.
 #pragma once
