@@ -613,13 +613,12 @@ TEST_F(MobilePage, RecordButtonLabelsAreCentred) {
   r.time = "2024-01-01 10:00:00";
   r.in_round = true;
   app->data.records = {r};
-  testing_headless::ItemRecorder items;
   frame();
   const ImGuiWindow* rows = testing_headless::ItemRecorder::child_window("##records");
   ASSERT_NE(rows, nullptr);
   for (const char* name : {"放回", "作廢"}) {
     const testing_headless::ItemRecorder::Item* button =
-        items.find_under(name, testing_headless::ItemRecorder::scope(rows->ID, 0));
+        items->find_under(name, testing_headless::ItemRecorder::scope(rows->ID, 0));
     ASSERT_NE(button, nullptr) << name;
     const std::array<float, 4>* b = &button->rect;
     const Glyphs g = glyphs_in(*b);
