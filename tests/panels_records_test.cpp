@@ -122,7 +122,7 @@ class RecordsTab : public TabFrames {
     TabFrames::TearDown();
   }
   void draw_tab() override { records_tab_ui(*app); }
-  void clear_watch() override { items->clear(); }
+  void clear_recorded() override { items->clear(); }
   // The tools by the names the tests use, and "row/<record index>/putback",
   // "row/<record index>/void".
   const std::array<float, 4>* rect(const std::string& name) override {

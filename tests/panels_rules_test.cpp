@@ -158,7 +158,7 @@ class RulesTab : public TabFrames {
     TabFrames::TearDown();
   }
   void draw_tab() override { rules_tab_ui(*app); }
-  void clear_watch() override { items->clear(); }
+  void clear_recorded() override { items->clear(); }
   // The controls by the names the tests use: "rule/no_repeat",
   // "rule/per_press", "rule/whole_prize", "rule/last_first", "row/<i>/radio",
   // "row/<i>/name", "row/<i>/places", "row/<i>/prize", "row/<i>/up",
