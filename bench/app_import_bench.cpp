@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "../tests/imgui_headless.h"
-#include "app/app.h"
-#include "app/import.h"
+#include "app/frame.h"
+#include "core/import.h"
 #include "import_bench_files.h"
 #include "platform/platform.h"
 

@@ -19,11 +19,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
-#include "app/press.h"
+#include "app/frame.h"
+#include "core/draw_phase.h"
+#include "core/press.h"
 #include "model/pot.h"
 #include "platform/platform.h"
-#include "stage/draw_phase.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
-#include "app/fonts.h"
+#include "app/frame.h"
+#include "core/draw_phase.h"
 #include "model/data_file.h"
 #include "platform/platform.h"
-#include "stage/draw_phase.h"
+#include "ui/fonts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "stage/glyph_cache.h"
 #include "stage/machine_view.h"
 #include "stage/wheel_view.h"

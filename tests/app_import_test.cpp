@@ -10,9 +10,9 @@
 #include <new>
 #include <thread>
 
-#include "app/app.h"
-#include "app/import.h"
+#include "app/frame.h"
 #include "app_headless.h"
+#include "core/import.h"
 #include "import/import_source.h"
 #include "import/workbook.h"
 #include "model/pot.h"

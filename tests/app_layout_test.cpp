@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/app.h"
-#include "app/confirm.h"
+#include "app/frame.h"
 #include "app/panels.h"
 #include "app_headless.h"
+#include "core/confirm.h"
 #include "model/entries.h"
 #include "model/model.h"
 #include "model/pot.h"

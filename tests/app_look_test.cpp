@@ -10,14 +10,14 @@
 #include <cfloat>
 #include <string>
 
-#include "app/app.h"
-#include "app/import.h"
+#include "app/frame.h"
 #include "app/panels.h"
 #include "app_headless.h"
+#include "core/celebration.h"
+#include "core/import.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "panels/import_dialog.h"
-#include "stage/celebration.h"
 
 namespace kv {
 namespace {

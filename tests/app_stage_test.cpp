@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "app/app.h"
+#include "app/frame.h"
 #include "app_headless.h"
 #include "model/data_file.h"
 #include "model/pot.h"

@@ -1,7 +1,5 @@
 // The App driven frame by frame without a window: an ImGui context with a
 // built font atlas and no renderer, a clock fed by the test.
-#include "app/app.h"
-
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -9,16 +7,17 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/fonts.h"
-#include "app/import.h"
-#include "app/press.h"
+#include "app/frame.h"
 #include "app_headless.h"
+#include "core/import.h"
+#include "core/press.h"
 #include "model/data_file.h"
 #include "model/entries.h"
 #include "model/pot.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "ui/fonts.h"
 
 namespace kv {
 namespace {

@@ -9,9 +9,9 @@
 #include <map>
 #include <set>
 
-#include "app/app.h"
-#include "app/press.h"
-#include "app/timeline.h"
+#include "core/app.h"
+#include "core/press.h"
+#include "core/timeline.h"
 #include "model/data_file.h"
 #include "model/pot.h"
 #include "model/wheel.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "app/app.h"
+#include "app/frame.h"
 #include "app_headless.h"
 #include "audio/engine.h"
 #include "mobile/mobile_page.h"

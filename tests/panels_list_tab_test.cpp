@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/import.h"
-#include "app/launch.h"
 #include "app_headless.h"
+#include "core/app.h"
+#include "core/import.h"
+#include "core/launch.h"
 #include "model/pot.h"
 #include "model/text_util.h"
 #include "panels/list_tab.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/pot.h"
 #include "stage/glyph_cache.h"
 #include "stage/machine_view.h"

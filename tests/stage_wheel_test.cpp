@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/text_util.h"
 #include "model/wheel.h"
 #include "stage/glyph_cache.h"

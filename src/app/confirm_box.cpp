@@ -1,15 +1,14 @@
 // The confirm step and the App's side of the confirmed list actions.
-#include "app/confirm.h"
-
 #include <imgui.h>
 
 #include <utility>
 
-#include "app/app.h"
-#include "app/launch.h"
 #include "app/panels.h"
-#include "app/widgets.h"
+#include "core/app.h"
+#include "core/confirm.h"
+#include "core/launch.h"
 #include "platform/platform.h"
+#include "ui/widgets.h"
 
 namespace kv {
 

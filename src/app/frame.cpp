@@ -1,18 +1,21 @@
 // The frame: clock, notice expiry, debounced save, dropped files, keys, the
 // panels, the import window, the repaint request and the screenshot run.
+#include "app/frame.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 
-#include "app/app.h"
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/import.h"
+#include "app/confirm_box.h"
+#include "app/import_window.h"
 #include "app/panels.h"
-#include "app/press.h"
+#include "core/confirm.h"
+#include "core/import.h"
+#include "core/press.h"
 #include "mobile/mobile_page.h"
 #include "platform/platform.h"
+#include "ui/fonts.h"
 
 namespace kv {
 

@@ -3,11 +3,11 @@
 
 #include <imgui.h>
 
-#include "app/app.h"
 #include "app/panels.h"
-#include "app/widgets.h"
 #include "audio/engine.h"
+#include "core/app.h"
 #include "kv_theme/theme.h"
+#include "ui/widgets.h"
 
 namespace kv {
 

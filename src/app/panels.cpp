@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/fonts.h"
 #include "app/menu_bar.h"
 #include "app/stage_ui.h"
-#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
 #include "panels/tabs.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 

@@ -9,9 +9,9 @@
 
 #include <cstdio>
 
-#include "app/app.h"
-#include "app/import.h"
-#include "app/press.h"
+#include "app/frame.h"
+#include "core/import.h"
+#include "core/press.h"
 #include "platform/platform.h"
 
 namespace kv {

@@ -7,7 +7,7 @@
 
 #include <imgui.h>
 
-#include "app/timeline.h"
+#include "core/timeline.h"
 #include "model/pot.h"
 #include "stage/celebration_paint.h"
 #include "stage/machine_view.h"

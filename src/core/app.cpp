@@ -2,7 +2,7 @@
 //
 // Sections: the layout flag; the start state; creation; notices and saving;
 // derived state. Importing lives in import.cpp.
-#include "app/app.h"
+#include "core/app.h"
 
 #include <imgui.h>
 
@@ -11,7 +11,6 @@
 #include <new>
 #include <utility>
 
-#include "app/fonts.h"
 #include "app/ui_text.h"
 #include "kv_theme/theme.h"
 #include "machine/wheel_cells.h"
@@ -20,6 +19,7 @@
 #include "model/pot.h"
 #include "platform/platform.h"
 #include "stage/glyph_cache.h"
+#include "ui/fonts.h"
 
 namespace kv {
 

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "app/confirm.h"
-#include "app/launch.h"
 #include "audio/engine.h"
+#include "core/celebration.h"
+#include "core/confirm.h"
+#include "core/draw_phase.h"
+#include "core/launch.h"
 #include "import/import_preview.h"
 #include "machine/machine.h"
 #include "model/derived.h"
 #include "model/model.h"
 #include "model/text_util.h"
 #include "platform/result.h"
-#include "stage/celebration.h"
-#include "stage/draw_phase.h"
 
 namespace kv {
 

@@ -3,7 +3,7 @@
 //
 // The order of the random draws is part of the behaviour: a recorded sequence
 // of numbers always gives the same show.
-#include "stage/celebration.h"
+#include "core/celebration.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 //
 // Sections: sources and the read on the worker; applying an import; the
 // dialog's window.
-#include "app/import.h"
+#include "core/import.h"
 
 #include <imgui.h>
 
@@ -13,11 +13,11 @@
 #include <system_error>
 #include <thread>
 
-#include "app/fonts.h"
-#include "app/widgets.h"
 #include "import/import_source.h"
 #include "model/pot.h"
 #include "panels/import_dialog.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 

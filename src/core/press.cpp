@@ -1,12 +1,12 @@
 // The App's press operations: thin wrappers over the model's decisions that
 // read and write the App's fields, play sounds and set notices.
-#include "app/press.h"
+#include "core/press.h"
 
+#include "core/celebration.h"
 #include "machine/wheel_cells.h"
 #include "model/pot.h"
 #include "model/press.h"
 #include "model/wheel.h"
-#include "stage/celebration.h"
 
 namespace kv {
 

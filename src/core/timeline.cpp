@@ -1,15 +1,15 @@
 // The draw timeline. Sections: pure rules; the operations.
-#include "app/timeline.h"
+#include "core/timeline.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/press.h"
+#include "core/celebration.h"
+#include "core/press.h"
 #include "model/pot.h"
 #include "model/random.h"
 #include "model/wheel.h"
 #include "platform/platform.h"
-#include "stage/celebration.h"
 
 namespace kv {
 

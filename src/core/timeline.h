@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
 #include "audio/synth.h"
+#include "core/app.h"
 #include "stage/overlay.h"
 #include "stage/wheel_view.h"
 

@@ -13,11 +13,11 @@
 #include <memory>
 #include <new>
 
-#include "app/app.h"
-#include "app/fonts.h"
+#include "app/frame.h"
 #include "app/pixel_scale.h"
 #include "main/native_window.h"
 #include "platform/platform.h"
+#include "ui/fonts.h"
 
 namespace kv {
 

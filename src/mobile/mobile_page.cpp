@@ -13,13 +13,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/import.h"
-#include "app/launch.h"
-#include "app/widgets.h"
 #include "audio/engine.h"
+#include "core/app.h"
+#include "core/confirm.h"
+#include "core/import.h"
+#include "core/launch.h"
 #include "kv_theme/theme.h"
 #include "model/entries.h"
 #include "model/pot.h"
@@ -30,6 +28,8 @@
 #include "panels/settings_tab.h"
 #include "platform/platform.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 

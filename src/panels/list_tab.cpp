@@ -9,15 +9,15 @@
 #include <cmath>
 #include <utility>
 
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/import.h"
-#include "app/widgets.h"
+#include "core/confirm.h"
+#include "core/import.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "model/press.h"
 #include "panels/number_range.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "panels/list_tab.h"
 #include "stage/paint.h"
+#include "ui/widgets.h"
 
 namespace kv {
 

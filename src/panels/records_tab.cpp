@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/launch.h"
-#include "app/widgets.h"
+#include "core/confirm.h"
+#include "core/launch.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "platform/platform.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 namespace {

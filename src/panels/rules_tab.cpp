@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/confirm.h"
-#include "app/widgets.h"
+#include "core/confirm.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "stage/paint.h"
+#include "ui/widgets.h"
 
 namespace kv {
 namespace {

@@ -6,13 +6,13 @@
 
 #include <cmath>
 
-#include "app/app.h"
-#include "app/fonts.h"
-#include "app/launch.h"
-#include "app/widgets.h"
 #include "audio/engine.h"
+#include "core/app.h"
+#include "core/launch.h"
 #include "kv_theme/theme.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 // KV_MAKER_SITE, the maker's bare domain name for the last line, comes from the
 // build (the CMake setting of the same name).

@@ -7,10 +7,10 @@
 #include <string>
 #include <variant>
 
-#include "app/app.h"
+#include "core/app.h"
+#include "core/draw_phase.h"
 #include "machine/machine.h"
 #include "model/pot.h"
-#include "stage/draw_phase.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 

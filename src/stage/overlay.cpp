@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/pot.h"
 #include "model/text_util.h"
 #include "stage/celebration_paint.h"

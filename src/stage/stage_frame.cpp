@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/pot.h"
 #include "stage/paint.h"
 

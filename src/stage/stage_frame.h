@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/draw_phase.h"
 #include "model/model.h"
-#include "stage/draw_phase.h"
 #include "stage/glyph_cache.h"
 #include "stage/wheel_view.h"
 

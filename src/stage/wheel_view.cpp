@@ -7,11 +7,11 @@
 #include <string>
 #include <variant>
 
-#include "app/app.h"
+#include "core/app.h"
+#include "core/draw_phase.h"
 #include "machine/wheel_cells.h"
 #include "model/text_util.h"
 #include "model/wheel.h"
-#include "stage/draw_phase.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 
