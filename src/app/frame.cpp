@@ -96,10 +96,6 @@ void ask_repaint(App& app) {
 
 }  // namespace
 
-bool something_moves(const App& app) {
-  return draw_running(app.phase) || celebration_active(app.celebration);
-}
-
 void update(App& app, const FrameInput& input) {
   app.window_focus = input.focused;
   advance_clock(app, input);

@@ -1,9 +1,9 @@
-// The application object and the operations the runner and the panels call on
-// it.
+// The application object and the operations the panels, the stage and the
+// frame call on it. Nothing here paints: the interface above (src/app) creates
+// the App, runs its frames and shows it.
 //
-// Sections: what the runner hands in each frame and reads back; App; creation;
-// notices and saving; the derived state of the current list; the frame hooks;
-// the screenshot job.
+// Sections: what the frame reads back; App; the start state; notices and
+// saving; the derived state of the current list.
 #pragma once
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/engine.h"
@@ -29,24 +30,6 @@
 namespace kv {
 
 class ImportRead;  // import.h
-
-// The input of one frame as the runner saw it (ImGui's io holds the rest).
-struct FrameInput {
-  double time = 0.0;                 // seconds since the runner started
-  std::vector<std::string> dropped;  // files dropped this frame, in order
-  int f11_presses = 0;               // repeats included
-  bool space_pressed = false;        // a press that is not a key repeat
-  bool escape_pressed = false;
-  bool back_pressed = false;    // the keyboard's browser-back key
-  std::optional<bool> focused;  // absent when the window does not say
-};
-
-// One captured frame for the screenshot job: RGBA rows from the top.
-struct CapturedImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
 
 struct ScreenshotJob {
   std::string path;
@@ -143,26 +126,6 @@ struct App {
   std::optional<double> glyphs_seen_save_at;
 };
 
-// ---- creation ----
-struct CreationContext {
-  void* native_window = nullptr;  // for the title-bar colours
-  bool load_fonts = true;         // tests run on ImGui's own font
-  bool full_fonts_now = false;    // bake every glyph before the first frame
-  int max_texture_size = 8192;
-  float pixel_scale = 1.0f;  // the window's pixels per GUI point
-  bool start_audio = true;   // start the clip-rendering thread
-};
-
-// Prepares the current ImGui context (fonts, theme, sizes), loads the state and
-// returns the App. Never fails.
-std::unique_ptr<App> create_app(const CreationContext& ctx, LaunchOptions launch,
-                                std::string data_path);
-// create_app for the runner: running out of memory while it loads the fonts
-// (a 20 MB collection, an atlas of tens of MB) is a start-up failure to show
-// the user, not a crash.
-Result<std::unique_ptr<App>> create_app_or_error(const CreationContext& ctx, LaunchOptions launch,
-                                                 std::string data_path);
-
 // The state to start from, with the message to show and whether saving over
 // the data file is safe. "--data" that cannot be read falls back to the data
 // file itself (its own load may still refuse saving).
@@ -176,21 +139,21 @@ StartState load_start_state(const LaunchOptions& launch, const std::string& data
 // The overrides of a screenshot run (list, mode, draws per press, muted).
 void apply_screenshot_overrides(SaveData& data, const LaunchOptions& launch);
 
-// Text sizes and spacing of the layout into the current style.
-void apply_text_sizes(bool mobile);
-
 // ---- notices and saving ----
 inline constexpr double kNoticeSeconds = 7.0;
 inline constexpr double kSaveDelay = 0.8;
 
 void set_notice(App& app, std::string text);
+// Text about to be shown (a notice, an import's source) is offered to the
+// interface, whose font atlas then bakes the characters it lacks; the
+// interface installs the sink when it creates the App.
+using TextSink = void (*)(std::string_view text);
+void set_text_sink(TextSink sink);
+void offer_text(std::string_view text);
 // Marks an edit: the data file is written kSaveDelay seconds after the last one.
 void mark_dirty(App& app);
 // Writes the data file at once (when saving is on); clears the pending save.
 Status save_now(App& app);
-
-// Hands every text of the data to the font atlas (new characters get glyphs).
-void note_data_text(const SaveData& data);
 
 // ---- derived state of the current list ----
 // Brings `entries`, `pot`, the machine's balls and `wheel_cells` up to date
@@ -206,25 +169,7 @@ void refresh_pot_after_draw(App& app);
 // it cannot be used.
 void handle_dropped_file(App& app, const std::string& path);
 
-// ---- frame hooks ----
-// The whole frame, between ImGui::NewFrame and ImGui::Render.
-void update(App& app, const FrameInput& input);
-// The second per-frame hook: asks for the next frame.
-void schedule_repaint(App& app);
-// The exit hook: writes the data file when a save is pending; a failure is
-// shown in a message box, the window being gone.
-void on_exit(App& app);
-
 // Whether anything on the stage moves (the draw, celebrations).
 bool something_moves(const App& app);
-
-// ---- screenshot run ----
-inline constexpr double kShotFps = 30.0;
-void screenshot_steps(App& app);
-// Writes the image as PNG to the job's path and sets `done`; on failure sets
-// `failed` and prints "截圖存檔失敗：{}" to standard error.
-void save_screenshot_png(const ScreenshotJob& job, const CapturedImage& image);
-// The PNG bytes of an RGBA image; an error when the pixel count is wrong.
-Result<std::string> encode_png(const CapturedImage& image);
 
 }  // namespace kv

@@ -67,8 +67,8 @@ void end_show_now(App& app, Spinning& s) {
   fade_out_all(app.audio);
 }
 
-ImVec2 rect_min(const ViewRect& r) { return ImVec2(r.x0, r.y0); }
-ImVec2 rect_max(const ViewRect& r) { return ImVec2(r.x1, r.y1); }
+StagePoint rect_min(const ViewRect& r) { return StagePoint(r.x0, r.y0); }
+StagePoint rect_max(const ViewRect& r) { return StagePoint(r.x1, r.y1); }
 
 }  // namespace
 

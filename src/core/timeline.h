@@ -13,8 +13,7 @@
 
 #include "audio/synth.h"
 #include "core/app.h"
-#include "stage/overlay.h"
-#include "stage/wheel_view.h"
+#include "core/stage_view.h"
 
 namespace kv {
 

@@ -357,7 +357,7 @@ MachineViewClicks paint_machine_view(ImDrawList* dl, const StageViewFrame& frame
     const BoardPick pick = paint_board(dl, *l.board, rows, current, idle);
     if (pick.index) {
       list->cursor = *pick.index;
-      app.save_at = app.now + kSaveDelay;
+      mark_dirty(app);
       clicks.refresh_pot = true;
     }
   }

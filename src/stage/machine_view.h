@@ -97,8 +97,8 @@ Rgba winner_ball_colour(std::string_view name);
 // ---- painting ----
 struct MachineViewClicks {
   bool start_press = false;  // the machine was clicked: a start press for the timeline
-  // A prize row was picked while idle: the list's cursor and `save_at` are
-  // already set; the caller must call refresh_pot before the next frame.
+  // A prize row was picked while idle: the list's cursor is already set and
+  // the edit marked; the caller must call refresh_pot before the next frame.
   bool refresh_pot = false;
 };
 

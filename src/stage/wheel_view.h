@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/stage_view.h"
 #include "kv_theme/theme.h"
 #include "model/model.h"
 #include "stage/paint.h"
@@ -27,12 +28,7 @@ struct App;
 struct WheelCellSpan;  // model/wheel.h
 
 // ---- the area shared with the ball machine ----
-struct ViewRect {
-  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-  float width() const { return x1 - x0; }
-  float height() const { return y1 - y0; }
-};
-
+// ViewRect: core/stage_view.h.
 // What the stage frame knows about one frame that the wheel and the machine
 // need besides their own area.
 struct StageViewFrame {
