@@ -20,7 +20,7 @@ void draw_one(App& app) {
     if (first)
       app.phase = Idle{};
     else
-      app.phase = ResultsShown{app.now + 0.7};
+      app.phase = ResultsShown{app.now + kResultsDelay};
     return;
   }
   const Entry& w = app.pot[*winner];
@@ -85,7 +85,7 @@ void stage_start_press(App& app) {
   } else if (auto* w = std::get_if<Waiting>(&app.phase)) {
     w->next_at = app.now;
   } else if (auto* r = std::get_if<ResultsShown>(&app.phase)) {
-    if (app.now > r->since + 0.5) {
+    if (app.now > r->since + kResultsCloseGuard) {
       close_results(app);
       press_start(app);
     }

@@ -127,7 +127,7 @@ void advance_show(App& app, const ViewRect& stage) {
       const auto cell = static_cast<std::ptrdiff_t>(pointer_cell(app.wheel_cells, app.rotation));
       cell_changed = s->pointer_cell != -1 && s->pointer_cell != cell;
       s->pointer_cell = cell;
-    } else if (t >= 0.68 && !s->revealed) {
+    } else if (t >= kMachineRevealAt && !s->revealed) {
       s->revealed = true;
       remove_machine_ball(app.machine, s->winner);
       if (!app.rush) play_sound(app.audio, SoundKind::Pop, 0.9f);
@@ -141,14 +141,14 @@ void advance_show(App& app, const ViewRect& stage) {
     for (int i = 0; i < sub.count; ++i) step_machine(app.machine, sub.step, mixing);
     const std::int32_t hits = app.machine.bounces;
     app.machine.bounces = 0;
-    if (hits != 0 && mixing && app.now - app.last_click_at > 0.05 && !app.rush) {
+    if (hits != 0 && mixing && app.now - app.last_click_at > kBallClickGap && !app.rush) {
       app.last_click_at = app.now;
       const float u = static_cast<float>(random_u64() >> 40) * (1.0f / 16777216.0f);
       play_sound(app.audio, SoundKind::Ball, 0.25f + 0.3f * u);
     }
   }
 
-  if (cell_changed && !app.rush && app.now - app.last_click_at > 0.045) {
+  if (cell_changed && !app.rush && app.now - app.last_click_at > kTickGap) {
     app.last_click_at = app.now;
     app.last_tick_at = app.now;
     play_sound(app.audio, SoundKind::Tick, 0.55f);
@@ -186,7 +186,7 @@ void finish_draw(App& app, const ViewRect& stage) {
       burst_celebration(app.celebration, rect_min(stage), rect_max(stage), false);
       play_sound(app.audio, SoundKind::Win, 0.55f);
     }
-    app.phase = Waiting{app.now + (app.rush ? 0.0 : 1.3)};
+    app.phase = Waiting{app.now + (app.rush ? 0.0 : kDrawPause)};
     return;
   }
   burst_celebration(app.celebration, rect_min(stage), rect_max(stage), true);
@@ -194,7 +194,7 @@ void finish_draw(App& app, const ViewRect& stage) {
              0.9f);
   app.remaining = 0;
   app.rush = false;
-  app.phase = ResultsShown{app.now + 0.7};
+  app.phase = ResultsShown{app.now + kResultsDelay};
 }
 
 void run_stage_actions(App& app, const StageClicks& clicks, const ViewRect& stage) {

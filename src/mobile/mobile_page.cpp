@@ -123,7 +123,7 @@ DrawList* current(App& app) {
 
 void mark_change(App& app) {
   refresh_pot(app);
-  app.save_at = app.now + kSaveDelay;
+  mark_dirty(app);
 }
 
 std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t lo,
@@ -722,7 +722,7 @@ void settings_tab(App& app) {
   if (muted != app.data.muted) {
     app.data.muted = muted;
     apply_volume(app.audio, app.data.volume, app.data.muted);
-    app.save_at = app.now + kSaveDelay;
+    mark_dirty(app);
   }
   mobile_fullscreen_row(app);
   ImGui::PushFont(ui_font(kSmallText));

@@ -97,7 +97,7 @@ void settings_tab_ui(App& app) {
   check_box("字放大（投影、電視用）", &d.big_text);
   if (d.volume != volume || d.spin_seconds != spin || d.muted != muted || d.big_text != big) {
     apply_volume(app.audio, d.volume, d.muted);
-    app.save_at = app.now + kSaveDelay;
+    mark_dirty(app);
   }
   sound_preview_buttons(app.audio);
   ImGui::Dummy(ImVec2(0, 14));

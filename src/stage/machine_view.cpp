@@ -144,11 +144,11 @@ std::optional<MachineWinner> machine_winner_shown(const App& app) {
 }
 
 std::optional<WinnerBallPose> winner_ball_pose(double t, float cx, float cy, float R) {
-  if (!(t >= 0.68)) return std::nullopt;
+  if (!(t >= kMachineRevealAt)) return std::nullopt;
   WinnerBallPose pose;
   if (t < 0.86) {
     // Falls from the chute to the outlet, bounces once and lands again.
-    const double q = (t - 0.68) / 0.18;
+    const double q = (t - kMachineRevealAt) / 0.18;
     const double f = q < 0.6 ? (q / 0.6) * (q / 0.6)
                              : 1.0 + 0.18 * std::sin(3.141592653589793 * (q - 0.6) / -0.4);
     pose.centre = {cx, cy + 0.8f * R + 0.7f * R * static_cast<float>(f)};

@@ -80,9 +80,9 @@ struct MachineWinner {
 };
 std::optional<MachineWinner> machine_winner_shown(const App& app);
 
-// Where the winner's ball is at progress t: from 0.68 it drops out of the
-// drum to the outlet with a small bounce, from 0.86 it grows and rises to the
-// drum centre. Nothing before 0.68.
+// Where the winner's ball is at progress t: from kMachineRevealAt (0.68) it
+// drops out of the drum to the outlet with a small bounce, from 0.86 it grows
+// and rises to the drum centre. Nothing before kMachineRevealAt.
 struct WinnerBallPose {
   ImVec2 centre;
   float radius = 0.0f;
