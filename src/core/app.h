@@ -57,73 +57,118 @@ struct MobileFieldEdit {
   std::string buffer;          // the text typed so far
 };
 
-struct App {
-  std::optional<double> save_at;
-  std::optional<std::size_t> highlighted_cell;
-  LaunchOptions launch;
-  std::optional<ImportPreview> import_dialog;
-  // A file still being read for import on its worker thread (import.h).
-  std::shared_ptr<ImportRead> import_read;
-  // The question the mobile layout's in-window box is waiting to have answered.
-  std::optional<PendingConfirm> pending_confirm;
-  SaveData data;
-  std::string data_path;
+// ---- App ----
+// When the data file is written.
+struct SaveState {
+  std::optional<double> at;  // a pending save's time on the App clock (mark_dirty)
+  bool enabled = true;       // off for a screenshot run
+  // False when the data file on disk could not be read safely: writing would
+  // destroy it, so saves are refused with a notice instead.
+  bool allowed = true;
+};
+
+// The message in the stage's notice box.
+struct Notice {
+  std::optional<std::string> text;
+  double until = 20.0;  // App clock seconds
+};
+
+// What refresh_pot keeps of the current list.
+struct DerivedState {
   std::vector<Entry> entries;
   std::vector<Entry> pot;
-  std::vector<Entry> wheel_cells;
-  // What `entries` and `pot` were built from: refresh_pot rebuilds them only
-  // when that changed.
-  DerivedInputs derived_from;
-  // Goes up each time `pot` is rebuilt; the machine's balls were last loaded
-  // from the pot of `balls_pot_version`.
-  std::uint64_t pot_version = 0;
-  std::optional<std::uint64_t> balls_pot_version;
   // The entries of two tickets or more, counted when `entries` is built.
   std::size_t weighted_entries = 0;
   // Where the current text list's lines start, noted when `entries` is built
   // (the list editor shows a window of a long text from it).
   LineStarts list_lines;
-  std::vector<std::size_t> press_records;
-  std::string press_prize_name;
-  std::string press_prize_text;
-  std::uint32_t press_prize_id = 0;
-  BallMachine machine;
-  std::optional<std::string> notice;
-  double notice_until = 20.0;
-  std::optional<std::string> machine_winner;
-  std::optional<std::string> rename_buffer;
+  // What `entries` and `pot` were built from: refresh_pot rebuilds them only
+  // when that changed.
+  DerivedInputs inputs;
+  // Goes up each time `pot` is rebuilt.
+  std::uint64_t pot_version = 0;
+};
+
+// The press under way (or the last one, while its results show).
+struct PressState {
+  std::vector<std::size_t> records;  // indexes of its records in the data
+  std::string prize_name;
+  std::string prize_text;
+  std::uint32_t prize_id = 0;
+  std::size_t remaining = 0;    // draws still to come
+  bool rush = false;            // "全部揭曉": the rest without pauses and small sounds
+  double last_click_at = -9.0;  // the last tick or ball click, so they keep apart
+};
+
+// The wheel as the stage shows it.
+struct WheelState {
+  std::vector<Entry> cells;  // a sample of the pot, or the draw's cells
+  double rotation = -0.3;
+  std::optional<std::size_t> highlighted_cell;  // the winner's, after a draw
+  double last_tick_at = -9.0;                   // the pointer kicks at each tick
+};
+
+// The ball machine as the stage shows it.
+struct MachineState {
+  BallMachine sim;
+  std::optional<std::string> winner;  // the last draw's, shown in the outlet
+  // The `pot_version` of the pot the balls were last loaded from.
+  std::optional<std::uint64_t> pot_version;
+};
+
+// A file being imported.
+struct ImportState {
+  std::optional<ImportPreview> dialog;  // the import dialog, open while present
+  // A file still being read on its worker thread (import.h).
+  std::shared_ptr<ImportRead> read;
+};
+
+// What the interface shows besides the stage.
+struct InterfaceState {
+  std::size_t tab = 0;  // the desktop tab, or the mobile page's
+  bool fullscreen = false;
+  bool settings_page = false;  // the mobile settings page is open
+  bool records_all_lists = false;
+  std::optional<std::string> rename_buffer;  // the list name being edited
   // The mobile page's edit box: open while present.
   std::optional<MobileFieldEdit> field_edit;
-  DrawPhase phase;
-  Celebration celebration;
-  AudioEngine audio;
-  std::shared_ptr<std::atomic<bool>> shot_done = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<std::atomic<bool>> shot_failed = std::make_shared<std::atomic<bool>>(false);
-  std::size_t remaining = 0;
-  double rotation = -0.3;
-  double last_tick_at = -9.0;
-  double last_click_at = -9.0;
-  double now = 0.0;
-  std::size_t tab = 0;
-  float dt = 0.0f;
-  std::uint32_t shot_frame = 0;
-  bool saving_enabled = true;
-  // False when the data file on disk could not be read safely: writing would
-  // destroy it, so saves are refused with a notice instead.
-  bool save_allowed = true;
-  bool rush = false;
-  bool fullscreen = false;
-  bool records_all_lists = false;
-  bool settings_page = false;
-  bool shot_frozen = false;
-
-  // What this frame asks of the window (cleared by the runner each frame).
-  WindowRequests window;
   // Whether the window has the focus, as the runner last reported it.
   std::optional<bool> window_focus;
   // The pending save time when the font atlas last looked at the data: an
   // edit moves it, and the edited text may bring characters without glyphs.
   std::optional<double> glyphs_seen_save_at;
+};
+
+// A screenshot run's progress.
+struct ShotState {
+  std::uint32_t frame = 0;  // frames made so far: the clock is frame / kShotFps
+  bool frozen = false;      // the clock stays put
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> failed = std::make_shared<std::atomic<bool>>(false);
+};
+
+struct App {
+  LaunchOptions launch;
+  SaveData data;
+  std::string data_path;
+  SaveState save;
+  double now = 0.0;  // the App clock, seconds
+  float dt = 0.0f;   // since the last frame, at most 0.1
+  Notice notice;
+  DerivedState derived;
+  DrawPhase phase;
+  PressState press;
+  WheelState wheel;
+  MachineState machine;
+  Celebration celebration;
+  AudioEngine audio;
+  ImportState importing;
+  // The question the mobile layout's in-window box is waiting to have answered.
+  std::optional<PendingConfirm> pending_confirm;
+  InterfaceState ui;
+  ShotState shot;
+  // What this frame asks of the window (cleared by the runner each frame).
+  WindowRequests window;
 };
 
 // The state to start from, with the message to show and whether saving over
