@@ -159,7 +159,7 @@ TEST_F(Look, ImportButtonsStayInsideTheSmallestDesktopWindow) {
 
   // The buttons can be clicked where they are.
   click_at(testing_headless::centre_of(rects.at("取消")));
-  EXPECT_FALSE(app->import_dialog.has_value());
+  EXPECT_FALSE(app->importing.dialog.has_value());
 }
 
 TEST_F(Look, EscapeCancelsTheImportDialog) {
@@ -167,13 +167,13 @@ TEST_F(Look, EscapeCancelsTheImportDialog) {
   const std::string before = current_list(app->data)->text;
   open_import_preview(*app, "名單.csv", long_table(), {});
   frame();
-  ASSERT_TRUE(app->import_dialog.has_value());
+  ASSERT_TRUE(app->importing.dialog.has_value());
   FrameInput esc;
   esc.escape_pressed = true;
   frame(esc);
-  EXPECT_FALSE(app->import_dialog.has_value());
+  EXPECT_FALSE(app->importing.dialog.has_value());
   EXPECT_EQ(current_list(app->data)->text, before);
-  EXPECT_FALSE(app->save_at.has_value());
+  EXPECT_FALSE(app->save.at.has_value());
 
   // With one of its combo lists open, Escape closes the list first.
   open_import_preview(*app, "名單.csv", long_table(), {});
@@ -183,11 +183,11 @@ TEST_F(Look, EscapeCancelsTheImportDialog) {
   click_at(testing_headless::centre_of(rects.at("impcol")));
   ASSERT_TRUE(ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId));
   frame(esc);
-  EXPECT_TRUE(app->import_dialog.has_value());
+  EXPECT_TRUE(app->importing.dialog.has_value());
   frame();
   EXPECT_FALSE(ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId));
   frame(esc);
-  EXPECT_FALSE(app->import_dialog.has_value());
+  EXPECT_FALSE(app->importing.dialog.has_value());
 }
 
 // ---- styling ----

@@ -79,13 +79,13 @@ std::unique_ptr<App> create_app(const CreationContext& ctx, LaunchOptions launch
   app->launch = std::move(launch);
   app->data = std::move(start.data);
   app->data_path = std::move(data_path);
-  app->notice = std::move(start.message);
-  app->notice_until = 20.0;
-  app->save_allowed = start.save_allowed;
-  app->saving_enabled = !app->launch.shot.has_value();
-  app->tab = static_cast<std::size_t>(app->launch.tab);
-  app->fullscreen = app->launch.full;
-  app->settings_page = app->launch.page;
+  app->notice.text = std::move(start.message);
+  app->notice.until = 20.0;
+  app->save.allowed = start.save_allowed;
+  app->save.enabled = !app->launch.shot.has_value();
+  app->ui.tab = static_cast<std::size_t>(app->launch.tab);
+  app->ui.fullscreen = app->launch.full;
+  app->ui.settings_page = app->launch.page;
 
   apply_volume(app->audio, app->data.volume, app->data.muted);
   refresh_pot(*app);

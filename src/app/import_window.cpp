@@ -14,11 +14,11 @@
 namespace kv {
 
 void show_import_dialog(App& app) {
-  if (!app.import_dialog) return;
+  if (!app.importing.dialog) return;
   // The preview leaves the App for the frame: an import below rewrites the
   // list while the dialog still reads its entries.
-  ImportPreview preview = std::move(*app.import_dialog);
-  app.import_dialog.reset();
+  ImportPreview preview = std::move(*app.importing.dialog);
+  app.importing.dialog.reset();
 
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImportDialogFrame frame;
@@ -70,7 +70,7 @@ void show_import_dialog(App& app) {
     case ImportAction::None:
       break;
   }
-  if (open) app.import_dialog = std::move(preview);
+  if (open) app.importing.dialog = std::move(preview);
 }
 
 }  // namespace kv

@@ -35,7 +35,7 @@ void menu_bar_ui(App& app) {
   right = place_from_right(right, frame_width("全螢幕 F11"));
   // Only switches on: F11 and Escape leave full screen.
   if (ImGui::Button("全螢幕 F11")) {
-    app.fullscreen = true;
+    app.ui.fullscreen = true;
     app.window.fullscreen = true;
   }
   note_layout_item("menu/fullscreen", true);

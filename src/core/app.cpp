@@ -118,16 +118,16 @@ void offer_text(std::string_view text) {
 
 void set_notice(App& app, std::string text) {
   offer_text(text);
-  app.notice = std::move(text);
-  app.notice_until = app.now + kNoticeSeconds;
+  app.notice.text = std::move(text);
+  app.notice.until = app.now + kNoticeSeconds;
 }
 
-void mark_dirty(App& app) { app.save_at = app.now + kSaveDelay; }
+void mark_dirty(App& app) { app.save.at = app.now + kSaveDelay; }
 
 Status save_now(App& app) {
-  app.save_at.reset();
-  if (!app.saving_enabled) return {};
-  if (!app.save_allowed) {
+  app.save.at.reset();
+  if (!app.save.enabled) return {};
+  if (!app.save.allowed) {
     set_notice(app, "原本的存檔讀不出來，為了不蓋掉它，這次的變更不會存檔，請先匯出紀錄");
     return Error{"存檔已停用", 0};
   }
@@ -146,26 +146,27 @@ namespace {
 // Rebuilds the entries when the list's text or number range changed; returns
 // whether it did.
 bool refresh_entries(App& app, const DrawList* list) {
-  if (list != nullptr && app.derived_from.same_entries(*list)) return false;
+  if (list != nullptr && app.derived.inputs.same_entries(*list)) return false;
   if (list == nullptr) {
-    app.entries.clear();
-    app.list_lines = LineStarts{};
-    app.derived_from.forget();
+    app.derived.entries.clear();
+    app.derived.list_lines = LineStarts{};
+    app.derived.inputs.forget();
   } else {
-    app.entries = build_entries(*list);
-    app.list_lines = LineStarts(list->text);
-    app.derived_from.note_entries(*list);
+    app.derived.entries = build_entries(*list);
+    app.derived.list_lines = LineStarts(list->text);
+    app.derived.inputs.note_entries(*list);
   }
-  app.weighted_entries = static_cast<std::size_t>(std::count_if(
-      app.entries.begin(), app.entries.end(), [](const Entry& e) { return e.weight >= 2; }));
+  app.derived.weighted_entries =
+      static_cast<std::size_t>(std::count_if(app.derived.entries.begin(), app.derived.entries.end(),
+                                             [](const Entry& e) { return e.weight >= 2; }));
   return true;
 }
 
 void refresh_pot_of_entries(App& app, bool entries_changed) {
-  if (!entries_changed && app.derived_from.same_pot(app.data)) return;
-  app.pot = build_pot(app.data, app.entries);
-  app.derived_from.note_pot(app.data);
-  ++app.pot_version;
+  if (!entries_changed && app.derived.inputs.same_pot(app.data)) return;
+  app.derived.pot = build_pot(app.data, app.derived.entries);
+  app.derived.inputs.note_pot(app.data);
+  ++app.derived.pot_version;
 }
 
 }  // namespace
@@ -173,15 +174,16 @@ void refresh_pot_of_entries(App& app, bool entries_changed) {
 void refresh_pot(App& app) {
   const DrawList* list = current_list(app.data);
   refresh_pot_of_entries(app, refresh_entries(app, list));
-  app.highlighted_cell.reset();
-  app.machine_winner.reset();
+  app.wheel.highlighted_cell.reset();
+  app.machine.winner.reset();
   if (list && list->mode == ListMode::Machine) {
     // Balls only ever come from the pot and leave it one by one during a
     // show, so while the pot stays the same they all still belong to it.
-    load_machine_balls(app.machine, app.pot, app.balls_pot_version == app.pot_version);
-    app.balls_pot_version = app.pot_version;
+    load_machine_balls(app.machine.sim, app.derived.pot,
+                       app.machine.pot_version == app.derived.pot_version);
+    app.machine.pot_version = app.derived.pot_version;
   }
-  app.wheel_cells = sample_wheel_cells(app.pot, false, 0);
+  app.wheel.cells = sample_wheel_cells(app.derived.pot, false, 0);
 }
 
 void refresh_pot_after_draw(App& app) { refresh_pot_of_entries(app, false); }

@@ -12,8 +12,8 @@ namespace kv {
 void apply_confirmed_action(App& app, ConfirmAction action, std::uint32_t value) {
   // The action may remove the current list: nothing of the list is held across
   // it, everything after reads the list afresh.
-  ListActionEffects fx = apply_list_action(app.data, action, value, app.records_all_lists);
-  if (fx.clear_press_records) app.press_records.clear();
+  ListActionEffects fx = apply_list_action(app.data, action, value, app.ui.records_all_lists);
+  if (fx.clear_press_records) app.press.records.clear();
   bool saved = true;
   if (fx.save_now) saved = save_now(app).ok();
   // A failed save keeps its own notice: the change is still only in memory.

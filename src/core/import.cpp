@@ -97,7 +97,7 @@ void open_outcome(App& app, ReadOutcome outcome) {
     offer_text(sheet.name);
     offer_text(sheet.text);
   }
-  app.import_dialog = std::move(outcome.preview);
+  app.importing.dialog = std::move(outcome.preview);
 }
 
 void open_source(App& app, ImportSourceResult result) {
@@ -113,9 +113,9 @@ void open_source(App& app, ImportSourceResult result) {
 // letting it in would open one dialog and then replace it with the other.
 bool busy_reading(App& app) {
   if (!import_reading(app)) return false;
-  app.import_read->notice =
-      "還在讀" + in_quotes(app.import_read->file_name) + "，請等它讀完再匯入別的名單";
-  set_notice(app, app.import_read->notice);
+  app.importing.read->notice =
+      "還在讀" + in_quotes(app.importing.read->file_name) + "，請等它讀完再匯入別的名單";
+  set_notice(app, app.importing.read->notice);
   return true;
 }
 
@@ -146,15 +146,15 @@ void start_import_read(App& app, const std::string& path, const WorkbookReaders&
     open_outcome(app, read_for_import(path, readers));
     return;
   }
-  app.import_read = std::move(read);
+  app.importing.read = std::move(read);
 }
 
-bool import_reading(const App& app) { return app.import_read != nullptr; }
+bool import_reading(const App& app) { return app.importing.read != nullptr; }
 
 void poll_import_read(App& app) {
-  if (!app.import_read) return;
-  ImportRead& read = *app.import_read;
-  const bool ours = !read.notice.empty() && app.notice == read.notice;
+  if (!app.importing.read) return;
+  ImportRead& read = *app.importing.read;
+  const bool ours = !read.notice.empty() && app.notice.text == read.notice;
   if (!read.shared->done.load(std::memory_order_acquire)) {
     // Shown from the second frame on, so a small file opens without a flash;
     // kept up however long the read takes, unless another notice took over.
@@ -162,19 +162,19 @@ void poll_import_read(App& app) {
       read.notice = "正在讀取" + in_quotes(read.file_name) + "，請稍候…";
       set_notice(app, read.notice);
     } else if (ours) {
-      app.notice_until = app.now + kNoticeSeconds;
+      app.notice.until = app.now + kNoticeSeconds;
     }
     return;
   }
   ReadOutcome outcome = std::move(read.shared->outcome);
-  app.import_read.reset();
-  if (ours) app.notice.reset();
+  app.importing.read.reset();
+  if (ours) app.notice.text.reset();
   open_outcome(app, std::move(outcome));
 }
 
 void finish_import_read(App& app) {
-  if (!app.import_read) return;
-  if (app.import_read->worker.joinable()) app.import_read->worker.join();
+  if (!app.importing.read) return;
+  if (app.importing.read->worker.joinable()) app.importing.read->worker.join();
   poll_import_read(app);
 }
 

@@ -207,7 +207,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
 
   // ---- shutdown ----
   on_exit(*app);
-  end.shot_failed = app->shot_failed->load();
+  end.shot_failed = app->shot.failed->load();
   app.reset();
   return end;
 }

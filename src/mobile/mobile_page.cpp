@@ -264,7 +264,7 @@ void request_mobile_field_edit(App& app, const std::string& word, std::uint32_t 
   if (!list) return;
   auto text = field_text_of(*list, mobile_field_key(list->id, word, n));
   if (!text) return;
-  app.field_edit = MobileFieldEdit{list->id, word, n, app.tab, *text};
+  app.ui.field_edit = MobileFieldEdit{list->id, word, n, app.ui.tab, *text};
 }
 
 bool store_mobile_field(DrawList& list, const std::string& key, const std::string& text) {
@@ -332,7 +332,7 @@ int cap_chars(ImGuiInputTextCallbackData* data) {
 // runs (the lists must not change under a show).
 bool edit_still_applies(const App& app, const MobileFieldEdit& edit) {
   const DrawList* list = current_list(app.data);
-  return app.settings_page && app.tab == edit.tab && !draw_running(app.phase) && list &&
+  return app.ui.settings_page && app.ui.tab == edit.tab && !draw_running(app.phase) && list &&
          field_text_of(*list, mobile_field_key(edit)).has_value();
 }
 
@@ -398,8 +398,8 @@ void close_stale_edit_box() {
 }  // namespace
 
 void mobile_field_edit_ui(App& app) {
-  if (app.field_edit && !edit_still_applies(app, *app.field_edit)) app.field_edit.reset();
-  if (!app.field_edit) {
+  if (app.ui.field_edit && !edit_still_applies(app, *app.ui.field_edit)) app.ui.field_edit.reset();
+  if (!app.ui.field_edit) {
     close_stale_edit_box();
     return;
   }
@@ -416,11 +416,12 @@ void mobile_field_edit_ui(App& app) {
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_AlwaysAutoResize;
   if (ImGui::BeginPopupModal(kEditBoxId, nullptr, flags)) {
-    const EditAnswer answer = field_edit_body(*app.field_edit);
-    const bool closes = answer == EditAnswer::Cancelled ||
-                        (answer == EditAnswer::Confirmed && apply_field_edit(app, *app.field_edit));
+    const EditAnswer answer = field_edit_body(*app.ui.field_edit);
+    const bool closes =
+        answer == EditAnswer::Cancelled ||
+        (answer == EditAnswer::Confirmed && apply_field_edit(app, *app.ui.field_edit));
     if (closes) {
-      app.field_edit.reset();
+      app.ui.field_edit.reset();
       ImGui::CloseCurrentPopup();
     }
     if (g_watch) {
@@ -565,8 +566,8 @@ void list_tab(App& app) {
   if (!draw_lists_equal(before, *list)) mark_change(app);
   ImGui::Dummy(ImVec2(0, 4));
 
-  label("共 " + number_text(app.entries.size()) + " 筆，籤筒裡 " + number_text(app.pot.size()) +
-            " 筆",
+  label("共 " + number_text(app.derived.entries.size()) + " 筆，籤筒裡 " +
+            number_text(app.derived.pot.size()) + " 筆",
         cream());
   if (list->use_numbers) return;
   if (button("編輯名單", "edit_text", cream())) request_mobile_field_edit(app, "text", 0);
@@ -577,7 +578,7 @@ void list_tab(App& app) {
   }
   const float width = ImGui::GetContentRegionAvail().x;
   ImRect r = framed(field_fill(), 6, 10, width, [&](float inner) {
-    mobile_list_preview(inner, app.entries, app.entries.size());
+    mobile_list_preview(inner, app.derived.entries, app.derived.entries.size());
   });
   // The whole frame takes a tap; its labels take none themselves.
   if (ImGui::IsMouseHoveringRect(r.Min, r.Max) && ImGui::IsWindowHovered() &&
@@ -696,9 +697,9 @@ void rank_tab(App& app) {
   }
   const std::uint64_t total = total_places(*list);
   if (total > 0) label("共 " + number_text(total) + " 個名額");
-  if (list->no_repeat && app.entries.size() < total)
-    label("名額 " + number_text(total) + " 個，比籤的數量 " + number_text(app.entries.size()) +
-              " 還多，後面會抽不滿",
+  if (list->no_repeat && app.derived.entries.size() < total)
+    label("名額 " + number_text(total) + " 個，比籤的數量 " +
+              number_text(app.derived.entries.size()) + " 還多，後面會抽不滿",
           theme_u32(12));
   if (!draw_lists_equal(before, *list)) mark_change(app);
   ImGui::Dummy(ImVec2(0, 10));
@@ -711,8 +712,8 @@ void rank_tab(App& app) {
 // ---- the settings tab ----
 void mobile_fullscreen_row(App& app) {
   if (button("全螢幕", "fullscreen")) {
-    app.settings_page = false;
-    app.fullscreen = true;
+    app.ui.settings_page = false;
+    app.ui.fullscreen = true;
   }
 }
 
@@ -734,7 +735,7 @@ void settings_tab(App& app) {
 
 // ---- the page ----
 void mobile_back_button(App& app) {
-  if (button("返回", "back", cream())) app.settings_page = false;
+  if (button("返回", "back", cream())) app.ui.settings_page = false;
 }
 
 void mobile_tab_strip(App& app) {
@@ -746,7 +747,8 @@ void mobile_tab_strip(App& app) {
     ImGui::PushID(static_cast<int>(i));
     ImVec2 text = ImGui::CalcTextSize(kTabs[i]);
     ImVec2 size(text.x + ImGui::GetStyle().FramePadding.x * 2, ImGui::GetFrameHeight());
-    if (ImGui::Selectable(kTabs[i], app.tab == i, ImGuiSelectableFlags_None, size)) app.tab = i;
+    if (ImGui::Selectable(kTabs[i], app.ui.tab == i, ImGuiSelectableFlags_None, size))
+      app.ui.tab = i;
     note("tab/" + number_text(i));
     ImGui::PopID();
   }
@@ -759,7 +761,7 @@ void mobile_tab_strip(App& app) {
 // The notice on a framed button as wide as the page, wrapped onto as many
 // lines as it needs; a tap removes it.
 void notice_button(App& app) {
-  const std::string text = *app.notice;
+  const std::string text = *app.notice.text;
   note_text(text);
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
   const float width = ImGui::GetContentRegionAvail().x;
@@ -777,7 +779,7 @@ void notice_button(App& app) {
   ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(),
                                       ImVec2(at.x + pad.x, at.y + pad.y),
                                       straight_colour(72, 6, 14), text.c_str(), nullptr, wrap);
-  if (tapped) app.notice.reset();
+  if (tapped) app.notice.text.reset();
 }
 
 void mobile_page_body(std::size_t tab, App& app) {
@@ -803,14 +805,14 @@ void mobile_settings_page(App& app) {
   }
   mobile_tab_strip(app);
   ImGui::Separator();
-  if (app.notice) notice_button(app);
-  if (app.tab == 2) {
+  if (app.notice.text) notice_button(app);
+  if (app.ui.tab == 2) {
     records_tab_ui(app, kRecordNameCharsMobile);
     return;
   }
-  const std::string id = "##mobile_tab" + number_text(app.tab);
+  const std::string id = "##mobile_tab" + number_text(app.ui.tab);
   ImGui::BeginChild(id.c_str(), ImVec2(0, 0), false);
-  mobile_page_body(app.tab, app);
+  mobile_page_body(app.ui.tab, app);
   ImGui::EndChild();
 }
 
