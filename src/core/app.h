@@ -201,8 +201,8 @@ void mark_dirty(App& app);
 Status save_now(App& app);
 
 // ---- derived state of the current list ----
-// Brings `entries`, `pot`, the machine's balls and `wheel_cells` up to date
-// with the current list and its records. The entries and the pot are rebuilt
+// Brings `derived`, the machine's balls and the wheel's cells up to date with
+// the current list and its records. The entries and the pot are rebuilt
 // only when what they are built from changed; the balls and the wheel's
 // sample are drawn afresh every time.
 void refresh_pot(App& app);

@@ -104,8 +104,8 @@ struct WheelViewClicks {
 };
 
 // Paints the wheel of `app` for this frame and takes the hub click. Reads
-// `phase`, `rotation`, `wheel_cells`, `highlighted_cell`, `last_tick_at`,
-// `now`, the pot size and the big-text setting; changes nothing.
+// `phase`, `wheel`, `now`, the pot size and the big-text setting; changes
+// nothing.
 WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, const App& app);
 
 // ---- template definitions ----
