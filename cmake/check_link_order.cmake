@@ -5,7 +5,9 @@
 # - a target of src/<folder> links a library of a folder that the top
 #   CMakeLists.txt adds after <folder> (its "lowest first" order);
 # - a file of src/<folder> includes a header of another folder whose library
-#   the folder's targets do not link, directly or through others.
+#   the folder's targets do not link, directly or through others;
+# - a file of the folders below the interface (model, machine, import, core)
+#   includes ImGui or SDL.
 cmake_minimum_required(VERSION 3.25)
 
 file(STRINGS ${SOURCE}/CMakeLists.txt subdir_lines REGEX "^add_subdirectory\\(src/")
@@ -105,6 +107,18 @@ foreach(folder ${order})
         list(APPEND failures "${rel} includes ${other}/ but src/${folder} does not link its library")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# Below the interface nothing paints.
+foreach(folder model machine import core)
+  file(GLOB_RECURSE files ${SOURCE}/src/${folder}/*.h ${SOURCE}/src/${folder}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} gui REGEX "^#include [<\"](imgui|SDL|backends/)")
+    if(gui)
+      file(RELATIVE_PATH rel ${SOURCE} ${f})
+      list(APPEND failures "${rel} includes the GUI: ${gui}")
+    endif()
   endforeach()
 endforeach()
 

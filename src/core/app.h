@@ -195,7 +195,8 @@ void set_notice(App& app, std::string text);
 using TextSink = void (*)(std::string_view text);
 void set_text_sink(TextSink sink);
 void offer_text(std::string_view text);
-// Marks an edit: the data file is written kSaveDelay seconds after the last one.
+// Marks an edit of `data` (every edit goes through here): the data file is
+// written kSaveDelay seconds after the last one.
 void mark_dirty(App& app);
 // Writes the data file at once (when saving is on); clears the pending save.
 Status save_now(App& app);
