@@ -19,11 +19,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
-#include "app/press.h"
+#include "app/frame.h"
+#include "core/draw_phase.h"
+#include "core/press.h"
 #include "model/pot.h"
 #include "platform/platform.h"
-#include "stage/draw_phase.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ class ListApp {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    app->saving_enabled = false;
-    app->tab = 0;
+    app->save.enabled = false;
+    app->ui.tab = 0;
 
     kv::DrawList& list = app->data.lists[0];
     list.text = names_text(lines);
@@ -107,7 +107,7 @@ class ListApp {
   // Back to rest after a press: no show running, no celebration.
   void back_to_idle() {
     app->phase = kv::Idle{};
-    app->remaining = 0;
+    app->press.remaining = 0;
     app->celebration = kv::Celebration{};
   }
 

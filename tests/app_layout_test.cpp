@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
-#include "app/confirm.h"
+#include "app/frame.h"
 #include "app/panels.h"
 #include "app_headless.h"
+#include "core/confirm.h"
 #include "layout_items.h"
 #include "model/entries.h"
 #include "model/model.h"
@@ -93,29 +93,29 @@ TEST_F(Layout, ChoosingAListMakesItCurrentAndRebuildsThePot) {
     SCOPED_TRACE(mobile ? "mobile" : "desktop");
     create(mobile, mobile ? 400 : 1280, mobile ? 720 : 820);
     // The name editor of the list tab holds the keyboard: keep its tab away.
-    app->tab = 2;
-    app->rename_buffer = "舊名字";
+    app->ui.tab = 2;
+    app->ui.rename_buffer = "舊名字";
     const std::size_t last = app->data.lists.size() - 1;  // the 5-number list
     choose_list(last);
     EXPECT_EQ(app->data.current, last);
-    EXPECT_EQ(app->entries.size(), 5u);
-    EXPECT_EQ(app->pot.size(), 5u);
-    ASSERT_TRUE(app->save_at);
-    EXPECT_NEAR(*app->save_at, app->now + 0.8, 0.21);
+    EXPECT_EQ(app->derived.entries.size(), 5u);
+    EXPECT_EQ(app->derived.pot.size(), 5u);
+    ASSERT_TRUE(app->save.at);
+    EXPECT_NEAR(*app->save.at, app->now + 0.8, 0.21);
     if (!mobile) {
-      EXPECT_FALSE(app->rename_buffer);
+      EXPECT_FALSE(app->ui.rename_buffer);
     }
   }
 }
 
 TEST_F(Layout, ChoosingTheCurrentListChangesNothing) {
   create();
-  app->tab = 2;
-  app->rename_buffer = "舊名字";
+  app->ui.tab = 2;
+  app->ui.rename_buffer = "舊名字";
   choose_list(0);
   EXPECT_EQ(app->data.current, 0u);
-  EXPECT_FALSE(app->save_at);
-  EXPECT_TRUE(app->rename_buffer);
+  EXPECT_FALSE(app->save.at);
+  EXPECT_TRUE(app->ui.rename_buffer);
 }
 
 TEST_F(Layout, ListBarsTakeNoInputDuringADraw) {
@@ -131,14 +131,14 @@ TEST_F(Layout, ListBarsTakeNoInputDuringADraw) {
     click("mode/machine");
     EXPECT_EQ(app->data.current, 0u);
     EXPECT_EQ(current_list(app->data)->mode, ListMode::Wheel);
-    EXPECT_FALSE(app->save_at);
+    EXPECT_FALSE(app->save.at);
     if (mobile) {
       click("settings");
-      EXPECT_FALSE(app->settings_page);
+      EXPECT_FALSE(app->ui.settings_page);
     } else {
       // The menu stays usable: full screen still switches on.
       click("menu/fullscreen");
-      EXPECT_TRUE(app->fullscreen);
+      EXPECT_TRUE(app->ui.fullscreen);
     }
   }
 }
@@ -148,7 +148,7 @@ TEST_F(Layout, ModeSwitchRebuildsAndSavesOnceAfterTheLastChange) {
   const int before = writes();
   click("mode/machine");
   EXPECT_EQ(current_list(app->data)->mode, ListMode::Machine);
-  EXPECT_FALSE(app->machine.balls.empty());
+  EXPECT_FALSE(app->machine.sim.balls.empty());
   click("mode/wheel");
   EXPECT_EQ(current_list(app->data)->mode, ListMode::Wheel);
   for (int i = 0; i < 20; ++i) frame();  // one second
@@ -194,12 +194,12 @@ TEST_F(Layout, StripOffersFullScreenOnlyWhenWide) {
   EXPECT_FALSE(layout("fullscreen"));
   ASSERT_TRUE(layout("settings"));
   click("settings");
-  EXPECT_TRUE(app->settings_page);
+  EXPECT_TRUE(app->ui.settings_page);
 
   create(true, 800, 720);
   ASSERT_TRUE(layout("fullscreen"));
   click("fullscreen");
-  EXPECT_TRUE(app->fullscreen);
+  EXPECT_TRUE(app->ui.fullscreen);
   EXPECT_FALSE(app->window.fullscreen) << "the mobile strip sends no window command";
 }
 
@@ -210,7 +210,7 @@ TEST_F(Layout, TabButtonsChooseTheTabAlsoDuringADraw) {
   start_a_long_draw();
   for (std::size_t i : {2u, 3u, 0u, 1u}) {
     click("tab/" + std::to_string(i));
-    EXPECT_EQ(app->tab, i);
+    EXPECT_EQ(app->ui.tab, i);
   }
 }
 
@@ -226,7 +226,7 @@ TEST_F(Layout, MuteSwitchSetsTheMasterGainAndSavesOnce) {
   click("menu/mute");
   EXPECT_FALSE(app->data.muted);
   EXPECT_EQ(app->audio.shared->master_gain, 0.5f);
-  ASSERT_TRUE(app->save_at);
+  ASSERT_TRUE(app->save.at);
   EXPECT_EQ(writes(), before);
   for (int i = 0; i < 20; ++i) frame();
   EXPECT_EQ(writes(), before + 1);
@@ -249,7 +249,7 @@ TEST_F(Layout, NoDeviceWarningOnlyWhileSoundIsOn) {
 TEST_F(Layout, FullScreenButtonAsksTheWindowAndHidesTheMenu) {
   create();
   click_at(testing_headless::centre_of(layout("menu/fullscreen")->rect));
-  EXPECT_TRUE(app->fullscreen);
+  EXPECT_TRUE(app->ui.fullscreen);
   ASSERT_TRUE(app->window.fullscreen);
   EXPECT_TRUE(*app->window.fullscreen);
   frame();
@@ -279,8 +279,8 @@ TEST_F(Layout, DesktopConfirmActsOnlyOnYes) {
     const DrawList* now_current = current_list(app->data);
     ASSERT_TRUE(now_current);
     EXPECT_EQ(app->data.current, yes ? lists - 2 : lists - 1);
-    EXPECT_EQ(app->entries.size(), build_entries(*now_current).size());
-    EXPECT_EQ(app->save_at.has_value(), yes);
+    EXPECT_EQ(app->derived.entries.size(), build_entries(*now_current).size());
+    EXPECT_EQ(app->save.at.has_value(), yes);
   }
 }
 
@@ -358,7 +358,7 @@ TEST_F(Layout, MobileConfirmKeepsOnlyTheLastQuestionAndTheBackKeyDropsIt) {
   EXPECT_EQ(app->data.lists.size(), lists);
   // The panels under the dropped box take input again.
   click("settings");
-  EXPECT_TRUE(app->settings_page);
+  EXPECT_TRUE(app->ui.settings_page);
 }
 
 TEST_F(Layout, RestartRoundReportsSuccessOnlyWhenTheSaveWorked) {
@@ -372,8 +372,8 @@ TEST_F(Layout, RestartRoundReportsSuccessOnlyWhenTheSaveWorked) {
     app->data.records.push_back(r);
     confirm_then_apply(*app, "重新開始一輪？", ConfirmAction::RestartRound, 0);
     EXPECT_FALSE(app->data.records.back().in_round);
-    ASSERT_TRUE(app->notice);
-    EXPECT_EQ(*app->notice == "已重新開始一輪", !fail) << *app->notice;
+    ASSERT_TRUE(app->notice.text);
+    EXPECT_EQ(*app->notice.text == "已重新開始一輪", !fail) << *app->notice.text;
     fake->failing.clear();
   }
 }

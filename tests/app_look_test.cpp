@@ -11,16 +11,16 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
-#include "app/import.h"
+#include "app/frame.h"
 #include "app/panels.h"
 #include "app_headless.h"
+#include "core/celebration.h"
+#include "core/import.h"
 #include "import_dialog_items.h"
 #include "kv_theme/theme.h"
 #include "layout_items.h"
 #include "model/pot.h"
 #include "panels/import_dialog.h"
-#include "stage/celebration.h"
 
 namespace kv {
 namespace {
@@ -164,7 +164,7 @@ TEST_F(Look, ImportButtonsStayInsideTheSmallestDesktopWindow) {
 
   // The buttons can be clicked where they are.
   click_at(testing_headless::centre_of(import_rect("取消").value()));
-  EXPECT_FALSE(app->import_dialog.has_value());
+  EXPECT_FALSE(app->importing.dialog.has_value());
 }
 
 TEST_F(Look, EscapeCancelsTheImportDialog) {
@@ -172,13 +172,13 @@ TEST_F(Look, EscapeCancelsTheImportDialog) {
   const std::string before = current_list(app->data)->text;
   open_import_preview(*app, "名單.csv", long_table(), {});
   frame();
-  ASSERT_TRUE(app->import_dialog.has_value());
+  ASSERT_TRUE(app->importing.dialog.has_value());
   FrameInput esc;
   esc.escape_pressed = true;
   frame(esc);
-  EXPECT_FALSE(app->import_dialog.has_value());
+  EXPECT_FALSE(app->importing.dialog.has_value());
   EXPECT_EQ(current_list(app->data)->text, before);
-  EXPECT_FALSE(app->save_at.has_value());
+  EXPECT_FALSE(app->save.at.has_value());
 
   // With one of its combo lists open, Escape closes the list first.
   open_import_preview(*app, "名單.csv", long_table(), {});
@@ -188,11 +188,11 @@ TEST_F(Look, EscapeCancelsTheImportDialog) {
   click_at(testing_headless::centre_of(import_rect("impcol").value()));
   ASSERT_TRUE(ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId));
   frame(esc);
-  EXPECT_TRUE(app->import_dialog.has_value());
+  EXPECT_TRUE(app->importing.dialog.has_value());
   frame();
   EXPECT_FALSE(ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId));
   frame(esc);
-  EXPECT_FALSE(app->import_dialog.has_value());
+  EXPECT_FALSE(app->importing.dialog.has_value());
 }
 
 // ---- styling ----

@@ -9,7 +9,8 @@
 
 #include <string>
 
-#include "app/confirm.h"
+#include "app/confirm_box.h"
+#include "core/confirm.h"
 #include "item_recorder.h"
 
 namespace kv::testing_headless {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/launch.h"
+#include "core/launch.h"
 #include "main/args.h"
 #include "main/runner.h"
 #include "main/startup.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
+#include "app/frame.h"
 #include "app_headless.h"
 #include "audio/engine.h"
 #include "item_recorder.h"
@@ -99,7 +99,7 @@ class MobilePage : public testing_headless::HeadlessAppTest {
   void SetUp() override {
     HeadlessAppTest::SetUp();
     create_app_from("data.dat");
-    app->settings_page = true;
+    app->ui.settings_page = true;
     // Outlines drawn from the atlas would count as text in glyphs_in().
     ImGui::GetStyle().AntiAliasedLinesUseTex = false;
     ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnterKey;
@@ -318,38 +318,38 @@ class MobilePage : public testing_headless::HeadlessAppTest {
 TEST_F(MobilePage, TabsBackNoticeAndFullScreen) {
   for (std::size_t i : {1u, 2u, 3u, 0u}) {
     tap("tab/" + std::to_string(i));
-    EXPECT_EQ(app->tab, i);
+    EXPECT_EQ(app->ui.tab, i);
   }
-  app->tab = 3;
+  app->ui.tab = 3;
   set_notice(*app, "已複製 3 筆");
   tap("notice");
-  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->notice.text);
   tap("back");
-  EXPECT_FALSE(app->settings_page);
+  EXPECT_FALSE(app->ui.settings_page);
 
-  app->settings_page = true;
+  app->ui.settings_page = true;
   tap("fullscreen");
-  EXPECT_FALSE(app->settings_page);
-  EXPECT_TRUE(app->fullscreen);
+  EXPECT_FALSE(app->ui.settings_page);
+  EXPECT_TRUE(app->ui.fullscreen);
 }
 
 TEST_F(MobilePage, MuteSilencesAtOnceAndIsSavedLater) {
-  app->tab = 3;
+  app->ui.tab = 3;
   app->data.volume = 0.5f;
   app->data.muted = false;
-  app->save_at.reset();
+  app->save.at.reset();
   tap("mute");
   EXPECT_TRUE(app->data.muted);
   EXPECT_EQ(app->audio.shared->master_gain, 0.0f);
-  ASSERT_TRUE(app->save_at);
-  EXPECT_NEAR(*app->save_at - app->now, 0.8, 0.06);
+  ASSERT_TRUE(app->save.at);
+  EXPECT_NEAR(*app->save.at - app->now, 0.8, 0.06);
   tap("mute");
   EXPECT_FALSE(app->data.muted);
   EXPECT_EQ(app->audio.shared->master_gain, 0.5f);
 }
 
 TEST_F(MobilePage, DrawsPerPressStaysWithinOneToFifty) {
-  app->tab = 1;
+  app->ui.tab = 1;
   struct Case {
     std::uint32_t start;
     const char* button;
@@ -358,15 +358,15 @@ TEST_F(MobilePage, DrawsPerPressStaysWithinOneToFifty) {
       {1, "minus", 1}, {2, "minus", 1}, {50, "plus", 50}, {49, "plus", 50}, {7, "plus", 8}};
   for (const auto& c : cases) {
     list().per_press = c.start;
-    app->save_at.reset();
+    app->save.at.reset();
     tap(c.button);
     EXPECT_EQ(list().per_press, c.want) << c.start << c.button;
-    EXPECT_EQ(app->save_at.has_value(), c.start != c.want) << c.start << c.button;
+    EXPECT_EQ(app->save.at.has_value(), c.start != c.want) << c.start << c.button;
   }
 }
 
 TEST_F(MobilePage, ListButtonsMakeCopyAndDeleteLists) {
-  app->tab = 0;
+  app->ui.tab = 0;
   while (app->data.lists.size() > 1) app->data.lists.pop_back();
   app->data.current = 0;
   list().mode = ListMode::Machine;
@@ -379,10 +379,10 @@ TEST_F(MobilePage, ListButtonsMakeCopyAndDeleteLists) {
   EXPECT_EQ(list().mode, ListMode::Machine);
   EXPECT_TRUE(list().use_numbers);
   EXPECT_NE(list().id, app->data.lists[0].id);
-  ASSERT_TRUE(app->field_edit);  // the new list's name is asked for
-  EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "name", 0));
+  ASSERT_TRUE(app->ui.field_edit);  // the new list's name is asked for
+  EXPECT_EQ(mobile_field_key(*app->ui.field_edit), mobile_field_key(list().id, "name", 0));
   tap("edit/cancel");
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
   EXPECT_TRUE(enabled("delete_list"));
 
   list().mode = ListMode::Wheel;
@@ -408,7 +408,7 @@ TEST_F(MobilePage, ListButtonsMakeCopyAndDeleteLists) {
 }
 
 TEST_F(MobilePage, PreviewShowsTwoHundredRowsAndSummarisesTheRest) {
-  app->tab = 0;
+  app->ui.tab = 0;
   // A screen tall enough for every row, so that all are drawn in view.
   ImGui::GetIO().DisplaySize.y = 8000;
   std::string text = "王小明*3\n";
@@ -425,39 +425,39 @@ TEST_F(MobilePage, PreviewShowsTwoHundredRowsAndSummarisesTheRest) {
   frame();
   EXPECT_TRUE(items->shown_text("名單是空的，點這裡輸入"));
   tap("preview");
-  ASSERT_TRUE(app->field_edit);
-  EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "text", 0));
+  ASSERT_TRUE(app->ui.field_edit);
+  EXPECT_EQ(mobile_field_key(*app->ui.field_edit), mobile_field_key(list().id, "text", 0));
 }
 
 TEST_F(MobilePage, EditBoxStoresAValidValueAndRefusesABadOne) {
-  app->tab = 0;
+  app->ui.tab = 0;
   set_text("甲");
   tap("edit_text");
-  ASSERT_TRUE(app->field_edit);
-  EXPECT_EQ(app->field_edit->buffer, "甲");
-  app->save_at.reset();
+  ASSERT_TRUE(app->ui.field_edit);
+  EXPECT_EQ(app->ui.field_edit->buffer, "甲");
+  app->save.at.reset();
   tap("edit/cancel");
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
 
   list().use_numbers = true;
   list().range_from = 1;
   list().range_to = 10;
   refresh_pot(*app);
   tap("to");
-  ASSERT_TRUE(app->field_edit);
-  EXPECT_EQ(app->field_edit->buffer, "10");
+  ASSERT_TRUE(app->ui.field_edit);
+  EXPECT_EQ(app->ui.field_edit->buffer, "10");
   tap("edit/ok");  // unchanged: closes and saves nothing
-  EXPECT_FALSE(app->field_edit);
-  EXPECT_FALSE(app->save_at);
+  EXPECT_FALSE(app->ui.field_edit);
+  EXPECT_FALSE(app->save.at);
 }
 
 // ---- the edit box ----
 TEST_F(MobilePage, EditBoxOpensInViewWithTheKeyboardWhereverTheTabWasScrolled) {
-  app->tab = 1;
+  app->ui.tab = 1;
   ranks(12);
   tap("card/10/name");
-  ASSERT_TRUE(app->field_edit);
-  EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "pn", 11));
+  ASSERT_TRUE(app->ui.field_edit);
+  EXPECT_EQ(mobile_field_key(*app->ui.field_edit), mobile_field_key(list().id, "pn", 11));
   frame();
   const Item* box = find("edit/box");
   ASSERT_NE(box, nullptr);
@@ -469,86 +469,86 @@ TEST_F(MobilePage, EditBoxOpensInViewWithTheKeyboardWhereverTheTabWasScrolled) {
   EXPECT_NEAR((box->rect[0] + box->rect[2]) / 2, 200, 2);
 
   type("特獎");  // no tap on the field first
-  EXPECT_EQ(app->field_edit->buffer, "特獎");
-  app->save_at.reset();
+  EXPECT_EQ(app->ui.field_edit->buffer, "特獎");
+  app->save.at.reset();
   tap("edit/ok");
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
   EXPECT_EQ(list().prizes[10].name, "特獎");
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
 
   tap("card/10/prize");  // Enter confirms a one-line field
   type("機車");
   press_enter();
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
   EXPECT_EQ(list().prizes[10].prize, "機車");
 }
 
 TEST_F(MobilePage, EditBoxBlocksThePageUntilConfirmedOrCancelled) {
-  app->tab = 0;
+  app->ui.tab = 0;
   set_text("甲");
   tap("edit_text");
-  ASSERT_TRUE(app->field_edit);
+  ASSERT_TRUE(app->ui.field_edit);
   tap("shuffle");  // under the dimmed backdrop: nothing happens
-  EXPECT_TRUE(app->field_edit);
-  EXPECT_EQ(app->tab, 0u);
+  EXPECT_TRUE(app->ui.field_edit);
+  EXPECT_EQ(app->ui.tab, 0u);
   tap("tab/1");
-  EXPECT_EQ(app->tab, 0u);
+  EXPECT_EQ(app->ui.tab, 0u);
   tap("edit/cancel");
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
   EXPECT_EQ(list().text, "甲");
   tap("tab/1");
-  EXPECT_EQ(app->tab, 1u);
+  EXPECT_EQ(app->ui.tab, 1u);
 }
 
 TEST_F(MobilePage, EditBoxClosesOnTheBackKeyAnotherTabOrLeavingThePage) {
-  app->tab = 0;
+  app->ui.tab = 0;
   tap("rename");
-  ASSERT_TRUE(app->field_edit);
+  ASSERT_TRUE(app->ui.field_edit);
   back_key();  // cancels the edit, not the page
-  EXPECT_FALSE(app->field_edit);
-  EXPECT_TRUE(app->settings_page);
+  EXPECT_FALSE(app->ui.field_edit);
+  EXPECT_TRUE(app->ui.settings_page);
   tap("tab/1");  // the box no longer blocks the page
-  EXPECT_EQ(app->tab, 1u);
+  EXPECT_EQ(app->ui.tab, 1u);
 
   ranks(2);
   tap("card/1/prize");
-  ASSERT_TRUE(app->field_edit);
-  app->tab = 0;
+  ASSERT_TRUE(app->ui.field_edit);
+  app->ui.tab = 0;
   frame();
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
   tap("tab/1");
-  EXPECT_EQ(app->tab, 1u);
+  EXPECT_EQ(app->ui.tab, 1u);
 
   tap("card/1/prize");
-  ASSERT_TRUE(app->field_edit);
-  app->settings_page = false;
+  ASSERT_TRUE(app->ui.field_edit);
+  app->ui.settings_page = false;
   frame();
-  EXPECT_FALSE(app->field_edit);
-  app->settings_page = true;
+  EXPECT_FALSE(app->ui.field_edit);
+  app->ui.settings_page = true;
   frame();
   EXPECT_EQ(find("edit/box"), nullptr);
   tap("tab/0");
-  EXPECT_EQ(app->tab, 0u);
+  EXPECT_EQ(app->ui.tab, 0u);
 }
 
 TEST_F(MobilePage, EditIsDroppedWhenItsRankOrListIsGone) {
-  app->tab = 1;
+  app->ui.tab = 1;
   ranks(3);
   tap("card/2/places");
-  ASSERT_TRUE(app->field_edit);
+  ASSERT_TRUE(app->ui.field_edit);
   list().prizes.pop_back();
   frame();
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
 
   tap("card/1/name");
-  ASSERT_TRUE(app->field_edit);
+  ASSERT_TRUE(app->ui.field_edit);
   ASSERT_GE(app->data.lists.size(), 2u);
   app->data.current = app->data.current == 0 ? 1 : 0;
   refresh_pot(*app);
   frame();
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
   tap("tab/0");  // nothing left blocking the page
-  EXPECT_EQ(app->tab, 0u);
+  EXPECT_EQ(app->ui.tab, 0u);
 }
 
 TEST_F(MobilePage, TypingStopsAtEachFieldsCharacterLimit) {
@@ -561,15 +561,15 @@ TEST_F(MobilePage, TypingStopsAtEachFieldsCharacterLimit) {
   ranks(1);
   list().name = "";
   for (const auto& c : cases) {
-    app->tab = c.tab;
+    app->ui.tab = c.tab;
     tap(c.button);
-    ASSERT_TRUE(app->field_edit) << c.button;
-    app->field_edit->buffer.clear();
+    ASSERT_TRUE(app->ui.field_edit) << c.button;
+    app->ui.field_edit->buffer.clear();
     frame();
     for (int i = 0; i < 5; ++i) type(ten);  // 50 characters, one typing burst at a time
-    EXPECT_EQ(char_count(app->field_edit->buffer), c.limit) << c.button;
+    EXPECT_EQ(char_count(app->ui.field_edit->buffer), c.limit) << c.button;
     tap("edit/ok");
-    EXPECT_FALSE(app->field_edit) << c.button;
+    EXPECT_FALSE(app->ui.field_edit) << c.button;
   }
   EXPECT_EQ(char_count(list().name), 30u);
   EXPECT_EQ(char_count(list().prizes[0].name), 20u);
@@ -577,22 +577,22 @@ TEST_F(MobilePage, TypingStopsAtEachFieldsCharacterLimit) {
 }
 
 TEST_F(MobilePage, ALongCopiedNameCanBeConfirmedUnchanged) {
-  app->tab = 0;
+  app->ui.tab = 0;
   list().name = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十";
   tap("copy_list");
   const std::string copied = list().name;
   ASSERT_EQ(char_count(copied), 33u);
-  app->notice.reset();
+  app->notice.text.reset();
   tap("rename");
   tap("edit/ok");
-  EXPECT_FALSE(app->field_edit);
-  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->ui.field_edit);
+  EXPECT_FALSE(app->notice.text);
   EXPECT_EQ(list().name, copied);
 }
 
 // ---- small things of the page's look ----
 TEST_F(MobilePage, ALongNoticeWrapsWithinThePage) {
-  app->tab = 3;
+  app->ui.tab = 3;
   std::string text;
   for (int i = 0; i < 6; ++i) text += "名單已經存好了，可以開始抽獎";
   set_notice(*app, text);
@@ -606,7 +606,7 @@ TEST_F(MobilePage, ALongNoticeWrapsWithinThePage) {
 }
 
 TEST_F(MobilePage, RecordButtonLabelsAreCentred) {
-  app->tab = 2;
+  app->ui.tab = 2;
   DrawRecord r;
   r.list_id = list().id;
   r.winner = "甲";
@@ -632,7 +632,7 @@ TEST_F(MobilePage, RankCardButtonsStayInsideTheCardWhenNarrow) {
   // card as 300 do on a phone.
   for (float w : {400.0f, 260.0f}) {
     ImGui::GetIO().DisplaySize = ImVec2(w, 720);
-    app->tab = 1;
+    app->ui.tab = 1;
     ranks(1);
     list().prizes[0].places = 9999;
     frame();
@@ -651,7 +651,7 @@ TEST_F(MobilePage, RankCardButtonsStayInsideTheCardWhenNarrow) {
 }
 
 TEST_F(MobilePage, RangeWarningFromFiftyThousandApart) {
-  app->tab = 0;
+  app->ui.tab = 0;
   list().use_numbers = true;
   struct Case {
     std::uint32_t from, to;
@@ -667,7 +667,7 @@ TEST_F(MobilePage, RangeWarningFromFiftyThousandApart) {
 }
 
 TEST_F(MobilePage, RanksMoveAndAreRemovedAtOnceOnlyWithoutWinners) {
-  app->tab = 1;
+  app->ui.tab = 1;
   set_text("甲\n乙\n丙");
   list().prizes = {Prize{"頭獎", "", 1, 1}, Prize{"", "", 2, 2}, Prize{"三獎", "", 3, 1}};
   list().cursor = 1;
@@ -696,13 +696,13 @@ TEST_F(MobilePage, RanksMoveAndAreRemovedAtOnceOnlyWithoutWinners) {
 }
 
 TEST_F(MobilePage, FirstThreeOnlyWithoutRanksAndRestartAlwaysAsks) {
-  app->tab = 1;
+  app->ui.tab = 1;
   list().prizes.clear();
   list().last_first = true;
   tap("first_three");
   ASSERT_EQ(list().prizes.size(), 3u);
   EXPECT_EQ(list().cursor, 2u);
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
   frame();
   EXPECT_EQ(find("first_three"), nullptr);
   EXPECT_TRUE(items->shown_text("共 6 個名額"));
@@ -714,7 +714,7 @@ TEST_F(MobilePage, FirstThreeOnlyWithoutRanksAndRestartAlwaysAsks) {
 TEST_F(MobilePage, ListsCannotChangeWhileADrawRuns) {
   app->phase = Waiting{1e9};
   for (std::size_t tab : {0u, 1u}) {
-    app->tab = tab;
+    app->ui.tab = tab;
     const char* probe = tab == 0 ? "new_list" : "plus";
     EXPECT_FALSE(enabled(probe)) << tab;
     DrawList before = clone_draw_list(list());
@@ -722,7 +722,7 @@ TEST_F(MobilePage, ListsCannotChangeWhileADrawRuns) {
     EXPECT_TRUE(draw_lists_equal(before, list())) << tab;
   }
   for (std::size_t tab : {3u, 4u, 9u}) {
-    app->tab = tab;
+    app->ui.tab = tab;
     EXPECT_TRUE(enabled("mute")) << tab;
   }
 }

@@ -115,7 +115,7 @@ class RecordsTab : public TabFrames {
     app->data.records = {rec("王"), rec("甲", 2), rec("李"),
                          rec("陳", 1, "頭獎", "", false, false)};
     refresh_pot(*app);
-    app->save_at.reset();
+    app->save.at.reset();
   }
   void TearDown() override {
     items.reset();
@@ -161,7 +161,7 @@ class RecordsTab : public TabFrames {
   }
   std::vector<std::string> pot() {
     std::vector<std::string> out;
-    for (const Entry& e : app->pot) out.push_back(e.name);
+    for (const Entry& e : app->derived.pot) out.push_back(e.name);
     return out;
   }
 
@@ -172,7 +172,7 @@ TEST_F(RecordsTab, RowsAreNewestFirstWithinTheScope) {
   frame();
   EXPECT_TRUE(items->shown_line("共 3 筆，作廢 0 筆"));
   EXPECT_EQ(rows_built(), (std::vector<std::size_t>{3, 2, 0}));
-  app->records_all_lists = true;
+  app->ui.records_all_lists = true;
   app->data.records[1].voided = true;
   frame();
   EXPECT_TRUE(items->shown_line("共 4 筆，作廢 1 筆"));
@@ -193,25 +193,25 @@ TEST_F(RecordsTab, ButtonsOnlyForRecordsOfThisRound) {
 }
 
 TEST_F(RecordsTab, VoidKeepsTheRecordAndWritesAtOnce) {
-  app->press_records = {2};
+  app->press.records = {2};
   mark_dirty(*app);
   const int before = data_writes();
   click("row/2/void");
   EXPECT_TRUE(app->data.records[2].voided);
   EXPECT_EQ(app->data.records.size(), 4u);
-  EXPECT_TRUE(app->press_records.empty());
+  EXPECT_TRUE(app->press.records.empty());
   EXPECT_EQ(data_writes(), before + 1);
-  EXPECT_FALSE(app->save_at);
+  EXPECT_FALSE(app->save.at);
   // Still out of the pot for the rest of the round.
   EXPECT_EQ(pot(), (std::vector<std::string>{"陳"}));
 }
 
 TEST_F(RecordsTab, PutBackRemovesTheRecordAndReturnsTheName) {
-  app->press_records = {0, 2};
+  app->press.records = {0, 2};
   const int before = data_writes();
   click("row/0/putback");
   EXPECT_EQ(winners(), (std::vector<std::string>{"甲", "李", "陳"}));
-  EXPECT_TRUE(app->press_records.empty());
+  EXPECT_TRUE(app->press.records.empty());
   EXPECT_EQ(data_writes(), before + 1);
   EXPECT_EQ(pot(), (std::vector<std::string>{"王", "陳"}));
 }
@@ -222,15 +222,15 @@ TEST_F(RecordsTab, AFailedSaveKeepsTheChangeAndSaysSo) {
   fake->failing.insert("write_file_flushed");
   click("row/0/void");
   EXPECT_TRUE(app->data.records[0].voided);
-  ASSERT_TRUE(app->notice);
-  EXPECT_NE(app->notice->find("存檔失敗"), std::string::npos) << *app->notice;
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_NE(app->notice.text->find("存檔失敗"), std::string::npos) << *app->notice.text;
 }
 
 TEST_F(RecordsTab, ExportWritesTheScopeOldestFirst) {
   const std::string path = file("out.csv");
   fake->dialog_answer = path;
   click("export");
-  EXPECT_EQ(app->notice, "已匯出 " + path);
+  EXPECT_EQ(app->notice.text, "已匯出 " + path);
   const FileRead back = native_platform().read_file(path, 1 << 20);
   ASSERT_TRUE(back.ok);
   EXPECT_EQ(back.bytes, records_csv(app->data.records, {0, 2, 3}));
@@ -241,21 +241,21 @@ TEST_F(RecordsTab, ExportFailuresAndCancelsAreHandled) {
   fake->dialog_answer = std::nullopt;
   click("export");
   EXPECT_EQ(fake->calls["save_file_dialog"], 1);
-  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->notice.text);
 
   fake->dialog_answer = file("locked.csv");
   fake->failing.insert("write_file_flushed");
   click("export");
-  ASSERT_TRUE(app->notice);
-  EXPECT_EQ(app->notice->rfind("匯出失敗：", 0), 0u) << *app->notice;
-  EXPECT_NE(app->notice->find("（檔案正被 Excel 開著？）"), std::string::npos);
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_EQ(app->notice.text->rfind("匯出失敗：", 0), 0u) << *app->notice.text;
+  EXPECT_NE(app->notice.text->find("（檔案正被 Excel 開著？）"), std::string::npos);
   EXPECT_FALSE(native_platform().path_exists(file("locked.csv")));
 
   // Nothing in scope: no dialog at all.
   app->data.current = 1;
   app->data.records = {rec("王")};
   click("export");
-  EXPECT_EQ(app->notice, "還沒有紀錄可以匯出");
+  EXPECT_EQ(app->notice.text, "還沒有紀錄可以匯出");
   EXPECT_EQ(fake->calls["save_file_dialog"], 2);
 }
 
@@ -263,18 +263,18 @@ TEST_F(RecordsTab, CopyPutsTheWinnersOnTheClipboard) {
   app->data.records[0].voided = true;
   click("copy");
   EXPECT_STREQ(ImGui::GetClipboardText(), "頭獎\t機車\t李\r\n頭獎\t\t陳");
-  EXPECT_EQ(app->notice, "已複製 2 筆");
+  EXPECT_EQ(app->notice.text, "已複製 2 筆");
   app->data.current = 1;
   app->data.records = {rec("王")};
   click("copy");
   EXPECT_STREQ(ImGui::GetClipboardText(), "");
-  EXPECT_EQ(app->notice, "已複製 0 筆");
+  EXPECT_EQ(app->notice.text, "已複製 0 筆");
 }
 
 TEST_F(RecordsTab, ClearingAlwaysAsksForTheScopeShown) {
   fake->confirm_answer = false;
   click("clear");
-  app->records_all_lists = true;
+  app->ui.records_all_lists = true;
   click("clear");
   app->data.records.clear();
   click("clear");  // even with nothing to clear

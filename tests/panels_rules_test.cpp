@@ -151,7 +151,7 @@ class RulesTab : public TabFrames {
     app->data.current = 0;
     app->data.records.clear();
     refresh_pot(*app);
-    app->save_at.reset();
+    app->save.at.reset();
   }
   void TearDown() override {
     items.reset();
@@ -215,7 +215,7 @@ TEST_F(RulesTab, AFrameWithoutInputChangesNothingAndSavesNothing) {
   const DrawList before = clone_draw_list(list());
   for (int i = 0; i < 3; ++i) frame();
   EXPECT_TRUE(draw_lists_equal(before, list()));
-  EXPECT_FALSE(app->save_at);
+  EXPECT_FALSE(app->save.at);
 }
 
 TEST_F(RulesTab, EditsAreSavedShortlyAfterAndRefreshThePot) {
@@ -223,13 +223,13 @@ TEST_F(RulesTab, EditsAreSavedShortlyAfterAndRefreshThePot) {
   app->now = 50.0;
   click("row/2/radio");
   EXPECT_EQ(list().cursor, 2u);
-  ASSERT_TRUE(app->save_at);
-  EXPECT_DOUBLE_EQ(*app->save_at, 50.8);
+  ASSERT_TRUE(app->save.at);
+  EXPECT_DOUBLE_EQ(*app->save.at, 50.8);
 
-  app->save_at.reset();
+  app->save.at.reset();
   click("rule/no_repeat");
   EXPECT_TRUE(list().no_repeat);
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
 }
 
 TEST_F(RulesTab, TypedNumbersAreHeldToTheirRanges) {
@@ -287,7 +287,7 @@ TEST_F(RulesTab, MovingTheCurrentRankUpKeepsItCurrent) {
   click("row/2/up");
   EXPECT_EQ(names(), (std::vector<std::string>{"頭獎", "參獎", "貳獎"}));
   EXPECT_EQ(list().cursor, 1u);
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
   // The first row has nowhere to go.
   click("row/0/up");
   EXPECT_EQ(names(), (std::vector<std::string>{"頭獎", "參獎", "貳獎"}));
@@ -342,14 +342,14 @@ TEST_F(RulesTab, AddedRanksSkipIdsOfDeletedRanksWithRecords) {
   EXPECT_EQ(list().prizes[3].id, 6u);
   EXPECT_EQ(list().prizes[3].places, 1u);
   EXPECT_TRUE(list().prizes[3].prize.empty());
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
 }
 
 TEST_F(RulesTab, TooManyPlacesWarnOnlyWhenWinnersCannotRepeat) {
   list().prizes[0].places = 5;
   list().prizes[1].places = 3;
   list().prizes[2].places = 3;
-  ASSERT_EQ(app->entries.size(), 10u);
+  ASSERT_EQ(app->derived.entries.size(), 10u);
   list().no_repeat = false;
   frame();
   EXPECT_FALSE(items->shown_text("還多，後面會抽不滿"));

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
-#include "app/launch.h"
 #include "app_headless.h"
+#include "core/app.h"
+#include "core/launch.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 

@@ -3,10 +3,11 @@
 
 #include <imgui.h>
 
-#include "app/app.h"
-#include "app/widgets.h"
+#include "app/panels.h"
 #include "audio/engine.h"
+#include "core/app.h"
 #include "kv_theme/theme.h"
+#include "ui/widgets.h"
 
 namespace kv {
 
@@ -34,7 +35,7 @@ void menu_bar_ui(App& app) {
   right = place_from_right(right, frame_width("全螢幕 F11"));
   // Only switches on: F11 and Escape leave full screen.
   if (ImGui::Button("全螢幕 F11")) {
-    app.fullscreen = true;
+    app.ui.fullscreen = true;
     app.window.fullscreen = true;
   }
 

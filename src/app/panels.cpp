@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/fonts.h"
 #include "app/menu_bar.h"
 #include "app/stage_ui.h"
-#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
 #include "panels/tabs.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 
@@ -90,13 +90,13 @@ void layout_panels(App& app) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImVec2 origin = vp->Pos, size = vp->Size;
   if (mobile_layout()) {
-    if (app.settings_page) {
+    if (app.ui.settings_page) {
       panel("##page", origin, size, colour_u32(theme_colour(0)), {12, 12, 8, 8},
             [&] { mobile_page(app); });
       return;
     }
     float top = 0;
-    if (!app.fullscreen) {
+    if (!app.ui.fullscreen) {
       top = ImGui::GetFrameHeight() + 10;
       panel("##strip", origin, ImVec2(size.x, top), colour_u32(theme_colour(1)), {8, 8, 5, 5},
             [&] { stage_strip_panel(app); });
@@ -105,7 +105,7 @@ void layout_panels(App& app) {
           {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
     return;
   }
-  if (app.fullscreen) {
+  if (app.ui.fullscreen) {
     panel("##stage", origin, size, kStageFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
     return;
   }
@@ -217,7 +217,7 @@ void list_bar_ui(bool idle, App& app) {
     list_picker_items(app.data, chosen);
     ImGui::EndCombo();
   }
-  if (choose_list(app, chosen)) app.rename_buffer.reset();
+  if (choose_list(app, chosen)) app.ui.rename_buffer.reset();
   ImGui::SameLine();
   row_separator();
   ImGui::SameLine();
@@ -288,7 +288,7 @@ void desktop_tab_bar(std::size_t& tab) {
 
 void side_panel_ui(App& app) {
   ImGui::Dummy(ImVec2(0, 8));
-  desktop_tab_bar(app.tab);
+  desktop_tab_bar(app.ui.tab);
   ImGui::Separator();
   ImGui::BeginChild("##tab_body", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
   tab_contents_ui(app);
@@ -306,12 +306,12 @@ void stage_strip_buttons(bool idle, App& app, bool wide, float right) {
   row.place(button_width("設定"));
   ImGui::BeginDisabled(!idle);
   ImGui::PushStyleColor(ImGuiCol_Text, kCream);
-  if (ImGui::Button("設定")) app.settings_page = true;
+  if (ImGui::Button("設定")) app.ui.settings_page = true;
   ImGui::PopStyleColor();
   ImGui::EndDisabled();
   if (wide) {
     row.place(button_width("全螢幕"));
-    if (ImGui::Button("全螢幕")) app.fullscreen = true;
+    if (ImGui::Button("全螢幕")) app.ui.fullscreen = true;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "app/app.h"
+#include "core/app.h"
 
 namespace kv {
 

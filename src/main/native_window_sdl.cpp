@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
 #include "main/native_window.h"
 
 namespace kv {

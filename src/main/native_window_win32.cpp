@@ -19,6 +19,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "app/frame.h"
 #include "main/native_window.h"
 #include "platform/win32/win32_platform.h"
 

@@ -13,13 +13,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/import.h"
-#include "app/launch.h"
-#include "app/widgets.h"
 #include "audio/engine.h"
+#include "core/app.h"
+#include "core/confirm.h"
+#include "core/import.h"
+#include "core/launch.h"
 #include "kv_theme/theme.h"
 #include "model/entries.h"
 #include "model/pot.h"
@@ -30,6 +28,8 @@
 #include "panels/settings_tab.h"
 #include "platform/platform.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 
@@ -106,7 +106,7 @@ DrawList* current(App& app) {
 
 void mark_change(App& app) {
   refresh_pot(app);
-  app.save_at = app.now + kSaveDelay;
+  mark_dirty(app);
 }
 
 std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t lo,
@@ -237,7 +237,7 @@ void request_mobile_field_edit(App& app, const std::string& word, std::uint32_t 
   if (!list) return;
   auto text = field_text_of(*list, mobile_field_key(list->id, word, n));
   if (!text) return;
-  app.field_edit = MobileFieldEdit{list->id, word, n, app.tab, *text};
+  app.ui.field_edit = MobileFieldEdit{list->id, word, n, app.ui.tab, *text};
 }
 
 bool store_mobile_field(DrawList& list, const std::string& key, const std::string& text) {
@@ -305,7 +305,7 @@ int cap_chars(ImGuiInputTextCallbackData* data) {
 // runs (the lists must not change under a show).
 bool edit_still_applies(const App& app, const MobileFieldEdit& edit) {
   const DrawList* list = current_list(app.data);
-  return app.settings_page && app.tab == edit.tab && !draw_running(app.phase) && list &&
+  return app.ui.settings_page && app.ui.tab == edit.tab && !draw_running(app.phase) && list &&
          field_text_of(*list, mobile_field_key(edit)).has_value();
 }
 
@@ -368,8 +368,8 @@ void close_stale_edit_box() {
 }  // namespace
 
 void mobile_field_edit_ui(App& app) {
-  if (app.field_edit && !edit_still_applies(app, *app.field_edit)) app.field_edit.reset();
-  if (!app.field_edit) {
+  if (app.ui.field_edit && !edit_still_applies(app, *app.ui.field_edit)) app.ui.field_edit.reset();
+  if (!app.ui.field_edit) {
     close_stale_edit_box();
     return;
   }
@@ -386,11 +386,12 @@ void mobile_field_edit_ui(App& app) {
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_AlwaysAutoResize;
   if (ImGui::BeginPopupModal(kEditBoxId, nullptr, flags)) {
-    const EditAnswer answer = field_edit_body(*app.field_edit);
-    const bool closes = answer == EditAnswer::Cancelled ||
-                        (answer == EditAnswer::Confirmed && apply_field_edit(app, *app.field_edit));
+    const EditAnswer answer = field_edit_body(*app.ui.field_edit);
+    const bool closes =
+        answer == EditAnswer::Cancelled ||
+        (answer == EditAnswer::Confirmed && apply_field_edit(app, *app.ui.field_edit));
     if (closes) {
-      app.field_edit.reset();
+      app.ui.field_edit.reset();
       ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
@@ -526,8 +527,8 @@ void list_tab(App& app) {
   if (!draw_lists_equal(before, *list)) mark_change(app);
   ImGui::Dummy(ImVec2(0, 4));
 
-  label("共 " + number_text(app.entries.size()) + " 筆，籤筒裡 " + number_text(app.pot.size()) +
-            " 筆",
+  label("共 " + number_text(app.derived.entries.size()) + " 筆，籤筒裡 " +
+            number_text(app.derived.pot.size()) + " 筆",
         cream());
   if (list->use_numbers) return;
   if (button("編輯名單", cream())) request_mobile_field_edit(app, "text", 0);
@@ -538,7 +539,7 @@ void list_tab(App& app) {
   }
   const float width = ImGui::GetContentRegionAvail().x;
   ImRect r = framed(field_fill(), 6, 10, width, [&](float inner) {
-    mobile_list_preview(inner, app.entries, app.entries.size());
+    mobile_list_preview(inner, app.derived.entries, app.derived.entries.size());
   });
   // The whole frame takes a tap; its labels take none themselves.
   if (ImGui::IsMouseHoveringRect(r.Min, r.Max) && ImGui::IsWindowHovered() &&
@@ -647,9 +648,9 @@ void rank_tab(App& app) {
   }
   const std::uint64_t total = total_places(*list);
   if (total > 0) label("共 " + number_text(total) + " 個名額");
-  if (list->no_repeat && app.entries.size() < total)
-    label("名額 " + number_text(total) + " 個，比籤的數量 " + number_text(app.entries.size()) +
-              " 還多，後面會抽不滿",
+  if (list->no_repeat && app.derived.entries.size() < total)
+    label("名額 " + number_text(total) + " 個，比籤的數量 " +
+              number_text(app.derived.entries.size()) + " 還多，後面會抽不滿",
           theme_u32(12));
   if (!draw_lists_equal(before, *list)) mark_change(app);
   ImGui::Dummy(ImVec2(0, 10));
@@ -662,8 +663,8 @@ void rank_tab(App& app) {
 // ---- the settings tab ----
 void mobile_fullscreen_row(App& app) {
   if (button("全螢幕")) {
-    app.settings_page = false;
-    app.fullscreen = true;
+    app.ui.settings_page = false;
+    app.ui.fullscreen = true;
   }
 }
 
@@ -673,7 +674,7 @@ void settings_tab(App& app) {
   if (muted != app.data.muted) {
     app.data.muted = muted;
     apply_volume(app.audio, app.data.volume, app.data.muted);
-    app.save_at = app.now + kSaveDelay;
+    mark_dirty(app);
   }
   mobile_fullscreen_row(app);
   ImGui::PushFont(ui_font(kSmallText));
@@ -685,7 +686,7 @@ void settings_tab(App& app) {
 
 // ---- the page ----
 void mobile_back_button(App& app) {
-  if (button("返回", cream())) app.settings_page = false;
+  if (button("返回", cream())) app.ui.settings_page = false;
 }
 
 void mobile_tab_strip(App& app) {
@@ -697,7 +698,8 @@ void mobile_tab_strip(App& app) {
     ImGui::PushID(static_cast<int>(i));
     ImVec2 text = ImGui::CalcTextSize(kTabs[i]);
     ImVec2 size(text.x + ImGui::GetStyle().FramePadding.x * 2, ImGui::GetFrameHeight());
-    if (ImGui::Selectable(kTabs[i], app.tab == i, ImGuiSelectableFlags_None, size)) app.tab = i;
+    if (ImGui::Selectable(kTabs[i], app.ui.tab == i, ImGuiSelectableFlags_None, size))
+      app.ui.tab = i;
     ImGui::PopID();
   }
   ImGui::PopStyleVar(2);
@@ -709,7 +711,7 @@ void mobile_tab_strip(App& app) {
 // The notice on a framed button as wide as the page, wrapped onto as many
 // lines as it needs; a tap removes it.
 void notice_button(App& app) {
-  const std::string text = *app.notice;
+  const std::string text = *app.notice.text;
   note_text(text);
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
   const float width = ImGui::GetContentRegionAvail().x;
@@ -726,7 +728,7 @@ void notice_button(App& app) {
   ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(),
                                       ImVec2(at.x + pad.x, at.y + pad.y),
                                       straight_colour(72, 6, 14), text.c_str(), nullptr, wrap);
-  if (tapped) app.notice.reset();
+  if (tapped) app.notice.text.reset();
 }
 
 void mobile_page_body(std::size_t tab, App& app) {
@@ -748,14 +750,14 @@ void mobile_page_body(std::size_t tab, App& app) {
 void mobile_settings_page(App& app) {
   mobile_tab_strip(app);
   ImGui::Separator();
-  if (app.notice) notice_button(app);
-  if (app.tab == 2) {
+  if (app.notice.text) notice_button(app);
+  if (app.ui.tab == 2) {
     records_tab_ui(app, kRecordNameCharsMobile);
     return;
   }
-  const std::string id = "##mobile_tab" + number_text(app.tab);
+  const std::string id = "##mobile_tab" + number_text(app.ui.tab);
   ImGui::BeginChild(id.c_str(), ImVec2(0, 0), false);
-  mobile_page_body(app.tab, app);
+  mobile_page_body(app.ui.tab, app);
   ImGui::EndChild();
 }
 

@@ -14,8 +14,8 @@ struct App;
 struct DrawList;
 struct MobileFieldEdit;
 
-// The whole page (the frame gives it the central panel while `settings_page`
-// is set in the mobile layout).
+// The whole page (the frame gives it the central panel while
+// `ui.settings_page` is set in the mobile layout).
 void mobile_settings_page(App& app);
 
 // A framed value button: the value in cream, or the placeholder in the theme's

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "stage/paint.h"
+#include "ui/widgets.h"
 
 namespace kv {
 

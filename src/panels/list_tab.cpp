@@ -9,15 +9,15 @@
 #include <cmath>
 #include <utility>
 
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/import.h"
-#include "app/widgets.h"
+#include "core/confirm.h"
+#include "core/import.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "model/press.h"
 #include "panels/number_range.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 
@@ -62,7 +62,7 @@ void add_new_list(App& app) {
     list.name = "新名單";
   }
   append_and_select(app, std::move(list));
-  app.rename_buffer = "新名單";
+  app.ui.rename_buffer = "新名單";
   mark_list_changed(app);
 }
 
@@ -149,13 +149,13 @@ void rename_editor(App& app, std::string text) {
     apply_list_rename(app, text);
     return;
   }
-  app.rename_buffer = std::move(text);
+  app.ui.rename_buffer = std::move(text);
 }
 
 }  // namespace
 
 void list_manager_ui(App& app) {
-  std::optional<std::string> renaming = std::exchange(app.rename_buffer, std::nullopt);
+  std::optional<std::string> renaming = std::exchange(app.ui.rename_buffer, std::nullopt);
   if (renaming) {
     rename_editor(app, std::move(*renaming));
     return;
@@ -166,7 +166,7 @@ void list_manager_ui(App& app) {
     // The editor takes no more than can be typed into it; the name stays whole
     // unless the rename is applied.
     if (const DrawList* list = current_list(app.data))
-      app.rename_buffer = cut_to_chars(list->name, kListNameMaxChars);
+      app.ui.rename_buffer = cut_to_chars(list->name, kListNameMaxChars);
   }
   ImGui::SameLine();
   if (button("複製")) copy_current_list(app);
@@ -322,7 +322,7 @@ void list_text_editor(App& app) {
   const ImRect frame(at, ImVec2(at.x + frame_size.x, at.y + frame_size.y));
   bool changed = false;
   if (editor_needed(ImGui::GetID("##list_text"), frame) ||
-      !show_list_text_at_rest("##list_text", list->text, app.list_lines, size))
+      !show_list_text_at_rest("##list_text", list->text, app.derived.list_lines, size))
     changed = ImGui::InputTextMultiline("##list_text", &list->text, size);
   if (list->text.empty() && !ImGui::IsItemActive()) {
     // The multi-line editor has no hint of its own: draw it where the text goes.
@@ -360,8 +360,8 @@ void list_tab_ui(App& app) {
   if (list == nullptr) return;
   if (!list_settings_equal(before, *list)) mark_list_changed(app);
 
-  const std::string count =
-      list_count_text(app.entries.size(), app.pot.size(), app.weighted_entries);
+  const std::string count = list_count_text(app.derived.entries.size(), app.derived.pot.size(),
+                                            app.derived.weighted_entries);
   ImGui::PushStyleColor(ImGuiCol_Text, straight_colour(theme_colour(7)));
   ImGui::TextUnformatted(count.c_str());
   ImGui::PopStyleColor();

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "stage/paint.h"
+#include "ui/widgets.h"
 
 namespace kv {
 

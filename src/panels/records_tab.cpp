@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/launch.h"
-#include "app/widgets.h"
+#include "core/confirm.h"
+#include "core/launch.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "platform/platform.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 namespace {
@@ -44,7 +44,7 @@ float button_width(const char* label) {
 }
 
 void records_tools_ui(App& app) {
-  check_box("看全部名單", &app.records_all_lists);
+  check_box("看全部名單", &app.ui.records_all_lists);
 
   same_line_if_fits(false, button_width("匯出 CSV…"));
   if (ImGui::Button("匯出 CSV…")) export_records_csv(app);
@@ -120,7 +120,7 @@ void record_row_ui(int first, int end, const std::vector<std::size_t>& order,
 void records_panel(App& app, std::size_t name_chars) {
   records_tools_ui(app);
 
-  const std::vector<std::size_t> in_scope = records_in_scope(app.data, app.records_all_lists);
+  const std::vector<std::size_t> in_scope = records_in_scope(app.data, app.ui.records_all_lists);
   const std::vector<std::size_t> order(in_scope.rbegin(), in_scope.rend());
   std::size_t voided = 0;
   for (std::size_t i : order) voided += app.data.records[i].voided ? 1 : 0;
@@ -135,7 +135,7 @@ void records_panel(App& app, std::size_t name_chars) {
   clipper.Begin(static_cast<int>(order.size()), kRecordRowHeight + ImGui::GetStyle().ItemSpacing.y);
   while (clipper.Step())
     record_row_ui(clipper.DisplayStart, clipper.DisplayEnd, order, app.data.records,
-                  app.records_all_lists, name_chars, reported);
+                  app.ui.records_all_lists, name_chars, reported);
   clipper.End();
   ImGui::EndChild();
 
@@ -163,7 +163,7 @@ void apply_record_action(App& app, std::size_t record_index, RecordAction action
   }
   // The press's indexes point into the records: a void or a removal would
   // leave the result overlay showing a stale or shifted winner.
-  app.press_records.clear();
+  app.press.records.clear();
   save_now(app);
   refresh_pot(app);
 }
@@ -227,7 +227,7 @@ std::string record_detail_text(const DrawRecord& r, bool all_lists) {
 }
 
 void export_records_csv(App& app) {
-  const std::vector<std::size_t> indexes = records_in_scope(app.data, app.records_all_lists);
+  const std::vector<std::size_t> indexes = records_in_scope(app.data, app.ui.records_all_lists);
   if (indexes.empty()) {
     set_notice(app, "還沒有紀錄可以匯出");
     return;
@@ -246,14 +246,14 @@ void export_records_csv(App& app) {
 }
 
 void copy_record_winners(App& app) {
-  const std::vector<std::size_t> indexes = records_in_scope(app.data, app.records_all_lists);
+  const std::vector<std::size_t> indexes = records_in_scope(app.data, app.ui.records_all_lists);
   const auto [text, lines] = records_copy_text(app.data.records, indexes);
   ImGui::SetClipboardText(text.c_str());
   set_notice(app, "已複製 " + std::to_string(lines) + " 筆");
 }
 
 void ask_clear_records(App& app) {
-  const char* message = app.records_all_lists
+  const char* message = app.ui.records_all_lists
                             ? "清除全部名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。"
                             : "清除這份名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。";
   confirm_then_apply(app, message, ConfirmAction::ClearRecords, 0);

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/model.h"
 
 namespace kv {

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/confirm.h"
-#include "app/widgets.h"
+#include "core/confirm.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "stage/paint.h"
+#include "ui/widgets.h"
 
 namespace kv {
 namespace {
@@ -308,10 +308,10 @@ void rules_tab_ui(App& app) {
   current = current_list(app.data);
   if (!current) return;
   const std::uint64_t places = total_places(*current);
-  if (current->no_repeat && app.entries.size() < places) {
+  if (current->no_repeat && app.derived.entries.size() < places) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "名額 %llu 個，比籤的數量 %zu 還多，後面會抽不滿",
-                  static_cast<unsigned long long>(places), app.entries.size());
+                  static_cast<unsigned long long>(places), app.derived.entries.size());
     ImGui::TextColored(theme_text_colour(12), "%s", buf);
   }
 
