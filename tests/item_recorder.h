@@ -10,7 +10,10 @@
 // without an ID, are read back from the vertices of the last frame: the test
 // font has no CJK glyphs (all would show as one fallback glyph), so the
 // recorder gives each CJK character a glyph of its own, shaped as the
-// fallback, which leaves every layout and every vertex count as it was.
+// fallback, which leaves every layout and every vertex count as it was. The
+// space, which ImGui draws as nothing, gets such a glyph too, with its own
+// advance, so that texts compare exactly, spaces included ("共 3 筆" is not
+// "共3筆"): layouts stay as they were, and each drawn space adds a quad.
 //
 // Sections: items; texts.
 #pragma once
@@ -195,7 +198,8 @@ class ItemRecorder final : public KvItemHooks {
     Rect rect{};
   };
   // The characters drawn in the last rendered frame, window by window in
-  // drawing order; blanks draw nothing and are not among them.
+  // drawing order, spaces included; tabs, and the blanks where a wrapped
+  // text breaks, draw nothing and are not among them.
   // Only those of the draw list `only` when given.
   std::vector<Glyph> drawn_glyphs(const ImDrawList* only = nullptr) const {
     std::vector<Glyph> out;
@@ -282,8 +286,8 @@ class ItemRecorder final : public KvItemHooks {
     return (static_cast<std::uint64_t>(a) << 32) | b;
   }
 
-  // The characters of `text` as the font draws them: blanks left out, and
-  // characters the font lacks as its fallback glyph.
+  // The characters of `text` as the font draws them: spaces kept, tabs left
+  // out, and characters the font lacks as its fallback glyph.
   std::u32string visible_chars(std::string_view text) const {
     std::u32string out;
     const ImFont* font = ctx_->IO.Fonts->Fonts[0];
@@ -301,8 +305,9 @@ class ItemRecorder final : public KvItemHooks {
   }
 
   // A glyph of its own, the fallback's size, for each CJK character and the
-  // full-width and general punctuation the interface uses. The ellipsis stays
-  // out: with it the font would end cut texts differently.
+  // full-width and general punctuation the interface uses, and one for the
+  // space with the space's advance. The ellipsis stays out: with it the font
+  // would end cut texts differently.
   void readable_cjk_glyphs() {
     ImFontAtlas* atlas = ctx_->IO.Fonts;
     ImFont* font = atlas->Fonts[0];
@@ -320,8 +325,16 @@ class ItemRecorder final : public KvItemHooks {
       for (const auto& [lo, hi] : ranges)
         for (unsigned c = lo; c <= hi; ++c)
           atlas->AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), w, h, advance, offset);
+      atlas->AddCustomRectFontGlyph(font, ' ', w, h, font->FindGlyphNoFallback(' ')->AdvanceX,
+                                    offset);
       atlas->Build();
     }
+    // ImGui marks the space unseen whenever it builds the font's lookup; the
+    // glyph given above has a shape to draw. The tab, which ImGui copies from
+    // the space, stays unseen.
+    if (ImFontGlyph* space = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(' '));
+        space != nullptr && space->X1 > space->X0)
+      space->Visible = true;
     for (const ImFont* f : atlas->Fonts)
       for (const ImFontGlyph& g : f->Glyphs)
         if (g.Visible) glyph_at_uv_[uv_key(g.U0, g.V0)] = GlyphKey{g.Codepoint, uv_key(g.U1, g.V1)};
