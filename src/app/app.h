@@ -21,6 +21,7 @@
 #include "machine/machine.h"
 #include "model/derived.h"
 #include "model/model.h"
+#include "model/text_seen.h"
 #include "model/text_util.h"
 #include "platform/result.h"
 #include "stage/celebration.h"
@@ -141,6 +142,9 @@ struct App {
   // The pending save time when the font atlas last looked at the data: an
   // edit moves it, and the edited text may bring characters without glyphs.
   std::optional<double> glyphs_seen_save_at;
+  // What of the data the font atlas has been given, so an edit gives it only
+  // what changed.
+  TextSeen glyphs_seen_text;
 };
 
 // ---- creation ----
@@ -189,8 +193,9 @@ void mark_dirty(App& app);
 // Writes the data file at once (when saving is on); clears the pending save.
 Status save_now(App& app);
 
-// Hands every text of the data to the font atlas (new characters get glyphs).
-void note_data_text(const SaveData& data);
+// Hands the text of the data the font atlas has not been given yet to it (new
+// characters get glyphs).
+void note_data_text(App& app);
 
 // ---- derived state of the current list ----
 // Brings `entries`, `pot`, the machine's balls and `wheel_cells` up to date

@@ -106,7 +106,7 @@ void update(App& app, const FrameInput& input) {
   if (app.notice && app.now > app.notice_until) app.notice.reset();
 
   if (app.save_at != app.glyphs_seen_save_at) {
-    if (app.save_at) note_data_text(app.data);
+    if (app.save_at) note_data_text(app);
     app.glyphs_seen_save_at = app.save_at;
   }
   if (app.save_at && app.now >= *app.save_at) save_now(app);
