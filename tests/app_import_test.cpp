@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "app/app.h"
@@ -15,6 +17,7 @@
 #include "app_headless.h"
 #include "import/import_source.h"
 #include "import/workbook.h"
+#include "import_dialog_items.h"
 #include "model/pot.h"
 #include "panels/import_dialog.h"
 #include "platform/fake/fake_platform.h"
@@ -85,25 +88,26 @@ class AppImport : public testing_headless::HeadlessAppTest {
   void SetUp() override {
     HeadlessAppTest::SetUp();
     create_app_from("Korvane-Ruvella資料.dat");
-    watch_import_dialog(&rects);
+    items.emplace();
   }
   void TearDown() override {
-    watch_import_dialog(nullptr);
+    items.reset();
     HeadlessAppTest::TearDown();
   }
 
   void frame(FrameInput input = {}) {
     t += 0.05;
     input.time = t;
-    rects.clear();
+    items->clear();
     app_frame(input);
   }
 
   // Hover, press and release over a control of the dialog.
   void click(const std::string& key) {
     frame();
-    ASSERT_TRUE(rects.count(key)) << key << " is not on screen";
-    testing_headless::click_frames(testing_headless::centre_of(rects.at(key)), [&] { frame(); });
+    ASSERT_TRUE(import_rect(key).has_value()) << key << " is not on screen";
+    testing_headless::click_frames(testing_headless::centre_of(import_rect(key).value()),
+                                   [&] { frame(); });
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
   }
 
@@ -125,7 +129,11 @@ class AppImport : public testing_headless::HeadlessAppTest {
 
   DrawList& list() { return *current_list(app->data); }
 
-  ImportDialogRects rects;
+  std::optional<std::array<float, 4>> import_rect(const std::string& key) const {
+    return testing_headless::import_dialog_rect(*items, key);
+  }
+
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
   double t = 1.0;
 };
 
@@ -135,7 +143,7 @@ TEST_F(AppImport, DroppedCsvReplacesTheListAfterTheUsersChoices) {
   ASSERT_TRUE(app->import_dialog);
   EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
   frame();
-  ASSERT_TRUE(rects.count("impcol")) << "the dialog is shown";
+  ASSERT_TRUE(import_rect("impcol").has_value()) << "the dialog is shown";
 
   click("重複的只留一筆");
   click("impcol2");
@@ -152,7 +160,7 @@ TEST_F(AppImport, DroppedCsvReplacesTheListAfterTheUsersChoices) {
   ASSERT_TRUE(app->save_at);
   EXPECT_DOUBLE_EQ(*app->save_at, app->now + 0.8);
   frame();
-  EXPECT_FALSE(rects.count("impcol")) << "the dialog is gone";
+  EXPECT_FALSE(import_rect("impcol").has_value()) << "the dialog is gone";
 }
 
 TEST_F(AppImport, DedupedImportAppendsAfterTheCurrentText) {
@@ -269,10 +277,10 @@ TEST_F(AppImport, MobileBackKeyDropsTheDialogAndMobileLayoutShowsTheStepper) {
   ImGui::GetIO().DisplaySize = ImVec2(400, 720);
   read(test_data("import_two_sheets.xlsx"));
   frame();
-  EXPECT_TRUE(rects.count("＋"));
-  EXPECT_FALSE(rects.count("impskip"));
-  ASSERT_TRUE(rects.count("impframe"));
-  EXPECT_GT(rects.at("impframe")[1], rects.at("取消")[3]);
+  EXPECT_TRUE(import_rect("＋").has_value());
+  EXPECT_FALSE(import_rect("impskip").has_value());
+  ASSERT_TRUE(import_rect("impframe").has_value());
+  EXPECT_GT(import_rect("impframe").value()[1], import_rect("取消").value()[3]);
   FrameInput back;
   back.back_pressed = true;
   frame(back);
@@ -346,7 +354,7 @@ TEST_F(AppImport, AReadDoneBetweenFramesOpensTheDialogInTheNextFrame) {
   EXPECT_FALSE(app->notice.has_value() && app->notice->find("正在讀取") == std::string::npos)
       << *app->notice;
   frame();
-  EXPECT_TRUE(rects.count("impsheet")) << "the dialog is shown";
+  EXPECT_TRUE(import_rect("impsheet").has_value()) << "the dialog is shown";
 }
 
 TEST_F(AppImport, ClosingMidReadDoesNotWaitForTheFile) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <optional>
+#include <string>
+
 #include "app/app.h"
 #include "app/confirm.h"
 #include "app/panels.h"
 #include "app_headless.h"
+#include "layout_items.h"
 #include "model/entries.h"
 #include "model/model.h"
 #include "model/pot.h"
@@ -22,10 +26,10 @@ class Layout : public testing_headless::HeadlessAppTest {
 
   void SetUp() override {
     HeadlessAppTest::SetUp();
-    watch_layout(&watch);
+    items.emplace();
   }
   void TearDown() override {
-    watch_layout(nullptr);
+    items.reset();
     HeadlessAppTest::TearDown();
   }
 
@@ -46,14 +50,13 @@ class Layout : public testing_headless::HeadlessAppTest {
   void frame(FrameInput input = {}) {
     t += 0.05;
     input.time = t;
-    watch.items.clear();
-    watch.labels.clear();
+    items->clear();
     app_frame(input);
   }
 
   // Hover, press and release over a control drawn last frame.
   void click(const std::string& key) {
-    const LayoutWatch::Item* item = watch.find(key);
+    const testing_headless::ItemRecorder::Item* item = layout(key);
     ASSERT_TRUE(item) << key << " is not on screen";
     click_at(testing_headless::centre_of(item->rect));
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
@@ -75,7 +78,11 @@ class Layout : public testing_headless::HeadlessAppTest {
 
   int writes() { return fake->calls["replace_file"]; }
 
-  LayoutWatch watch;
+  const testing_headless::ItemRecorder::Item* layout(const std::string& key) const {
+    return testing_headless::layout_item(*items, key);
+  }
+
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
   double t = 1.0;
 };
 
@@ -117,10 +124,10 @@ TEST_F(Layout, ListBarsTakeNoInputDuringADraw) {
     create(mobile, mobile ? 400 : 1280, mobile ? 720 : 820);
     start_a_long_draw();
     frame();
-    ASSERT_TRUE(watch.find("list"));
-    EXPECT_FALSE(watch.find("list")->enabled);
+    ASSERT_TRUE(layout("list"));
+    EXPECT_FALSE(layout("list")->enabled);
     click("list");
-    EXPECT_FALSE(watch.find("list/item/0")) << "the popup opened";
+    EXPECT_FALSE(layout("list/item/0")) << "the popup opened";
     click("mode/machine");
     EXPECT_EQ(app->data.current, 0u);
     EXPECT_EQ(current_list(app->data)->mode, ListMode::Wheel);
@@ -161,7 +168,7 @@ TEST_F(Layout, DesktopFaceCutsLongNamesTheMenuShowsThemWhole) {
   for (const auto& c : cases) {
     current_list(app->data)->name = c.name;
     frame();
-    EXPECT_TRUE(watch.has_label(c.face)) << c.name;
+    EXPECT_TRUE(items->shown_text(c.face)) << c.name;
   }
 }
 
@@ -184,13 +191,13 @@ TEST_F(Layout, NarrowComboWidthFollowsTheStrip) {
 
 TEST_F(Layout, StripOffersFullScreenOnlyWhenWide) {
   create(true, 400, 720);
-  EXPECT_FALSE(watch.find("fullscreen"));
-  ASSERT_TRUE(watch.find("settings"));
+  EXPECT_FALSE(layout("fullscreen"));
+  ASSERT_TRUE(layout("settings"));
   click("settings");
   EXPECT_TRUE(app->settings_page);
 
   create(true, 800, 720);
-  ASSERT_TRUE(watch.find("fullscreen"));
+  ASSERT_TRUE(layout("fullscreen"));
   click("fullscreen");
   EXPECT_TRUE(app->fullscreen);
   EXPECT_FALSE(app->window.fullscreen) << "the mobile strip sends no window command";
@@ -229,25 +236,25 @@ TEST_F(Layout, NoDeviceWarningOnlyWhileSoundIsOn) {
   create();
   app->audio.shared->no_device = true;
   frame();
-  EXPECT_TRUE(watch.has_label("沒有音效裝置"));
+  EXPECT_TRUE(items->shown_text("沒有音效裝置"));
   app->data.muted = true;
   frame();
-  EXPECT_FALSE(watch.has_label("沒有音效裝置"));
+  EXPECT_FALSE(items->shown_text("沒有音效裝置"));
   app->audio.shared->no_device = false;
   app->data.muted = false;
   frame();
-  EXPECT_FALSE(watch.has_label("沒有音效裝置"));
+  EXPECT_FALSE(items->shown_text("沒有音效裝置"));
 }
 
 TEST_F(Layout, FullScreenButtonAsksTheWindowAndHidesTheMenu) {
   create();
-  click_at(testing_headless::centre_of(watch.find("menu/fullscreen")->rect));
+  click_at(testing_headless::centre_of(layout("menu/fullscreen")->rect));
   EXPECT_TRUE(app->fullscreen);
   ASSERT_TRUE(app->window.fullscreen);
   EXPECT_TRUE(*app->window.fullscreen);
   frame();
-  EXPECT_FALSE(watch.find("menu/fullscreen"));
-  EXPECT_FALSE(watch.find("list"));
+  EXPECT_FALSE(layout("menu/fullscreen"));
+  EXPECT_FALSE(layout("list"));
 }
 
 // ---- confirm step ----
@@ -288,7 +295,7 @@ TEST_F(Layout, DesktopConfirmWithoutASystemBoxAsksInTheWindow) {
   EXPECT_EQ(app->data.lists.size(), lists);
   frame();
   frame();
-  EXPECT_TRUE(watch.find("confirm/ok")) << "the box shows in the window";
+  EXPECT_TRUE(layout("confirm/ok")) << "the box shows in the window";
   // Space and Escape belong to the box while it waits: no draw starts under it.
   FrameInput keys;
   keys.space_pressed = true;
@@ -322,7 +329,7 @@ TEST_F(Layout, MobileConfirmWaitsForTheBoxButtons) {
     EXPECT_FALSE(app->pending_confirm);
     EXPECT_EQ(app->data.lists.size(), lists - c.lists_removed);
     frame();
-    EXPECT_FALSE(watch.find("confirm/ok")) << "the box is gone";
+    EXPECT_FALSE(layout("confirm/ok")) << "the box is gone";
   }
 }
 
@@ -347,7 +354,7 @@ TEST_F(Layout, MobileConfirmKeepsOnlyTheLastQuestionAndTheBackKeyDropsIt) {
   frame(back);
   EXPECT_FALSE(app->pending_confirm);
   frame();
-  EXPECT_FALSE(watch.find("confirm/ok"));
+  EXPECT_FALSE(layout("confirm/ok"));
   EXPECT_EQ(app->data.lists.size(), lists);
   // The panels under the dropped box take input again.
   click("settings");

@@ -3,15 +3,20 @@
 // controls, and the list, the App and the save schedule checked after each.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/app.h"
 #include "app_headless.h"
 #include "audio/engine.h"
+#include "item_recorder.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
 #include "panels/records_tab.h"
@@ -99,14 +104,15 @@ class MobilePage : public testing_headless::HeadlessAppTest {
     // Outlines drawn from the atlas would count as text in glyphs_in().
     ImGui::GetStyle().AntiAliasedLinesUseTex = false;
     ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnterKey;
-    watch_mobile_page(&watch);
+    items.emplace();
   }
   void TearDown() override {
-    watch_mobile_page(nullptr);
+    items.reset();
     HeadlessAppTest::TearDown();
   }
 
   void frame() {
+    items->clear();
     t += 0.01;
     FrameInput input;
     input.time = t;
@@ -120,7 +126,7 @@ class MobilePage : public testing_headless::HeadlessAppTest {
     const float bottom = io.DisplaySize.y;
     for (int i = 0; i < 200; ++i) {
       frame();
-      const MobilePageWatch::Item* item = watch.find(name);
+      const Item* item = find(name);
       if (!item || (item->rect[1] >= 0 && item->rect[3] <= bottom)) break;
       io.MousePos = ImVec2(io.DisplaySize.x / 2, bottom - 20);
       io.MouseWheel = item->rect[3] > bottom ? -0.5f : 0.5f;
@@ -133,7 +139,7 @@ class MobilePage : public testing_headless::HeadlessAppTest {
   // press, release.
   void tap(const std::string& name) {
     scroll_to(name);
-    const MobilePageWatch::Item* item = watch.find(name);
+    const Item* item = find(name);
     ASSERT_NE(item, nullptr) << name << " is not on the page";
     testing_headless::click_frames(testing_headless::centre_of(item->rect), [&] { frame(); });
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
@@ -142,7 +148,7 @@ class MobilePage : public testing_headless::HeadlessAppTest {
 
   bool enabled(const std::string& name) {
     frame();
-    const MobilePageWatch::Item* item = watch.find(name);
+    const Item* item = find(name);
     EXPECT_NE(item, nullptr) << name;
     return item && item->enabled;
   }
@@ -209,7 +215,104 @@ class MobilePage : public testing_headless::HeadlessAppTest {
   }
 
   static constexpr int kEnterKey = 13;
-  MobilePageWatch watch;
+  using Item = testing_headless::ItemRecorder::Item;
+
+  // The page's controls by the names the tests use: "tab/<i>", "back",
+  // "notice", "mute", "fullscreen", "rename", "new_list", "copy_list",
+  // "delete_list", "import", "paste", "src/text", "src/numbers", "from", "to",
+  // "zero_pad", "except", "to_text", "edit_text", "shuffle", "preview" (the
+  // empty list's line in it), "no_repeat", "whole_prize", "last_first", "minus", "count",
+  // "plus", "card/<i>" (only its right edge: the cards fill the page's width),
+  // "card/<i>/radio", "card/<i>/name", "card/<i>/places", "card/<i>/prize",
+  // "card/<i>/up", "card/<i>/del", "add_prize", "first_three", "restart",
+  // "edit/box", "edit/field", "edit/ok", "edit/cancel".
+  const Item* find(const std::string& name) {
+    using testing_headless::ItemRecorder;
+    static const std::map<std::string, std::string> kLabels = {
+        {"back", "返回"},
+        {"notice", "##notice"},
+        {"mute", "靜音"},
+        {"fullscreen", "全螢幕"},
+        {"rename", "改名"},
+        {"new_list", "新名單"},
+        {"copy_list", "複製一份"},
+        {"delete_list", "刪除"},
+        {"import", "匯入 Excel／文字檔"},
+        {"paste", "貼上名單"},
+        {"src/numbers", "號碼範圍"},
+        {"zero_pad", "位數補零（001、002…）"},
+        {"to_text", "轉成名單"},
+        {"edit_text", "編輯名單"},
+        {"shuffle", "打散順序"},
+        {"no_repeat", "抽過的不再抽（抽獎用）"},
+        {"whole_prize", "一次抽完這個名次"},
+        {"last_first", "由最後一名往前抽（第一名壓軸）"},
+        {"minus", "－"},
+        {"plus", "＋"},
+        {"add_prize", "＋ 新增名次"},
+        {"first_three", "帶入第一～三名"},
+        {"restart", "重新開始一輪"},
+        {"edit/field", "##mobile_edit"}};
+    if (auto it = kLabels.find(name); it != kLabels.end()) return items->item_labelled(it->second);
+    // The "名單" radio button, not the tab of that name.
+    if (name == "src/text") return items->find_top("名單");
+    if (name == "edit/ok" || name == "edit/cancel")
+      return items->find_in_window(name == "edit/ok" ? "確定" : "取消", "##field_edit");
+    if (name == "edit/box") {
+      const ImGuiWindow* box = ImGui::FindWindowByName("##field_edit");
+      if (box == nullptr || !box->Active) return nullptr;
+      made = Item{};
+      made.rect = {box->Pos.x, box->Pos.y, box->Pos.x + box->Size.x, box->Pos.y + box->Size.y};
+      return &made;
+    }
+    if (name == "preview") {
+      const std::optional<Rect> r = items->text_rect("名單是空的，點這裡輸入");
+      if (!r) return nullptr;
+      made = Item{};
+      made.rect = *r;
+      return &made;
+    }
+    if (name.rfind("tab/", 0) == 0) {
+      static const char* const kTabs[] = {"名單", "名次獎品", "紀錄", "設定"};
+      const int i = std::stoi(name.substr(4));
+      return i >= 0 && i < 4 ? items->find_pushed(kTabs[i], i) : nullptr;
+    }
+    // The number and field buttons are found by the ID scope they are drawn in.
+    for (const char* field : {"from", "to", "except", "count"})
+      if (name == field)
+        return items->find_if([&](const Item& item) {
+          return item.seed == ItemRecorder::scope(item.window->ID, field);
+        });
+    int card = 0;
+    char part[16] = {};
+    const int parts = std::sscanf(name.c_str(), "card/%d/%15s", &card, part);
+    if (parts == 1) {
+      // The card's own rectangle reaches the right of the page's content.
+      const Item* radio = find("card/" + std::to_string(card) + "/radio");
+      if (radio == nullptr) return nullptr;
+      made = *radio;
+      made.rect[2] = radio->window->ContentRegionRect.Max.x;
+      return &made;
+    }
+    if (parts != 2) return nullptr;
+    const std::string what = part;
+    if (what == "radio" || what == "up" || what == "del") {
+      const std::string label = what == "radio" ? "##cur" : what == "up" ? "↑" : "刪";
+      return items->find_pushed(label, card);
+    }
+    static const std::map<std::string, std::string> kScopes = {
+        {"name", "pn"}, {"places", "pc"}, {"prize", "pi"}};
+    auto it = kScopes.find(what);
+    if (it == kScopes.end()) return nullptr;
+    return items->find_if([&](const Item& item) {
+      return item.seed ==
+             ItemRecorder::scope(ItemRecorder::scope(item.window->ID, card), it->second.c_str());
+    });
+  }
+
+  using Rect = testing_headless::ItemRecorder::Rect;
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
+  Item made;  // what find() returns that no single item gives
   double t = 1.0;
 };
 
@@ -354,19 +457,21 @@ TEST_F(MobilePage, ListButtonsMakeCopyAndDeleteLists) {
 
 TEST_F(MobilePage, PreviewShowsTwoHundredRowsAndSummarisesTheRest) {
   app->tab = 0;
+  // A screen tall enough for every row, so that all are drawn in view.
+  ImGui::GetIO().DisplaySize.y = 8000;
   std::string text = "王小明*3\n";
   for (int i = 2; i <= 250; ++i) text += "參加者" + std::to_string(i) + "\n";
   set_text(text);
   frame();
-  EXPECT_TRUE(watch.has_label("1　王小明　×3"));
-  EXPECT_TRUE(watch.has_label("200　參加者200"));
-  EXPECT_FALSE(watch.has_label("201　參加者201"));
-  EXPECT_TRUE(watch.has_label("…還有 50 筆"));
-  EXPECT_TRUE(watch.has_label("共 250 筆，籤筒裡 250 筆"));
+  EXPECT_TRUE(items->shown_text("1　王小明　×3"));
+  EXPECT_TRUE(items->shown_text("200　參加者200"));
+  EXPECT_FALSE(items->shown_text("201　參加者201"));
+  EXPECT_TRUE(items->shown_text("…還有 50 筆"));
+  EXPECT_TRUE(items->shown_text("共 250 筆，籤筒裡 250 筆"));
 
   set_text("");
   frame();
-  EXPECT_TRUE(watch.has_label("名單是空的，點這裡輸入"));
+  EXPECT_TRUE(items->shown_text("名單是空的，點這裡輸入"));
   tap("preview");
   ASSERT_TRUE(app->field_edit);
   EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "text", 0));
@@ -402,7 +507,7 @@ TEST_F(MobilePage, EditBoxOpensInViewWithTheKeyboardWhereverTheTabWasScrolled) {
   ASSERT_TRUE(app->field_edit);
   EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "pn", 11));
   frame();
-  const MobilePageWatch::Item* box = watch.find("edit/box");
+  const Item* box = find("edit/box");
   ASSERT_NE(box, nullptr);
   EXPECT_GE(box->rect[1], 0);
   EXPECT_LE(box->rect[3], 720);
@@ -469,7 +574,7 @@ TEST_F(MobilePage, EditBoxClosesOnTheBackKeyAnotherTabOrLeavingThePage) {
   EXPECT_FALSE(app->field_edit);
   app->settings_page = true;
   frame();
-  EXPECT_EQ(watch.find("edit/box"), nullptr);
+  EXPECT_EQ(find("edit/box"), nullptr);
   tap("tab/0");
   EXPECT_EQ(app->tab, 0u);
 }
@@ -540,7 +645,7 @@ TEST_F(MobilePage, ALongNoticeWrapsWithinThePage) {
   for (int i = 0; i < 6; ++i) text += "名單已經存好了，可以開始抽獎";
   set_notice(*app, text);
   frame();
-  const MobilePageWatch::Item* notice = watch.find("notice");
+  const Item* notice = find("notice");
   ASSERT_NE(notice, nullptr);
   EXPECT_LE(notice->rect[2], 400);
   const Glyphs g = glyphs_in(notice->rect);
@@ -556,17 +661,18 @@ TEST_F(MobilePage, RecordButtonLabelsAreCentred) {
   r.time = "2024-01-01 10:00:00";
   r.in_round = true;
   app->data.records = {r};
-  RecordsTabWatch rw;
-  watch_records_tab(&rw);
   frame();
-  for (const char* name : {"row/0/putback", "row/0/void"}) {
-    const std::array<float, 4>* b = rw.find(name);
-    ASSERT_NE(b, nullptr) << name;
+  const ImGuiWindow* rows = testing_headless::ItemRecorder::child_window("##records");
+  ASSERT_NE(rows, nullptr);
+  for (const char* name : {"放回", "作廢"}) {
+    const testing_headless::ItemRecorder::Item* button =
+        items->find_under(name, testing_headless::ItemRecorder::scope(rows->ID, 0));
+    ASSERT_NE(button, nullptr) << name;
+    const std::array<float, 4>* b = &button->rect;
     const Glyphs g = glyphs_in(*b);
     ASSERT_EQ(g.quads, 2) << name;
     EXPECT_NEAR(g.box[1] - (*b)[1], (*b)[3] - g.box[3], 2.0f) << name;
   }
-  watch_records_tab(nullptr);
 }
 
 TEST_F(MobilePage, RankCardButtonsStayInsideTheCardWhenNarrow) {
@@ -578,16 +684,16 @@ TEST_F(MobilePage, RankCardButtonsStayInsideTheCardWhenNarrow) {
     ranks(1);
     list().prizes[0].places = 9999;
     frame();
-    const MobilePageWatch::Item* card = watch.find("card/0");
+    const Item* card = find("card/0");
     ASSERT_NE(card, nullptr);
     const float inner_right = card->rect[2] - 8;  // the card's margin
     for (const char* part : {"card/0/del", "card/0/up", "card/0/places", "card/0/prize"}) {
-      const MobilePageWatch::Item* item = watch.find(part);
+      const Item* item = find(part);
       ASSERT_NE(item, nullptr) << part;
       EXPECT_LE(item->rect[2], inner_right + 0.5f) << part << " at " << w;
     }
-    const auto& places = watch.find("card/0/places")->rect;
-    const auto& up = watch.find("card/0/up")->rect;
+    const auto& places = find("card/0/places")->rect;
+    const auto& up = find("card/0/up")->rect;
     EXPECT_TRUE(up[0] >= places[2] || up[1] >= places[3]) << "the buttons overlap at " << w;
   }
 }
@@ -603,7 +709,7 @@ TEST_F(MobilePage, RangeWarningFromFiftyThousandApart) {
     list().range_from = c.from;
     list().range_to = c.to;
     frame();
-    EXPECT_EQ(watch.has_label("一次最多 50000 個號碼，超過的不算"), c.warned)
+    EXPECT_EQ(items->shown_text("一次最多 50000 個號碼，超過的不算"), c.warned)
         << c.from << "-" << c.to;
   }
 }
@@ -615,7 +721,7 @@ TEST_F(MobilePage, RanksMoveAndAreRemovedAtOnceOnlyWithoutWinners) {
   list().cursor = 1;
   app->data.records.clear();
   frame();
-  EXPECT_FALSE(watch.find("card/0/up")->enabled);
+  EXPECT_FALSE(find("card/0/up")->enabled);
   tap("card/1/up");
   EXPECT_EQ(list().prizes[0].id, 2u);
   EXPECT_EQ(list().cursor, 0u);  // the radio stays on the moved rank
@@ -646,8 +752,8 @@ TEST_F(MobilePage, FirstThreeOnlyWithoutRanksAndRestartAlwaysAsks) {
   EXPECT_EQ(list().cursor, 2u);
   EXPECT_TRUE(app->save_at);
   frame();
-  EXPECT_EQ(watch.find("first_three"), nullptr);
-  EXPECT_TRUE(watch.has_label("共 6 個名額"));
+  EXPECT_EQ(find("first_three"), nullptr);
+  EXPECT_TRUE(items->shown_text("共 6 個名額"));
   tap("restart");
   ASSERT_TRUE(app->pending_confirm);
   EXPECT_EQ(app->pending_confirm->action, ConfirmAction::RestartRound);

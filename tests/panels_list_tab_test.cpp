@@ -8,6 +8,7 @@
 #include <misc/cpp/imgui_stdlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/import.h"
 #include "app/launch.h"
 #include "app_headless.h"
+#include "item_recorder.h"
 #include "model/pot.h"
 #include "model/text_util.h"
 #include "panels/list_tab.h"
@@ -178,10 +180,10 @@ class ListTab : public testing_headless::HeadlessAppTest {
     create_app_from("Korvane-Ruvella資料.dat");
     app->data.current = 0;
     refresh_pot(*app);
-    watch_list_tab(&rects);
+    items.emplace();
   }
   void TearDown() override {
-    watch_list_tab(nullptr);
+    items.reset();
     HeadlessAppTest::TearDown();
   }
 
@@ -189,19 +191,34 @@ class ListTab : public testing_headless::HeadlessAppTest {
   void frame() {
     t += 0.05;
     app->now = t;
-    rects.clear();
+    items->clear();
     testing_headless::frame_in_window("side", ImVec2(360, 800), ImGuiWindowFlags_NoSavedSettings,
                                       [&] { tab_contents_ui(*app); });
   }
 
-  bool shown(const std::string& key) const { return rects.count(key) > 0; }
-  bool enabled(const std::string& key) const { return shown(key) && rects.at(key).enabled; }
+  // A control by its label or ID, or a line of text by its name ("count_line",
+  // "hint_line", "range_warning"), in the last frame.
+  std::optional<std::string> text_line(const std::string& key) const {
+    if (key == "count_line")
+      return list_count_text(app->entries.size(), app->pot.size(), app->weighted_entries);
+    if (key == "hint_line") return "一行一個。行尾加 *3 就是三倍機會，例如：素燥飯*3";
+    if (key == "range_warning") return number_range_warning();
+    return std::nullopt;
+  }
+  bool shown(const std::string& key) const {
+    if (const std::optional<std::string> text = text_line(key)) return items->shown_text(*text);
+    return items->item_labelled(key) != nullptr;
+  }
+  bool enabled(const std::string& key) const {
+    const testing_headless::ItemRecorder::Item* item = items->item_labelled(key);
+    return item != nullptr && item->enabled;
+  }
 
   void click(const std::string& key, bool ctrl = false) {
     frame();
     ASSERT_TRUE(shown(key)) << key << " is not on screen";
     testing_headless::click_frames(
-        testing_headless::centre_of(rects.at(key).rect), [&] { frame(); }, ctrl);
+        testing_headless::centre_of(items->item_labelled(key)->rect), [&] { frame(); }, ctrl);
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
   }
 
@@ -235,7 +252,7 @@ class ListTab : public testing_headless::HeadlessAppTest {
 
   DrawList& list() { return *current_list(app->data); }
 
-  ListTabRects rects;
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
   double t = 1.0;
 };
 
@@ -409,7 +426,7 @@ TEST_F(ListTab, ClickIntoALongListTypesOnTheLineClicked) {
   for (ImGuiWindow* w : GImGui->Windows)
     if (std::string(w->Name).find("##list_text") != std::string::npos) w->Scroll.y = 13.0f * 1000;
   frame();
-  const auto& r = rects.at("##list_text").rect;
+  const auto& r = items->item_labelled("##list_text")->rect;
   // The first line shown is line 1000; click at the start of the third one.
   testing_headless::click_frames(ImVec2(r[0] + 4, r[1] + 3 + 13 * 2.5f), [&] { frame(); });
   ImGui::GetIO().MousePos = ImVec2(-1, -1);

@@ -3,10 +3,17 @@
 // before clearing.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "item_recorder.h"
 #include "model/pot.h"
 #include "panels/records_tab.h"
 #include "panels_tab_frames.h"
@@ -93,7 +100,7 @@ class RecordsTab : public TabFrames {
  protected:
   void SetUp() override {
     TabFrames::SetUp();
-    watch_records_tab(&watch);
+    items.emplace();
     DrawList a;
     a.id = 1;
     a.name = "尾牙";
@@ -111,12 +118,41 @@ class RecordsTab : public TabFrames {
     app->save_at.reset();
   }
   void TearDown() override {
-    watch_records_tab(nullptr);
+    items.reset();
     TabFrames::TearDown();
   }
   void draw_tab() override { records_tab_ui(*app); }
-  void clear_watch() override { watch = {}; }
-  const std::array<float, 4>* rect(const std::string& name) override { return watch.find(name); }
+  void clear_recorded() override { items->clear(); }
+  // The tools by the names the tests use, and "row/<record index>/putback",
+  // "row/<record index>/void".
+  const std::array<float, 4>* rect(const std::string& name) override {
+    static const std::map<std::string, std::string> kTools = {{"all_lists", "看全部名單"},
+                                                              {"export", "匯出 CSV…"},
+                                                              {"copy", "複製名字"},
+                                                              {"clear", "清除"}};
+    if (auto it = kTools.find(name); it != kTools.end()) return items->find(it->second);
+    int index = 0;
+    char action[16] = {};
+    if (std::sscanf(name.c_str(), "row/%d/%15s", &index, action) != 2) return nullptr;
+    const ImGuiWindow* rows = testing_headless::ItemRecorder::child_window("##records");
+    if (rows == nullptr) return nullptr;
+    const char* label = std::string(action) == "putback" ? "放回" : "作廢";
+    const testing_headless::ItemRecorder::Item* item =
+        items->find_under(label, testing_headless::ItemRecorder::scope(rows->ID, index));
+    return item ? &item->rect : nullptr;
+  }
+  // The record indexes of the rows painted in the last frame, top to bottom,
+  // by the winners' names drawn.
+  std::vector<std::size_t> rows_built() const {
+    const auto glyphs = items->drawn_glyphs();
+    std::vector<std::pair<std::size_t, std::size_t>> at;  // glyph, record
+    for (std::size_t i = 0; i < app->data.records.size(); ++i)
+      if (auto g = items->find_in(glyphs, app->data.records[i].winner)) at.emplace_back(*g, i);
+    std::sort(at.begin(), at.end());
+    std::vector<std::size_t> out;
+    for (const auto& [g, i] : at) out.push_back(i);
+    return out;
+  }
 
   std::vector<std::string> winners() {
     std::vector<std::string> out;
@@ -129,22 +165,22 @@ class RecordsTab : public TabFrames {
     return out;
   }
 
-  RecordsTabWatch watch;
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
 };
 
 TEST_F(RecordsTab, RowsAreNewestFirstWithinTheScope) {
   frame();
-  EXPECT_EQ(watch.counts, "共 3 筆，作廢 0 筆");
-  EXPECT_EQ(watch.rows_built, (std::vector<std::size_t>{3, 2, 0}));
+  EXPECT_TRUE(items->shown_line("共 3 筆，作廢 0 筆"));
+  EXPECT_EQ(rows_built(), (std::vector<std::size_t>{3, 2, 0}));
   app->records_all_lists = true;
   app->data.records[1].voided = true;
   frame();
-  EXPECT_EQ(watch.counts, "共 4 筆，作廢 1 筆");
-  EXPECT_EQ(watch.rows_built, (std::vector<std::size_t>{3, 2, 1, 0}));
+  EXPECT_TRUE(items->shown_line("共 4 筆，作廢 1 筆"));
+  EXPECT_EQ(rows_built(), (std::vector<std::size_t>{3, 2, 1, 0}));
   app->data.records.clear();
   frame();
-  EXPECT_EQ(watch.counts, "共 0 筆，作廢 0 筆");
-  EXPECT_TRUE(watch.rows_built.empty());
+  EXPECT_TRUE(items->shown_line("共 0 筆，作廢 0 筆"));
+  EXPECT_TRUE(rows_built().empty());
 }
 
 TEST_F(RecordsTab, ButtonsOnlyForRecordsOfThisRound) {
@@ -261,12 +297,14 @@ TEST_F(RecordsTab, DecliningTheClearKeepsEveryRecord) {
 }
 
 TEST_F(RecordsTab, OnlyTheRowsInViewAreBuilt) {
-  app->data.records.assign(5000, rec("王"));
+  // Each name its own, so the rows painted can be told apart.
+  app->data.records.clear();
+  for (int i = 0; i < 5000; ++i) app->data.records.push_back(rec("王" + std::to_string(i) + "號"));
   frame();
-  EXPECT_EQ(watch.counts, "共 5000 筆，作廢 0 筆");
-  EXPECT_LT(watch.rows_built.size(), 30u);
-  ASSERT_FALSE(watch.rows_built.empty());
-  EXPECT_EQ(watch.rows_built.front(), 4999u);
+  EXPECT_TRUE(items->shown_line("共 5000 筆，作廢 0 筆"));
+  EXPECT_LT(rows_built().size(), 30u);
+  ASSERT_FALSE(rows_built().empty());
+  EXPECT_EQ(rows_built().front(), 4999u);
 }
 
 }  // namespace

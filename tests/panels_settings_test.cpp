@@ -30,7 +30,7 @@ class SettingsTab : public TabFrames {
     TabFrames::TearDown();
   }
   void draw_tab() override { settings_tab_ui(*app); }
-  void clear_watch() override { items->clear(); }
+  void clear_recorded() override { items->clear(); }
   // The controls by the names the tests use.
   const std::array<float, 4>* rect(const std::string& name) override {
     static const std::map<std::string, std::string> kLabels = {

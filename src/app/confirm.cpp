@@ -7,7 +7,6 @@
 
 #include "app/app.h"
 #include "app/launch.h"
-#include "app/panels.h"
 #include "app/widgets.h"
 #include "platform/platform.h"
 
@@ -53,10 +52,8 @@ const ImVec2 kButtonSize(130.0f, 40.0f);
 ConfirmAnswer confirm_buttons() {
   ConfirmAnswer answer = ConfirmAnswer::None;
   if (ImGui::Button("確定", kButtonSize)) answer = ConfirmAnswer::Confirmed;
-  note_layout_item("confirm/ok", true);
   ImGui::SameLine();
   if (ImGui::Button("取消", kButtonSize)) answer = ConfirmAnswer::Cancelled;
-  note_layout_item("confirm/cancel", true);
   return answer;
 }
 

@@ -122,32 +122,6 @@ void layout_panels(App& app) {
         kStageFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
 }
 
-// ---- watching for tests ----
-namespace {
-LayoutWatch* g_watch = nullptr;
-}  // namespace
-
-void watch_layout(LayoutWatch* watch) { g_watch = watch; }
-
-void note_layout_item(const std::string& name, bool enabled) {
-  if (!g_watch) return;
-  ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  g_watch->items[name] = LayoutWatch::Item{{a.x, a.y, b.x, b.y}, enabled};
-}
-
-void note_layout_label(const std::string& text) {
-  if (g_watch) g_watch->labels.push_back(text);
-}
-
-const LayoutWatch::Item* LayoutWatch::find(const std::string& name) const {
-  auto it = items.find(name);
-  return it == items.end() ? nullptr : &it->second;
-}
-
-bool LayoutWatch::has_label(const std::string& text) const {
-  return std::find(labels.begin(), labels.end(), text) != labels.end();
-}
-
 // ---- contents ----
 namespace {
 
@@ -163,18 +137,16 @@ void row_separator() {
 }
 
 // The two mode buttons of a list bar; a change rebuilds the pot and is saved.
-void mode_buttons(App& app, const char* wheel_label, const char* machine_label, bool enabled) {
+void mode_buttons(App& app, const char* wheel_label, const char* machine_label) {
   DrawList* list = current_list(app.data);
   if (list == nullptr) return;
   int mode = static_cast<int>(list->mode);
   if (mode != static_cast<int>(ListMode::Machine)) mode = static_cast<int>(ListMode::Wheel);
   if (radio_button(wheel_label, mode == static_cast<int>(ListMode::Wheel)))
     mode = static_cast<int>(ListMode::Wheel);
-  note_layout_item("mode/wheel", enabled);
   ImGui::SameLine();
   if (radio_button(machine_label, mode == static_cast<int>(ListMode::Machine)))
     mode = static_cast<int>(ListMode::Machine);
-  note_layout_item("mode/machine", enabled);
   if (mode != static_cast<int>(list->mode)) {
     list->mode = static_cast<ListMode>(mode);
     refresh_pot(app);
@@ -216,7 +188,6 @@ void list_picker_items(const SaveData& data, std::size_t& chosen) {
     const std::string name = truncate_chars(data.lists[i].name, kListNameChars);
     note_text(name);
     if (ImGui::Selectable(name.empty() ? " " : name.c_str(), i == data.current)) chosen = i;
-    note_layout_item("list/item/" + std::to_string(i), true);
     ImGui::PopID();
   }
 }
@@ -227,7 +198,6 @@ void list_picker_items_narrow(const SaveData& data, std::size_t& chosen) {
     std::string name = truncate_chars(data.lists[i].name, kNarrowItemChars);
     note_text(name);
     if (ImGui::Selectable(name.empty() ? " " : name.c_str(), i == data.current)) chosen = i;
-    note_layout_item("list/item/" + std::to_string(i), true);
     ImGui::PopID();
   }
 }
@@ -240,11 +210,9 @@ void list_bar_ui(bool idle, App& app) {
   const DrawList* list = current_list(app.data);
   std::string face = list ? truncate_chars(list->name, kDesktopFaceChars) : std::string();
   note_text(face);
-  note_layout_label(face);
   auto chosen = static_cast<std::size_t>(app.data.current);
   ImGui::SetNextItemWidth(kDesktopComboWidth);
   bool open = combo_box("##list", face.c_str());
-  note_layout_item("list", idle);
   if (open) {
     list_picker_items(app.data, chosen);
     ImGui::EndCombo();
@@ -254,7 +222,7 @@ void list_bar_ui(bool idle, App& app) {
   row_separator();
   ImGui::SameLine();
   // The choice above may have changed the current list: read it afresh.
-  mode_buttons(app, "　轉盤　", "　抽獎機　", idle);
+  mode_buttons(app, "　轉盤　", "　抽獎機　");
   ImGui::EndDisabled();
 }
 
@@ -273,18 +241,16 @@ void list_bar_ui_narrow(bool idle, App& app, bool wide) {
   const DrawList* list = current_list(app.data);
   std::string face = list ? truncate_chars(list->name, narrow_face_chars(w)) : std::string();
   note_text(face);
-  note_layout_label(face);
   auto chosen = static_cast<std::size_t>(app.data.current);
   ImGui::SetNextItemWidth(w);
   bool open = combo_box("##list", face.c_str());
-  note_layout_item("list", idle);
   if (open) {
     list_picker_items_narrow(app.data, chosen);
     ImGui::EndCombo();
   }
   choose_list(app, chosen);
   ImGui::SameLine();
-  mode_buttons(app, "轉盤", "抽獎機", idle);
+  mode_buttons(app, "轉盤", "抽獎機");
   ImGui::EndDisabled();
 }
 
@@ -315,7 +281,6 @@ void desktop_tab_bar(std::size_t& tab) {
     if (tab == i || hovered)
       ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
                                           colour_u32(theme_colour(tab == i ? 7 : 6)));
-    note_layout_item("tab/" + std::to_string(i), true);
     ImGui::PopID();
   }
   ImGui::PopFont();
@@ -342,13 +307,11 @@ void stage_strip_buttons(bool idle, App& app, bool wide, float right) {
   ImGui::BeginDisabled(!idle);
   ImGui::PushStyleColor(ImGuiCol_Text, kCream);
   if (ImGui::Button("設定")) app.settings_page = true;
-  note_layout_item("settings", idle);
   ImGui::PopStyleColor();
   ImGui::EndDisabled();
   if (wide) {
     row.place(button_width("全螢幕"));
     if (ImGui::Button("全螢幕")) app.fullscreen = true;
-    note_layout_item("fullscreen", true);
   }
 }
 
