@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/frame.h"
 #include "app_headless.h"
@@ -362,6 +363,54 @@ TEST_F(MobilePage, DrawsPerPressStaysWithinOneToFifty) {
     tap(c.button);
     EXPECT_EQ(list().per_press, c.want) << c.start << c.button;
     EXPECT_EQ(app->save.at.has_value(), c.start != c.want) << c.start << c.button;
+  }
+}
+
+// The tabs compare the list's settings, not its text, from frame to frame:
+// every control that changes the list must still schedule a save and
+// refresh what is drawn from, and a frame without a tap neither.
+TEST_F(MobilePage, EveryListControlMarksTheChange) {
+  struct Case {
+    std::size_t tab;
+    bool numbers;  // the list draws from its number range at first
+    const char* control;
+    bool (*changed)(const DrawList&);
+  } cases[] = {
+      {0, false, "src/numbers", [](const DrawList& l) { return l.use_numbers; }},
+      {0, true, "zero_pad", [](const DrawList& l) { return !l.zero_pad; }},
+      {0, true, "src/text", [](const DrawList& l) { return !l.use_numbers; }},
+      {1, false, "no_repeat", [](const DrawList& l) { return l.no_repeat; }},
+      {1, false, "whole_prize", [](const DrawList& l) { return l.whole_prize; }},
+      {1, false, "last_first", [](const DrawList& l) { return l.last_first; }},
+      {1, false, "plus", [](const DrawList& l) { return l.per_press == 2; }},
+      {1, false, "card/1/radio", [](const DrawList& l) { return l.cursor == 1; }},
+      {1, false, "card/1/up", [](const DrawList& l) { return l.prizes[0].id == 2; }},
+      {1, false, "add_prize", [](const DrawList& l) { return l.prizes.size() == 3; }},
+  };
+  for (const Case& c : cases) {
+    app->ui.tab = c.tab;
+    ranks(2);
+    set_text("甲\n乙\n丙");
+    list().use_numbers = c.numbers;
+    list().zero_pad = true;
+    list().range_from = 1;
+    list().range_to = 10;
+    list().per_press = 1;
+    list().cursor = 0;
+    refresh_pot(*app);
+    frame();
+    app->save.at.reset();
+    frame();
+    EXPECT_FALSE(app->save.at) << c.control << ": a frame without a tap";
+    tap(c.control);
+    EXPECT_TRUE(c.changed(list())) << c.control;
+    EXPECT_TRUE(app->save.at) << c.control;
+    EXPECT_EQ(app->derived.entries.size(), list().use_numbers ? 10u : 3u) << c.control;
+    if (!app->derived.entries.empty()) {
+      EXPECT_EQ(app->derived.entries[0].name,
+                list().use_numbers ? (list().zero_pad ? "01" : "1") : "甲")
+          << c.control;
+    }
   }
 }
 

@@ -43,7 +43,9 @@ std::string data_text_for_glyphs(const SaveData& data) {
 
 }  // namespace
 
-void note_data_text(const SaveData& data) { note_text(data_text_for_glyphs(data)); }
+void note_data_text(App& app) {
+  for (std::string_view text : app.ui.glyphs_seen_text.news(app.data)) note_text(text);
+}
 
 std::unique_ptr<App> create_app(const CreationContext& ctx, LaunchOptions launch,
                                 std::string data_path) {
@@ -89,6 +91,8 @@ std::unique_ptr<App> create_app(const CreationContext& ctx, LaunchOptions launch
 
   apply_volume(app->audio, app->data.volume, app->data.muted);
   refresh_pot(*app);
+  // The atlas was built with all of the data's text.
+  app->ui.glyphs_seen_text.news(app->data);
   return app;
 }
 

@@ -105,7 +105,7 @@ void update(App& app, const FrameInput& input) {
   if (app.notice.text && app.now > app.notice.until) app.notice.text.reset();
 
   if (app.save.at != app.ui.glyphs_seen_save_at) {
-    if (app.save.at) note_data_text(app.data);
+    if (app.save.at) note_data_text(app);
     app.ui.glyphs_seen_save_at = app.save.at;
   }
   if (app.save.at && app.now >= *app.save.at) save_now(app);

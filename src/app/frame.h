@@ -40,8 +40,9 @@ Result<std::unique_ptr<App>> create_app_or_error(const CreationContext& ctx, Lau
 // Text sizes and spacing of the layout into the current style.
 void apply_text_sizes(bool mobile);
 
-// Hands every text of the data to the font atlas (new characters get glyphs).
-void note_data_text(const SaveData& data);
+// Hands the text of the data the font atlas has not been given yet to it (new
+// characters get glyphs).
+void note_data_text(App& app);
 
 // ---- frame hooks ----
 // The input of one frame as the runner saw it (ImGui's io holds the rest).

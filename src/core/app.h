@@ -24,6 +24,7 @@
 #include "machine/machine.h"
 #include "model/derived.h"
 #include "model/model.h"
+#include "model/text_seen.h"
 #include "model/text_util.h"
 #include "platform/result.h"
 
@@ -137,6 +138,9 @@ struct InterfaceState {
   // The pending save time when the font atlas last looked at the data: an
   // edit moves it, and the edited text may bring characters without glyphs.
   std::optional<double> glyphs_seen_save_at;
+  // What of the data the font atlas has been given, so an edit gives it only
+  // what changed.
+  TextSeen glyphs_seen_text;
 };
 
 // A screenshot run's progress.

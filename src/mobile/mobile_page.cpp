@@ -330,7 +330,9 @@ EditAnswer field_edit_body(MobileFieldEdit& edit) {
     entered = ImGui::InputText("##mobile_edit", &edit.buffer, flags,
                                max_chars > 0 ? cap_chars : nullptr, &max_chars);
   }
-  note_text(edit.buffer);
+  // Only what was typed can bring new characters: the text of a long list is
+  // not walked again each frame the box is open.
+  if (ImGui::IsItemEdited() || ImGui::IsWindowAppearing()) note_text(edit.buffer);
   ImGui::Dummy(ImVec2(0.0f, 12.0f));
   EditAnswer answer = entered ? EditAnswer::Confirmed : EditAnswer::None;
   if (ImGui::Button("確定", kEditButton)) answer = EditAnswer::Confirmed;
@@ -516,7 +518,9 @@ void list_tab(App& app) {
   list = current(app);  // a new list may have been appended
   ImGui::Dummy(ImVec2(0, 6));
 
-  DrawList before = clone_draw_list(*list);
+  // The name and the text are left out: nothing here changes them but the
+  // conversion to numbers, which marks its own change.
+  const DrawList before = clone_list_settings(*list);
   label("抽的是");
   ImGui::SameLine();
   if (radio_button("名單", !list->use_numbers)) list->use_numbers = false;
@@ -524,7 +528,7 @@ void list_tab(App& app) {
   if (radio_button("號碼範圍", list->use_numbers)) list->use_numbers = true;
   if (list->use_numbers) number_section(app, *list);
   list = current(app);
-  if (!draw_lists_equal(before, *list)) mark_change(app);
+  if (!list_settings_equal(before, *list)) mark_change(app);
   ImGui::Dummy(ImVec2(0, 4));
 
   label("共 " + number_text(app.derived.entries.size()) + " 筆，籤筒裡 " +
@@ -612,7 +616,8 @@ void mobile_prize_row(App& app, DrawList& list, std::size_t i, const Prize& p, R
 void rank_tab(App& app) {
   DrawList* list = current(app);
   if (!list) return;
-  DrawList before = clone_draw_list(*list);
+  // Nothing here edits the name or the text.
+  const DrawList before = clone_list_settings(*list);
   const bool had_prizes = !list->prizes.empty();
   check_box("抽過的不再抽（抽獎用）", &list->no_repeat);
   check_box("一次抽完這個名次", &list->whole_prize);
@@ -621,18 +626,19 @@ void rank_tab(App& app) {
   ImGui::Dummy(ImVec2(0, 8));
   label("名次與獎品（點圓圈選現在要抽的）", cream());
 
-  const DrawList shown = clone_draw_list(*list);
-  const std::vector<std::uint32_t> drawn = drawn_this_round(app.data.records, shown);
+  // The rows show the ranks as the frame began; a row's buttons may change
+  // the list under them.
+  const std::vector<Prize> shown = list->prizes;
+  const std::vector<std::uint32_t> drawn = drawn_this_round(app.data.records, *list);
   Requests req;
   const float width = ImGui::GetContentRegionAvail().x;
-  for (std::size_t i = 0; i < shown.prizes.size(); ++i) {
-    framed(theme_u32(1), 6, 8, width, [&](float inner) {
-      mobile_prize_row(app, *list, i, shown.prizes[i], req, drawn, inner);
-    });
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    framed(theme_u32(1), 6, 8, width,
+           [&](float inner) { mobile_prize_row(app, *list, i, shown[i], req, drawn, inner); });
   }
   if (req.move_up && *req.move_up < list->prizes.size()) move_prize_up(*list, *req.move_up);
-  if (req.remove && *req.remove < shown.prizes.size()) {
-    const std::uint32_t id = shown.prizes[*req.remove].id;
+  if (req.remove && *req.remove < shown.size()) {
+    const std::uint32_t id = shown[*req.remove].id;
     if (*req.remove < drawn.size() && drawn[*req.remove] > 0)
       confirm_then_apply(app, "這個名次已經抽出得獎者，確定刪掉這個名次？（紀錄會留著）",
                          ConfirmAction::RemovePrize, id);
@@ -652,7 +658,7 @@ void rank_tab(App& app) {
     label("名額 " + number_text(total) + " 個，比籤的數量 " +
               number_text(app.derived.entries.size()) + " 還多，後面會抽不滿",
           theme_u32(12));
-  if (!draw_lists_equal(before, *list)) mark_change(app);
+  if (!list_settings_equal(before, *list)) mark_change(app);
   ImGui::Dummy(ImVec2(0, 10));
   if (button("重新開始一輪"))
     confirm_then_apply(app, "把所有人放回籤筒、獎項名額歸零？\n（中獎紀錄會留著）",
