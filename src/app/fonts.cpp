@@ -180,9 +180,11 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
   const FontFile& bold = plan.bold.bytes ? plan.bold : plan.regular;
   for (float s : kBoldSizes) out.bold.push_back(add(bold, s, present));
 
+  // Coverage only: the renderer uploads that (an RGBA copy would be four
+  // times its size).
   unsigned char* px = nullptr;
   int w = 0, h = 0;
-  out.atlas->GetTexDataAsRGBA32(&px, &w, &h);
+  out.atlas->GetTexDataAsAlpha8(&px, &w, &h);
   // Baked in pixels, measured in points.
   for (ImFont* f : out.atlas->Fonts) f->Scale = 1.0f / plan.pixel_scale;
   out.plan_bold = plan.bold;

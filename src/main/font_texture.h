@@ -1,10 +1,10 @@
 // The UI font atlas on the GPU. ImGui's OpenGL3 backend uploads the atlas as
 // RGBA (white with the coverage as alpha) and keeps both CPU copies; the full
-// Chinese range makes a 4096 x 2048 atlas, so that is 8 + 32 MB in the heap
+// Chinese range makes a 2048 x 4096 atlas, so that is 8 + 32 MB in the heap
 // and 32 MB more in the driver. Here the coverage goes up alone, one byte a
-// texel, read back as white with that alpha (the same samples the shader got
-// before), and the CPU copies are freed once uploaded: every rebuild (new
-// characters, another DPI) makes a new atlas with pixels of its own.
+// texel where the GL allows (make_coverage_texture, stage/glyph_gl.h), and
+// the CPU copy is freed once uploaded: every rebuild (new characters, another
+// DPI) makes a new atlas with pixels of its own.
 #pragma once
 
 namespace kv {
