@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "stage/glyph_gl.h"
 
 namespace kv {
@@ -20,6 +21,7 @@ void FontTexture::upload() {
   name_ = make_coverage_texture(width, height, pixels);
   atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name_)));
   atlas.ClearTexData();
+  platform().trim_memory();
 }
 
 void FontTexture::release() {

@@ -3,7 +3,8 @@
 // Chinese range makes a 2048 x 4096 atlas, so that is 8 + 32 MB in the heap
 // and 32 MB more in the driver. Here the coverage goes up alone, one byte a
 // texel where the GL allows (make_coverage_texture, stage/glyph_gl.h), and
-// the CPU copy is freed once uploaded: every rebuild (new characters, another
+// the CPU copy is freed once uploaded, and the memory of the build given back
+// (Platform::trim_memory): every rebuild (new characters, another
 // DPI) makes a new atlas with pixels of its own.
 #pragma once
 

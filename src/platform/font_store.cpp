@@ -19,7 +19,7 @@ constexpr std::uint64_t kMaxFontBytes = 256ull << 20;
 struct Store {
   std::mutex mutex;
   std::condition_variable read_done;
-  std::map<std::string, std::weak_ptr<const std::string>> files;
+  std::map<std::string, std::weak_ptr<const std::string_view>> files;
   std::set<std::string> reading;
   std::set<const void*> live;  // data() of every file held
 };
@@ -29,22 +29,23 @@ Store& store() {
   return *s;
 }
 
-// The bytes as a shared file; the store lists them once the caller has the
-// lock (made before it: a failed allocation here runs the deleter, which
-// takes the lock).
-std::shared_ptr<const std::string> held_bytes(std::string bytes, const std::string& path) {
-  return std::shared_ptr<const std::string>(new std::string(std::move(bytes)),
-                                            [path](const std::string* b) {
-                                              {
-                                                Store& s = store();
-                                                std::lock_guard<std::mutex> lock(s.mutex);
-                                                s.live.erase(b->data());
-                                                auto it = s.files.find(path);
-                                                if (it != s.files.end() && it->second.expired())
-                                                  s.files.erase(it);
-                                              }
-                                              delete b;
-                                            });
+// The file's bytes as the store hands them out; the store lists them once
+// the caller has the lock (made before it: a failed allocation here runs the
+// deleter, which takes the lock).
+std::shared_ptr<const std::string_view> held_bytes(std::shared_ptr<const std::string_view> file,
+                                                   const std::string& path) {
+  const std::string_view* view = file.get();
+  return std::shared_ptr<const std::string_view>(
+      view, [file = std::move(file), path](const std::string_view* v) mutable {
+        {
+          Store& s = store();
+          std::lock_guard<std::mutex> lock(s.mutex);
+          s.live.erase(v->data());
+          auto it = s.files.find(path);
+          if (it != s.files.end() && it->second.expired()) s.files.erase(it);
+        }
+        file.reset();  // unmapped outside the lock
+      });
 }
 
 }  // namespace
@@ -81,8 +82,8 @@ FontFile shared_font_file(const std::string& path) {
   s.reading.insert(path);
   lock.unlock();
   try {
-    FileRead r = platform().read_file(path, kMaxFontBytes);
-    if (r.ok) out.bytes = held_bytes(std::move(r.bytes), path);
+    if (auto file = platform().view_file(path, kMaxFontBytes))
+      out.bytes = held_bytes(std::move(file), path);
   } catch (...) {
     lock.lock();
     s.reading.erase(path);
@@ -103,6 +104,17 @@ FontFile shared_font_file(const std::string& path) {
     }
   }
   return out;
+}
+
+std::shared_ptr<const std::string_view> font_bytes(std::string bytes) {
+  struct Held {
+    std::string bytes;
+    std::string_view view;
+  };
+  auto held = std::make_shared<Held>();
+  held->bytes = std::move(bytes);
+  held->view = held->bytes;
+  return std::shared_ptr<const std::string_view>(held, &held->view);
 }
 
 FontFile system_font(FontRole role) {

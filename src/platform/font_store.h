@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -19,11 +20,16 @@ enum class FontRole {
   Rare,
 };
 
-// A font file's bytes and the face of it to use.
+// A font file's bytes and the face of it to use. The bytes of a system file
+// are mapped where the system allows (Platform::view_file): only the pages
+// of the glyphs drawn take memory.
 struct FontFile {
-  std::shared_ptr<const std::string> bytes;  // null: none could be read
+  std::shared_ptr<const std::string_view> bytes;  // null: none could be read
   int face = 0;
 };
+
+// Bytes of a font that is no system file (handed in by a test), held the same way.
+std::shared_ptr<const std::string_view> font_bytes(std::string bytes);
 
 // The candidate files of `role`, best first.
 std::vector<std::string> font_candidates(FontRole role);
@@ -33,7 +39,7 @@ std::vector<std::string> font_candidates(FontRole role);
 int font_face_index(const std::string& path);
 
 // The file at `path` with its face: the bytes already held when someone
-// holds them, else read now (a second thread asking meanwhile waits for this
+// holds them, else read (or mapped) now (a second thread asking meanwhile waits for this
 // read rather than reading again). Null bytes when it cannot be read.
 FontFile shared_font_file(const std::string& path);
 

@@ -41,7 +41,7 @@ constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
 // ---- font faces ----
 struct Face {
   // The font store's copy, shared with the UI atlas (or bytes handed in).
-  std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<const std::string_view> bytes;
   FT_Face face = nullptr;
   int pixel_size = 0;
 };
@@ -88,7 +88,7 @@ struct Cache {
   std::vector<std::uint8_t> scratch;
   // Bytes handed in by set_stage_font_data, used instead of the system files.
   bool override_data = false;
-  std::shared_ptr<const std::string> override_regular, override_bold;
+  std::shared_ptr<const std::string_view> override_regular, override_bold;
   int override_regular_face = 0, override_bold_face = 0;
   float pixel_scale = 1.0f;  // pixels per point
 };
@@ -98,7 +98,7 @@ Cache& cache() {
   return c;
 }
 
-bool open_face(Cache& c, Face& f, std::shared_ptr<const std::string> bytes, int face_index) {
+bool open_face(Cache& c, Face& f, std::shared_ptr<const std::string_view> bytes, int face_index) {
   if (!bytes || bytes->empty()) return false;
   const auto* data = reinterpret_cast<const FT_Byte*>(bytes->data());
   const auto size = static_cast<FT_Long>(bytes->size());
@@ -507,8 +507,8 @@ void set_stage_font_data(std::string regular, int regular_face, std::string bold
   close_face(c.rare);
   c.rare_tried = false;
   c.override_data = !regular.empty();
-  c.override_regular = std::make_shared<const std::string>(std::move(regular));
-  c.override_bold = std::make_shared<const std::string>(std::move(bold));
+  c.override_regular = font_bytes(std::move(regular));
+  c.override_bold = font_bytes(std::move(bold));
   c.override_regular_face = regular_face;
   c.override_bold_face = bold_face;
   c.faces_tried = false;
