@@ -13,6 +13,9 @@ namespace kv {
 
 void FontTexture::upload() {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  // The first upload is on the way to the first frame, and the background
+  // build (the full range) follows at once: trimming waits for that.
+  const bool replacing = name_ != 0;
   ImGui_ImplOpenGL3_DestroyFontsTexture();
   release();
   unsigned char* pixels = nullptr;
@@ -21,7 +24,7 @@ void FontTexture::upload() {
   name_ = make_coverage_texture(width, height, pixels);
   atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name_)));
   atlas.ClearTexData();
-  platform().trim_memory();
+  if (replacing) platform().trim_memory();
 }
 
 void FontTexture::release() {

@@ -17,8 +17,9 @@ class FontTexture {
   FontTexture& operator=(const FontTexture&) = delete;
 
   // Puts io.Fonts's pixels on the GPU in place of the texture before (ImGui's
-  // own included) and frees them on the CPU side. Needs the current GL
-  // context with the backend's device objects made.
+  // own included) and frees them on the CPU side; from the second upload on,
+  // gives back the memory of the build. Needs the current GL context with the
+  // backend's device objects made.
   void upload();
   // Deletes the texture (before the GL context goes).
   void release();
