@@ -1,8 +1,8 @@
 // The system's font files, read once and shared. The UI atlas and the stage
 // glyph cache draw from the same CJK faces (a collection is 20 MB): whichever
-// asks first reads the file, the other gets the same bytes, and the file is
-// dropped when neither holds it any more. Safe to use from any thread (the UI
-// atlas is built on a worker).
+// asks first reads (or maps) the file, the other gets the same bytes, and the
+// file is dropped when neither holds it any more. Safe to use from any thread
+// (the UI atlas is built on a worker).
 #pragma once
 
 #include <memory>
