@@ -132,8 +132,9 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     end.failure = Error{"ImGui 繪圖後端無法啟動", 0};
     return end;
   }
-  // Now, while the atlas is ImGui's small default one: the first frame
-  // would make them with an RGBA copy of ours (see font_texture.h).
+  // The backend's device objects now, while the atlas is ImGui's small
+  // default one: made by the first frame they would bring an RGBA copy of
+  // ours (see font_texture.h).
   ImGui_ImplOpenGL3_CreateDeviceObjects();
 
   GLint max_texture = 0;
