@@ -5,7 +5,9 @@
 
 #include <imgui_impl_opengl3_loader.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "stage/glyph_cache.h"
@@ -109,18 +111,24 @@ class GlBackend final : public GlyphTextureBackend {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, kTextureWrapS, kClampToEdge);
     glTexParameteri(GL_TEXTURE_2D, kTextureWrapT, kClampToEdge);
-    // Cleared, so a sample just outside a glyph reads transparent.
-    const std::size_t texels = static_cast<std::size_t>(size) * size;
+    // Cleared, so a sample just outside a glyph reads transparent. calloc's
+    // large blocks come zeroed from the system: no 8 MB of zeros written on
+    // the way to the first frame.
+    const int bytes_per_texel = has_swizzle() ? 2 : 4;
+    const std::unique_ptr<void, decltype(&std::free)> zeros(
+        std::calloc(static_cast<std::size_t>(size) * size, bytes_per_texel), &std::free);
+    if (!zeros) {
+      glDeleteTextures(1, &name);
+      return nullptr;
+    }
     if (has_swizzle()) {
-      const std::vector<std::uint8_t> zeros(texels * 2, 0);
-      glTexImage2D(GL_TEXTURE_2D, 0, kRg8, size, size, 0, kRg, GL_UNSIGNED_BYTE, zeros.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, kRg8, size, size, 0, kRg, GL_UNSIGNED_BYTE, zeros.get());
       const GLint from[] = {static_cast<GLint>(kRed), static_cast<GLint>(kRed),
                             static_cast<GLint>(kRed), static_cast<GLint>(kGreen)};
       for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, kSwizzle[i], from[i]);
     } else {
-      const std::vector<std::uint8_t> zeros(texels * 4, 0);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   zeros.data());
+                   zeros.get());
     }
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name));
   }
