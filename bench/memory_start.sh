@@ -4,7 +4,8 @@
 # program afresh and gives:
 #   - start: from the exec to the first presented frame (the first line of the
 #     program's KV_FRAME_LOG, watched by a poller a fraction of a millisecond
-#     apart);
+#     apart), and the CPU time the process had used by then (all threads, as
+#     that line gives it: less swayed by other load than the wall time);
 #   - at rest: once the window has settled (three seconds on, then the
 #     resident size steady for two seconds running: the background font build
 #     done), the resident size (VmRSS), its peak (VmHWM), its anonymous (heap,
@@ -119,7 +120,10 @@ def one_run(n):
             calm = calm + 1 if abs(now - last) < 1.0 else 0
             last = now
         settled = time.monotonic() - begin
+        with open(log) as f:
+            first_cpu = float(f.readline().split()[1]) * 1000.0
         mem = status(proc.pid)
+        mem["first_cpu"] = first_cpu
         mem["cpu"] = cpu_seconds(proc.pid)
     finally:
         proc.terminate()
@@ -127,12 +131,12 @@ def one_run(n):
     return first * 1000.0, settled, mem
 
 rows = [one_run(n) for n in range(int(runs))]
-cols = ("VmRSS", "VmHWM", "RssAnon", "RssFile", "cpu")
-print(f"{'run':<7}{'start ms':>9}{'settled s':>10}{'RSS MiB':>9}{'peak MiB':>9}{'anon MiB':>9}"
-      f"{'file MiB':>9}{'CPU s':>7}")
+cols = ("first_cpu", "VmRSS", "VmHWM", "RssAnon", "RssFile", "cpu")
+print(f"{'run':<7}{'start ms':>9}{'CPU ms':>7}{'settled s':>10}{'RSS MiB':>9}{'peak MiB':>9}"
+      f"{'anon MiB':>9}{'file MiB':>9}{'CPU s':>7}")
 def line(name, start, settled, m):
-    print(f"{name:<7}{start:>9.0f}{settled:>10.1f}{m['VmRSS']:>9.0f}{m['VmHWM']:>9.0f}"
-          f"{m['RssAnon']:>9.0f}{m['RssFile']:>9.0f}{m['cpu']:>7.2f}")
+    print(f"{name:<7}{start:>9.0f}{m['first_cpu']:>7.0f}{settled:>10.1f}{m['VmRSS']:>9.0f}"
+          f"{m['VmHWM']:>9.0f}{m['RssAnon']:>9.0f}{m['RssFile']:>9.0f}{m['cpu']:>7.2f}")
 for i, (start, settled, m) in enumerate(rows):
     line(str(i + 1), start, settled, m)
 med = statistics.median
