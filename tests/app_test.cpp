@@ -15,7 +15,9 @@
 #include "model/entries.h"
 #include "model/pot.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/font_store.h"
 #include "platform/platform.h"
+#include "stage/glyph_cache.h"
 #include "test_support.h"
 #include "ui/fonts.h"
 
@@ -687,6 +689,27 @@ TEST_F(Fonts, RareFaceDrawsOnlyWhatTheCjkFaceLacks) {
   EXPECT_TRUE(swap_ui_fonts_if_ready());
   EXPECT_TRUE(rare_font_loaded());
   EXPECT_NE(ui_font(15)->FindGlyphNoFallback(kRareB), nullptr);
+}
+
+TEST_F(Fonts, StageDrawsFromTheFilesTheAtlasHolds) {
+  const std::string rare_path = installed_rare_font();
+  if (rare_path.empty()) GTEST_SKIP() << "no rare-ideograph font installed";
+  fake->rare_fonts = std::vector<std::string>{rare_path};
+  FontOptions o;
+  o.full_range_in_background = false;
+  init_ui_fonts(kRareName, o);
+  if (!cjk_fonts_loaded()) GTEST_SKIP() << "no CJK font installed";
+  ASSERT_TRUE(rare_font_loaded());
+  for (const ImFontConfig& cfg : ImGui::GetIO().Fonts->ConfigData)
+    EXPECT_TRUE(is_shared_font_bytes(cfg.FontData));
+
+  // The stage's regular, bold and rare faces: not one file read again.
+  shutdown_stage_glyphs();
+  const int reads = fake->calls["read_file"];
+  EXPECT_EQ(stage_glyph_face(U'王', true), StageFace::Bold);
+  EXPECT_EQ(stage_glyph_face(kRareA, true), StageFace::Rare);
+  EXPECT_EQ(fake->calls["read_file"], reads);
+  shutdown_stage_glyphs();
 }
 
 TEST_F(Fonts, RareFontThatIsNoFontKeepsTheCjkFaces) {

@@ -26,6 +26,28 @@ TEST(PlatformFiles, ReadsRegularFilesWithinTheLimitOnly) {
   EXPECT_EQ(p.read_file(dir.file(""), 10).failure.kind, FileErrorKind::NotRegular);
 }
 
+TEST(PlatformFiles, ViewsRegularFilesWithinTheLimitOnly) {
+  TempDir dir{kTempPrefix};
+  Platform& p = native_platform();
+  const std::string bytes(70000, 'v');
+  ASSERT_TRUE(p.write_file_flushed(dir.file("a.ttf"), bytes).ok());
+  ASSERT_TRUE(p.write_file_flushed(dir.file("empty.ttf"), "").ok());
+
+  auto view = p.view_file(dir.file("a.ttf"), bytes.size());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(*view, bytes);
+  // Pages given back come again from the file.
+  p.trim_memory();
+  EXPECT_EQ(*view, bytes);
+
+  auto empty = p.view_file(dir.file("empty.ttf"), 10);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+  EXPECT_FALSE(p.view_file(dir.file("a.ttf"), bytes.size() - 1));
+  EXPECT_FALSE(p.view_file(dir.file("missing"), 10));
+  EXPECT_FALSE(p.view_file(dir.file(""), 10));
+}
+
 TEST(PlatformFiles, ReplaceAndExclusiveWritesAndMoves) {
   TempDir dir{kTempPrefix};
   Platform& p = native_platform();

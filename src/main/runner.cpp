@@ -15,6 +15,7 @@
 
 #include "app/frame.h"
 #include "app/pixel_scale.h"
+#include "main/font_texture.h"
 #include "main/native_window.h"
 #include "platform/platform.h"
 #include "ui/fonts.h"
@@ -30,8 +31,12 @@ constexpr unsigned kMaxTextureSizeEnum = 0x0D33;  // GL_MAX_TEXTURE_SIZE
 struct Session {
   std::unique_ptr<NativeWindow> window;
   bool imgui = false, platform_backend = false, gl_backend = false;
+  FontTexture font_texture;
   ~Session() {
-    if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
+    if (gl_backend) {
+      font_texture.release();
+      ImGui_ImplOpenGL3_Shutdown();
+    }
     if (platform_backend) window->stop_imgui();
     if (imgui) {
       shutdown_ui_fonts();
@@ -127,6 +132,10 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     end.failure = Error{"ImGui 繪圖後端無法啟動", 0};
     return end;
   }
+  // The backend's device objects now, while the atlas is ImGui's small
+  // default one: made by the first frame they would bring an RGBA copy of
+  // ours (see font_texture.h).
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
 
   GLint max_texture = 0;
   glGetIntegerv(kMaxTextureSizeEnum, &max_texture);
@@ -145,6 +154,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     return end;
   }
   std::unique_ptr<App> app = std::move(created.value());
+  session.font_texture.upload();
 
   // ---- the frame loop ----
   FrameLog frame_log;
@@ -170,10 +180,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
       pixel_scale = window.pixel_scale();
       rescaled = set_pixel_scale(pixel_scale);
     }
-    if (swap_fonts(*app) || rescaled) {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
+    if (swap_fonts(*app) || rescaled) session.font_texture.upload();
 
     ImGui_ImplOpenGL3_NewFrame();
     window.imgui_new_frame();

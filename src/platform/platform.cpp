@@ -12,6 +12,20 @@ std::atomic<Platform*> g_override{nullptr};
 std::atomic<Platform*> g_native{nullptr};
 }  // namespace
 
+std::shared_ptr<const std::string_view> Platform::view_file(const std::string& path,
+                                                            std::uint64_t limit) {
+  FileRead r = read_file(path, limit);
+  if (!r.ok) return nullptr;
+  struct Held {
+    std::string bytes;
+    std::string_view view;
+  };
+  auto held = std::make_shared<Held>();
+  held->bytes = std::move(r.bytes);
+  held->view = held->bytes;
+  return std::shared_ptr<const std::string_view>(held, &held->view);
+}
+
 Platform& platform() {
   Platform* p = g_override.load(std::memory_order_acquire);
   return p ? *p : native_platform();

@@ -116,6 +116,17 @@ class Platform {
   // Reads a regular file whole, but never more than limit + 1 bytes; a file with
   // more bytes than `limit` fails with TooLarge.
   virtual FileRead read_file(const std::string& path, std::uint64_t limit) = 0;
+  // A regular file's bytes, read-only, for as long as the pointer is held;
+  // null when it cannot be had or has more than `limit` bytes. Where the
+  // system allows, the file is mapped, not read: its pages come in as they are
+  // touched and are shared with the system's file cache (a 20 MB font of which
+  // a few thousand glyphs are drawn). By default it is read whole.
+  virtual std::shared_ptr<const std::string_view> view_file(const std::string& path,
+                                                            std::uint64_t limit);
+  // After a large one-off job (a font atlas built and uploaded): gives the
+  // system back the heap's free pages and the pages of files viewed so far,
+  // which come back from the file cache when touched again. By default nothing.
+  virtual void trim_memory() {}
   // Creates or truncates `path`, writes the bytes, flushes them to the disk and
   // closes it.
   virtual Status write_file_flushed(const std::string& path, std::string_view bytes) = 0;

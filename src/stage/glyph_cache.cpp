@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "model/text_util.h"
-#include "platform/platform.h"
+#include "platform/font_store.h"
 
 namespace kv {
 
@@ -33,8 +33,6 @@ constexpr std::size_t kSoftPages = 4;
 constexpr std::size_t kHardPages = 8;
 // Metric entries kept for glyphs that are not on any page.
 constexpr std::size_t kMaxGlyphEntries = 60000;
-// Fonts are large (a CJK collection is 20 MB); nothing sane is larger.
-constexpr std::uint64_t kMaxFontBytes = 256ull << 20;
 
 // Outlines only: embedded bitmaps exist for a few small sizes and would
 // look different from their neighbours.
@@ -42,7 +40,8 @@ constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
 
 // ---- font faces ----
 struct Face {
-  std::string bytes;
+  // The font store's copy, shared with the UI atlas (or bytes handed in).
+  std::shared_ptr<const std::string_view> bytes;
   FT_Face face = nullptr;
   int pixel_size = 0;
 };
@@ -89,7 +88,7 @@ struct Cache {
   std::vector<std::uint8_t> scratch;
   // Bytes handed in by set_stage_font_data, used instead of the system files.
   bool override_data = false;
-  std::string override_regular, override_bold;
+  std::shared_ptr<const std::string_view> override_regular, override_bold;
   int override_regular_face = 0, override_bold_face = 0;
   float pixel_scale = 1.0f;  // pixels per point
 };
@@ -99,49 +98,27 @@ Cache& cache() {
   return c;
 }
 
-int face_index_for(const std::string& path) {
-  // The Traditional Chinese face of the Noto CJK collections is the fourth.
-  const auto slash = path.find_last_of("/\\");
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const bool noto = name.rfind("NotoSansCJK", 0) == 0 || name.rfind("NotoSerifCJK", 0) == 0;
-  const bool ttc = name.size() > 4 && name.compare(name.size() - 4, 4, ".ttc") == 0;
-  return noto && ttc ? 3 : 0;
-}
-
-bool open_face(Cache& c, Face& f, std::string bytes, int face_index) {
-  if (bytes.empty()) return false;
-  f.bytes = std::move(bytes);
+bool open_face(Cache& c, Face& f, std::shared_ptr<const std::string_view> bytes, int face_index) {
+  if (!bytes || bytes->empty()) return false;
+  const auto* data = reinterpret_cast<const FT_Byte*>(bytes->data());
+  const auto size = static_cast<FT_Long>(bytes->size());
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(c.library, reinterpret_cast<const FT_Byte*>(f.bytes.data()),
-                         static_cast<FT_Long>(f.bytes.size()), face_index, &face) != 0) {
+  if (FT_New_Memory_Face(c.library, data, size, face_index, &face) != 0) {
     // A collection with fewer faces than expected: its first face still draws.
-    if (face_index == 0 ||
-        FT_New_Memory_Face(c.library, reinterpret_cast<const FT_Byte*>(f.bytes.data()),
-                           static_cast<FT_Long>(f.bytes.size()), 0, &face) != 0) {
-      f.bytes.clear();
-      return false;
-    }
+    if (face_index == 0 || FT_New_Memory_Face(c.library, data, size, 0, &face) != 0) return false;
   }
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  f.bytes = std::move(bytes);
   f.face = face;
   f.pixel_size = 0;
   return true;
 }
 
-bool load_system_face(Cache& c, Face& f, bool bold) {
-  for (const std::string& path : platform().cjk_font_files(bold)) {
-    FileRead r = platform().read_file(path, kMaxFontBytes);
-    if (!r.ok) continue;
-    if (open_face(c, f, std::move(r.bytes), face_index_for(path))) return true;
-  }
-  return false;
-}
-
-bool load_rare_face(Cache& c) {
-  for (const std::string& path : platform().rare_font_files()) {
-    FileRead r = platform().read_file(path, kMaxFontBytes);
-    if (!r.ok) continue;
-    if (open_face(c, c.rare, std::move(r.bytes), face_index_for(path))) return true;
+// The first candidate of `role` that FreeType can open.
+bool load_system_face(Cache& c, Face& f, FontRole role) {
+  for (const std::string& path : font_candidates(role)) {
+    FontFile file = shared_font_file(path);
+    if (open_face(c, f, std::move(file.bytes), file.face)) return true;
   }
   return false;
 }
@@ -160,10 +137,10 @@ void ensure_faces(Cache& c) {
   }
   if (c.override_data) {
     open_face(c, c.regular, c.override_regular, c.override_regular_face);
-    if (!c.override_bold.empty()) open_face(c, c.bold, c.override_bold, c.override_bold_face);
+    open_face(c, c.bold, c.override_bold, c.override_bold_face);
   } else {
-    load_system_face(c, c.regular, false);
-    load_system_face(c, c.bold, true);
+    load_system_face(c, c.regular, FontRole::Regular);
+    load_system_face(c, c.bold, FontRole::Bold);
   }
 }
 
@@ -206,7 +183,7 @@ std::pair<Face*, FT_UInt> face_with_glyph(Cache& c, char32_t cp, bool bold) {
                          (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3FFFF);
   if (!c.rare_tried && ideograph) {
     c.rare_tried = true;
-    load_rare_face(c);
+    load_system_face(c, c.rare, FontRole::Rare);
   }
   if (c.rare.face)
     if (FT_UInt index = FT_Get_Char_Index(c.rare.face, cp)) return {&c.rare, index};
@@ -530,8 +507,8 @@ void set_stage_font_data(std::string regular, int regular_face, std::string bold
   close_face(c.rare);
   c.rare_tried = false;
   c.override_data = !regular.empty();
-  c.override_regular = std::move(regular);
-  c.override_bold = std::move(bold);
+  c.override_regular = font_bytes(std::move(regular));
+  c.override_bold = font_bytes(std::move(bold));
   c.override_regular_face = regular_face;
   c.override_bold_face = bold_face;
   c.faces_tried = false;

@@ -1,7 +1,13 @@
-// The OpenGL home of the stage glyph pages, through the function loader of
-// ImGui's OpenGL3 backend (so it works wherever that backend does).
+// The OpenGL home of the stage glyph pages and of the UI atlas's texture (see
+// glyph_gl.h), through the function loader of ImGui's OpenGL3 backend (so it
+// works wherever that backend does).
+#include "stage/glyph_gl.h"
+
 #include <imgui_impl_opengl3_loader.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "stage/glyph_cache.h"
@@ -16,6 +22,12 @@ constexpr GLenum kUnpackAlignment = 0x0CF5;
 constexpr GLenum kTextureWrapS = 0x2802;
 constexpr GLenum kTextureWrapT = 0x2803;
 constexpr GLint kClampToEdge = 0x812F;
+constexpr GLenum kRed = 0x1903;
+constexpr GLenum kGreen = 0x1904;
+constexpr GLenum kRg = 0x8227;
+constexpr GLint kR8 = 0x8229;
+constexpr GLint kRg8 = 0x822B;
+constexpr GLenum kSwizzle[] = {0x8E42, 0x8E43, 0x8E44, 0x8E45};  // R, G, B, A
 
 using TexSubImage2D = void(APIENTRY*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum,
                                       const void*);
@@ -24,27 +36,65 @@ GLuint texture_name(ImTextureID id) {
   return static_cast<GLuint>(reinterpret_cast<std::intptr_t>(id));
 }
 
-// Binds `name` for the scope and restores what ImGui had bound.
+// Binds `name` for the scope and restores what ImGui had bound; the unpack
+// alignment is one byte for the scope.
 class BoundTexture {
  public:
   explicit BoundTexture(GLuint name) {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_);
+    glGetIntegerv(kUnpackAlignment, &alignment_);
     glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(kUnpackAlignment, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
-  ~BoundTexture() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_)); }
+  ~BoundTexture() {
+    glPixelStorei(kUnpackAlignment, alignment_);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_));
+  }
   BoundTexture(const BoundTexture&) = delete;
   BoundTexture& operator=(const BoundTexture&) = delete;
 
  private:
-  GLint previous_ = 0;
+  GLint previous_ = 0, alignment_ = 4;
 };
 
+// Texture swizzles are core from OpenGL 3.3; a 3.0 to 3.2 context may have
+// them as an extension. Asked once: one GL context serves the process.
+bool has_swizzle() {
+  static const bool has = [] {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 3 || (major == 3 && minor >= 3)) return true;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+      const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
+      if (name && std::strcmp(name, "GL_ARB_texture_swizzle") == 0) return true;
+    }
+    return false;
+  }();
+  return has;
+}
+
+// White texels with `coverage` as alpha, for a context without swizzles.
+std::vector<std::uint8_t> as_rgba(int w, int h, const std::uint8_t* coverage) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 255);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) rgba[i * 4 + 3] = coverage[i];
+  return rgba;
+}
+
+TexSubImage2D sub_image() {
+  static const auto f = reinterpret_cast<TexSubImage2D>(imgl3wGetProcAddress("glTexSubImage2D"));
+  return f;
+}
+
+// The glyph pages keep the texels' brightness beside their alpha (two bytes
+// a texel where a swizzle allows, else RGBA): the glyph cells are white, the
+// gaps between them transparent black, and a glyph drawn at a scaled size
+// blends its edge with the gap exactly as in RGBA.
 class GlBackend final : public GlyphTextureBackend {
  public:
-  GlBackend() {
-    sub_image_ = reinterpret_cast<TexSubImage2D>(imgl3wGetProcAddress("glTexSubImage2D"));
-  }
-
   int max_texture_size() override {
     GLint n = 0;
     glGetIntegerv(kMaxTextureSize, &n);
@@ -52,7 +102,7 @@ class GlBackend final : public GlyphTextureBackend {
   }
 
   ImTextureID create_page(int size) override {
-    if (!sub_image_ || size <= 0) return nullptr;
+    if (!sub_image() || size <= 0) return nullptr;
     GLuint name = 0;
     glGenTextures(1, &name);
     if (name == 0) return nullptr;
@@ -61,23 +111,42 @@ class GlBackend final : public GlyphTextureBackend {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, kTextureWrapS, kClampToEdge);
     glTexParameteri(GL_TEXTURE_2D, kTextureWrapT, kClampToEdge);
-    // Cleared, so a sample just outside a glyph reads transparent.
-    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(size) * size * 4, 0);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    // Cleared, so a sample just outside a glyph reads transparent. calloc's
+    // large blocks come zeroed from the system: no 8 MB of zeros written on
+    // the way to the first frame.
+    const int bytes_per_texel = has_swizzle() ? 2 : 4;
+    const std::unique_ptr<void, decltype(&std::free)> zeros(
+        std::calloc(static_cast<std::size_t>(size) * size, bytes_per_texel), &std::free);
+    if (!zeros) {
+      glDeleteTextures(1, &name);
+      return nullptr;
+    }
+    if (has_swizzle()) {
+      glTexImage2D(GL_TEXTURE_2D, 0, kRg8, size, size, 0, kRg, GL_UNSIGNED_BYTE, zeros.get());
+      const GLint from[] = {static_cast<GLint>(kRed), static_cast<GLint>(kRed),
+                            static_cast<GLint>(kRed), static_cast<GLint>(kGreen)};
+      for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, kSwizzle[i], from[i]);
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   zeros.get());
+    }
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name));
   }
 
   void update_page(ImTextureID page, int x, int y, int w, int h,
                    const std::uint8_t* rgba) override {
-    if (!sub_image_ || !page) return;
+    if (!sub_image() || !page) return;
     BoundTexture bound(texture_name(page));
-    GLint alignment = 4;
-    glGetIntegerv(kUnpackAlignment, &alignment);
-    glPixelStorei(kUnpackAlignment, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    sub_image_(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glPixelStorei(kUnpackAlignment, alignment);
+    if (!has_swizzle()) {
+      sub_image()(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      return;
+    }
+    texels_.resize(static_cast<std::size_t>(w) * h * 2);
+    for (std::size_t i = 0; i * 2 < texels_.size(); ++i) {
+      texels_[i * 2] = rgba[i * 4];
+      texels_[i * 2 + 1] = rgba[i * 4 + 3];
+    }
+    sub_image()(GL_TEXTURE_2D, 0, x, y, w, h, kRg, GL_UNSIGNED_BYTE, texels_.data());
   }
 
   void destroy_page(ImTextureID page) override {
@@ -86,10 +155,29 @@ class GlBackend final : public GlyphTextureBackend {
   }
 
  private:
-  TexSubImage2D sub_image_ = nullptr;
+  std::vector<std::uint8_t> texels_;
 };
 
 }  // namespace
+
+unsigned make_coverage_texture(int w, int h, const std::uint8_t* coverage) {
+  if (w <= 0 || h <= 0 || !coverage) return 0;
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (name == 0) return 0;
+  BoundTexture bound(name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (has_swizzle()) {
+    glTexImage2D(GL_TEXTURE_2D, 0, kR8, w, h, 0, kRed, GL_UNSIGNED_BYTE, coverage);
+    const GLint from[] = {GL_ONE, GL_ONE, GL_ONE, static_cast<GLint>(kRed)};
+    for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, kSwizzle[i], from[i]);
+  } else {
+    const std::vector<std::uint8_t> rgba = as_rgba(w, h, coverage);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  }
+  return name;
+}
 
 std::unique_ptr<GlyphTextureBackend> make_gl_glyph_backend() {
   return std::make_unique<GlBackend>();

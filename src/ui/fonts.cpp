@@ -11,10 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
-#include <mutex>
-#include <set>
 
-#include "platform/platform.h"
+#include "platform/font_store.h"
 #include "platform/utf8.h"
 
 namespace kv {
@@ -24,75 +22,15 @@ namespace {
 
 // ImGui 1.86 copies the font file for every size it bakes unless the atlas
 // owns the bytes, and a CJK collection is 20 MB: nine sizes would copy 180 MB
-// on every (re)build. So the atlas is handed our one copy as "owned", and the
-// allocator hook below refuses to free the registered font buffers; they live
-// as long as a FontFile refers to them.
-// Both outlive every static that may still hold a font at exit.
-std::mutex& font_buffers_mutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-std::set<const void*>& font_buffers() {
-  static auto* s = new std::set<const void*>;
-  return *s;
-}
-
+// on every (re)build. So the atlas is handed the font store's one copy (the
+// stage draws from the same bytes) as "owned", and the allocator hook below
+// refuses to free it; it lives as long as a FontFile refers to it.
 void* imgui_alloc(std::size_t n, void*) { return std::malloc(n); }
 void imgui_free(void* p, void*) {
-  if (!p) return;
-  {
-    std::lock_guard<std::mutex> lock(font_buffers_mutex());
-    if (font_buffers().count(p)) return;
-  }
-  std::free(p);
+  if (p && !is_shared_font_bytes(p)) std::free(p);
 }
-
-std::shared_ptr<const std::string> registered_font_bytes(std::string bytes) {
-  auto* owned = new std::string(std::move(bytes));
-  {
-    std::lock_guard<std::mutex> lock(font_buffers_mutex());
-    font_buffers().insert(owned->data());
-  }
-  return std::shared_ptr<const std::string>(owned, [](const std::string* b) {
-    {
-      std::lock_guard<std::mutex> lock(font_buffers_mutex());
-      font_buffers().erase(b->data());
-    }
-    delete b;
-  });
-}
-
-// The Traditional Chinese face of the Noto CJK collections is the fourth one.
-int face_index_for(const std::string& path) {
-  auto slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  bool noto_collection = name.rfind("NotoSansCJK", 0) == 0 || name.rfind("NotoSerifCJK", 0) == 0;
-  bool ttc = name.size() > 4 && name.substr(name.size() - 4) == ".ttc";
-  return noto_collection && ttc ? 3 : 0;
-}
-
-// Font files are large (20 MB); no sane font is larger than this.
-constexpr std::uint64_t kMaxFontBytes = 256ull << 20;
 
 }  // namespace
-
-bool load_system_font(const std::string& role, FontFile& out) {
-  std::vector<std::string> candidates;
-  if (role == "cjk")
-    candidates = platform().cjk_font_files(false);
-  else if (role == "cjkb")
-    candidates = platform().cjk_font_files(true);
-  else
-    candidates = platform().rare_font_files();
-  for (const auto& path : candidates) {
-    FileRead r = platform().read_file(path, kMaxFontBytes);
-    if (!r.ok) continue;
-    out.bytes = registered_font_bytes(std::move(r.bytes));
-    out.face = face_index_for(path);
-    return true;
-  }
-  return false;
-}
 
 // ---- glyph ranges ----
 namespace {
@@ -208,7 +146,7 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
 
   auto add_file = [&](const FontFile& file, float size, const ImWchar* ranges, bool merge) {
     ImFontConfig cfg;
-    cfg.FontDataOwnedByAtlas = true;  // see registered_font_bytes
+    cfg.FontDataOwnedByAtlas = true;  // see imgui_free
     cfg.FontNo = file.face;
     cfg.MergeMode = merge;
     // The default oversampling would overflow the texture limit with CJK.
@@ -242,9 +180,11 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
   const FontFile& bold = plan.bold.bytes ? plan.bold : plan.regular;
   for (float s : kBoldSizes) out.bold.push_back(add(bold, s, present));
 
+  // Coverage only: the renderer uploads that (an RGBA copy would be four
+  // times its size).
   unsigned char* px = nullptr;
   int w = 0, h = 0;
-  out.atlas->GetTexDataAsRGBA32(&px, &w, &h);
+  out.atlas->GetTexDataAsAlpha8(&px, &w, &h);
   // Baked in pixels, measured in points.
   for (ImFont* f : out.atlas->Fonts) f->Scale = 1.0f / plan.pixel_scale;
   out.plan_bold = plan.bold;
@@ -271,7 +211,7 @@ BuiltAtlas build_atlas(AtlasPlan plan) {
   const std::vector<char32_t> missing = chars_in_face(plan.regular, plan.chars, false);
   if (!plan.rare_tried && std::any_of(missing.begin(), missing.end(), is_ideograph)) {
     plan.rare_tried = true;
-    load_system_font("rare", plan.rare);
+    plan.rare = system_font(FontRole::Rare);
   }
   // Also keeps a file that is no font away from ImGui.
   plan.rare_chars = chars_in_face(plan.rare, missing, true);
@@ -352,7 +292,7 @@ void start_background_build(FontState& s) {
   plan.full_range = true;
   bool load_bold = s.load_bold_later;
   s.pending = std::async(std::launch::async, [plan = std::move(plan), load_bold]() mutable {
-    if (load_bold) load_system_font("cjkb", plan.bold);
+    if (load_bold) plan.bold = system_font(FontRole::Bold);
     return build_atlas(plan);
   });
 }
@@ -367,11 +307,11 @@ void init_ui_fonts(const std::string& initial_text, const FontOptions& options) 
   s = FontState{};
   s.known.assign(0x110000, false);
   ImGui::SetAllocatorFunctions(imgui_alloc, imgui_free, nullptr);
-  load_system_font("cjk", s.plan.regular);
+  s.plan.regular = system_font(FontRole::Regular);
   // Reading the bold collection costs as much as the regular one: the first
   // atlas draws bold sizes with the regular face and the worker brings bold.
   s.load_bold_later = options.full_range_in_background && !options.full_range_now;
-  if (!s.load_bold_later) load_system_font("cjkb", s.plan.bold);
+  if (!s.load_bold_later) s.plan.bold = system_font(FontRole::Bold);
   s.plan.max_texture_size = options.max_texture_size;
   s.plan.pixel_scale = options.pixel_scale > 0.0f ? options.pixel_scale : 1.0f;
   s.background = options.full_range_in_background && !options.full_range_now;

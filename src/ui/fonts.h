@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,14 +32,6 @@ struct FontOptions {
   // high-DPI screen) and drawn at size points.
   float pixel_scale = 1.0f;
 };
-
-// The font file used for `role` ("cjk", "cjkb" or the rare-ideograph
-// fallback) as its bytes and face index; false when no candidate could be read.
-struct FontFile {
-  std::shared_ptr<const std::string> bytes;
-  int face = 0;
-};
-bool load_system_font(const std::string& role, FontFile& out);
 
 // Builds the first atlas into the current ImGui context (io.Fonts) and sets
 // the default font. Never fails: without CJK faces ImGui's own font is used.

@@ -1,10 +1,16 @@
 #include <dirent.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/posix/posix_platform.h"
@@ -41,6 +47,16 @@ Status write_and_close(int fd, std::string_view bytes, const std::string& path, 
   if (s.ok() && sync && ::fsync(fd) != 0) s = errno_error("寫入磁碟失敗 " + path, errno);
   if (::close(fd) != 0 && s.ok()) s = errno_error("關閉 " + path + " 失敗", errno);
   return s;
+}
+
+// The files mapped by view_file, for trim_memory.
+struct Views {
+  std::mutex mutex;
+  std::set<const std::string_view*> live;
+};
+Views& views() {
+  static auto* v = new Views;  // never destroyed: a view may outlive the statics
+  return *v;
 }
 
 }  // namespace
@@ -80,6 +96,58 @@ FileRead PosixPlatform::read_file(const std::string& path, std::uint64_t limit) 
                                });
   ::close(fd);
   return read;
+}
+
+std::shared_ptr<const std::string_view> PosixPlatform::view_file(const std::string& path,
+                                                                 std::uint64_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (!regular || size > limit) {
+    ::close(fd);
+    return nullptr;
+  }
+  if (size == 0) {
+    ::close(fd);
+    return std::make_shared<const std::string_view>();
+  }
+  // The files mapped are the system's fonts, replaced whole by the package
+  // tools (a new file renamed over the old one), never cut short in place.
+  void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (p == MAP_FAILED) return Platform::view_file(path, limit);
+  std::string_view* view = nullptr;
+  try {
+    view = new std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(size));
+  } catch (...) {
+    ::munmap(p, static_cast<std::size_t>(size));
+    throw;
+  }
+  std::shared_ptr<const std::string_view> shared(view, [](const std::string_view* v) {
+    {
+      std::lock_guard<std::mutex> lock(views().mutex);
+      views().live.erase(v);
+    }
+    ::munmap(const_cast<char*>(v->data()), v->size());
+    delete v;
+  });
+  std::lock_guard<std::mutex> lock(views().mutex);
+  views().live.insert(view);
+  return shared;
+}
+
+void PosixPlatform::trim_memory() {
+  {
+    // Read-only pages of a file: dropped here, read back from the file cache.
+    std::lock_guard<std::mutex> lock(views().mutex);
+    for (const std::string_view* v : views().live)
+      ::madvise(const_cast<char*>(v->data()), v->size(), MADV_DONTNEED);
+  }
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
 }
 
 Status PosixPlatform::write_file_flushed(const std::string& path, std::string_view bytes) {

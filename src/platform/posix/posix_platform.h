@@ -13,6 +13,9 @@ class PosixPlatform : public BasePlatform {
   bool second_random(void* out, std::size_t n) override;
 
   FileRead read_file(const std::string& path, std::uint64_t limit) override;
+  std::shared_ptr<const std::string_view> view_file(const std::string& path,
+                                                    std::uint64_t limit) override;
+  void trim_memory() override;
   Status write_file_flushed(const std::string& path, std::string_view bytes) override;
   Status write_new_file(const std::string& path, std::string_view bytes) override;
   Status replace_file(const std::string& from, const std::string& to) override;
