@@ -18,17 +18,16 @@
 #include "model/pot.h"
 #include "panels/tabs.h"
 #include "stage/paint.h"
+#include "stage/palette.h"
 
 namespace kv {
 
 // ---- helpers ----
 namespace {
 
-ImU32 colour_u32(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+constexpr ImU32 colour_u32(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
-constexpr ImU32 kStageFill = IM_COL32(72, 6, 14, 255);
-constexpr ImU32 kCream = IM_COL32(255, 233, 168, 255);
-constexpr ImU32 kGold = IM_COL32(246, 196, 69, 255);
+constexpr ImU32 kStageFill = colour_u32(kDeepRed);
 
 const ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
@@ -340,7 +339,7 @@ void stage_strip_buttons(bool idle, App& app, bool wide, float right) {
   RightToLeft row{right, ImGui::GetStyle().ItemSpacing.x};
   row.place(button_width("設定"));
   ImGui::BeginDisabled(!idle);
-  ImGui::PushStyleColor(ImGuiCol_Text, kCream);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour_u32(kPaleGold));
   if (ImGui::Button("設定")) app.settings_page = true;
   note_layout_item("settings", idle);
   ImGui::PopStyleColor();

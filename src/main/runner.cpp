@@ -18,6 +18,7 @@
 #include "app/pixel_scale.h"
 #include "main/native_window.h"
 #include "platform/platform.h"
+#include "stage/palette.h"
 
 namespace kv {
 
@@ -190,7 +191,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     int w = 0, h = 0;
     window.drawable_size(w, h);
     glViewport(0, 0, w, h);
-    glClearColor(72 / 255.f, 6 / 255.f, 14 / 255.f, 1.f);
+    glClearColor(kDeepRed.r / 255.f, kDeepRed.g / 255.f, kDeepRed.b / 255.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
     snap_glyphs_to_pixels(*ImGui::GetDrawData(), io.Fonts->TexID);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -12,6 +12,7 @@
 #include "model/random.h"
 #include "stage/celebration_paint.h"
 #include "stage/paint.h"
+#include "stage/palette.h"
 
 namespace kv {
 
@@ -209,11 +210,10 @@ void build_particle_mesh(const std::vector<Particle>& particles, Mesh& mesh) {
       }
       case ParticleKind::Coin: {
         const float s = std::max(std::abs(std::cos(1.1f * p.angle)), 0.12f);
-        mesh_add_disc(mesh, at, p.size * s, p.size, faded(Rgba{200, 138, 20, 255}, a));
-        mesh_add_disc(mesh, at, 0.82f * p.size * s, 0.82f * p.size,
-                      faded(Rgba{255, 210, 60, 255}, a));
+        mesh_add_disc(mesh, at, p.size * s, p.size, faded(kCoinRim, a));
+        mesh_add_disc(mesh, at, 0.82f * p.size * s, 0.82f * p.size, faded(kCoinFace, a));
         const float hx = 0.28f * p.size * s, hy = 0.28f * p.size;
-        const ImU32 hole = straight_colour(faded(Rgba{140, 82, 8, 255}, a));
+        const ImU32 hole = straight_colour(faded(kCoinHole, a));
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         mesh.vertices.push_back({ImVec2(at.x - hx, at.y - hy), hole});
         mesh.vertices.push_back({ImVec2(at.x + hx, at.y - hy), hole});

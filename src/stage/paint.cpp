@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "model/text_util.h"
+#include "stage/palette.h"
 
 namespace kv {
 
@@ -232,23 +233,25 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
   const float h = max.y - min.y;
   const float r = std::clamp(std::round(h / 2.0f), 0.0f, 255.0f);
   dl->AddRectFilled(ImVec2(min.x, min.y + 4.0f), ImVec2(max.x, max.y + 4.0f),
-                    straight_colour(0, 0, 0, 80), r);
-  dl->AddRectFilled(min, max, straight_colour(168, 106, 18), r);
+                    straight_colour(kButtonShadow), r);
+  dl->AddRectFilled(min, max, straight_colour(kDarkGold), r);
   ImU32 face;
   if (hovered) {
-    face = straight_colour(255, 233, 168);
+    face = straight_colour(kPaleGold);
   } else {
     const double m = 0.5 + 0.5 * std::sin(2.6 * time);
     auto ch = [](double v) {
       return static_cast<int>(std::clamp(std::trunc(v + 0.5), 0.0, 255.0));
     };
-    face = straight_colour(ch(246 + 9 * m), ch(196 + 24 * m), ch(69 + 55 * m));
+    auto pulse = [&](std::uint8_t low, std::uint8_t high) { return ch(low + (high - low) * m); };
+    face = straight_colour(pulse(kGold.r, kButtonFaceBright.r), pulse(kGold.g, kButtonFaceBright.g),
+                           pulse(kGold.b, kButtonFaceBright.b));
   }
   dl->AddRectFilled(ImVec2(min.x + 2.5f, min.y + 2.5f), ImVec2(max.x - 2.5f, max.y - 2.5f), face,
                     r);
   const StageFont font = fit_text_size(label, 0.54f * h, 0.88f * w);
-  paint_text_centred(dl, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), font,
-                     Rgba{154, 10, 24, 255}, label);
+  paint_text_centred(dl, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), font, kButtonLabel,
+                     label);
 }
 
 // ---- balls and arcs ----
@@ -269,12 +272,12 @@ void paint_ball(ImDrawList* dl, ImVec2 centre, float radius, Rgba colour, std::s
   dl->AddCircleFilled(centre, r, straight_colour(rim));
   dl->AddCircleFilled(ImVec2(centre.x - 0.05f * r, centre.y - 0.06f * r), 0.92f * r,
                       straight_colour(colour));
-  dl->AddCircleFilled(centre, 0.66f * r, straight_colour(255, 241, 214));
+  dl->AddCircleFilled(centre, 0.66f * r, straight_colour(kCream));
   dl->AddCircleFilled(ImVec2(centre.x - 0.42f * r, centre.y - 0.5f * r), 0.16f * r,
-                      straight_colour(150, 150, 150, 150));
+                      straight_colour(kBallShine));
   if (label.empty()) return;
   const StageFont font = fit_text_size(label, 0.72f * r, 1.14f * r);
-  paint_text_centred(dl, centre, font, Rgba{106, 8, 18, 255}, label);
+  paint_text_centred(dl, centre, font, kBallLabel, label);
 }
 
 std::vector<ImVec2> arc_points(ImVec2 centre, float radius, float from, float to, int k0, int k1) {
