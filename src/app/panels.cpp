@@ -27,7 +27,10 @@ namespace {
 
 constexpr ImU32 colour_u32(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
-constexpr ImU32 kStageFill = colour_u32(kDeepRed);
+// The stage panel paints no ground of its own: the runner clears the window
+// with the stage's colour (kDeepRed) and the stage's glow covers it all, so a
+// fill here would only cost a pass over the whole stage.
+constexpr ImU32 kNoFill = 0;
 
 const ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
@@ -66,7 +69,9 @@ void panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, Margins m, Body&
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  const bool shown = ImGui::Begin(id, nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar);
+  ImGuiWindowFlags flags = kPanelFlags | ImGuiWindowFlags_NoScrollbar;
+  if ((fill & IM_COL32_A_MASK) == 0) flags |= ImGuiWindowFlags_NoBackground;
+  const bool shown = ImGui::Begin(id, nullptr, flags);
   // Taken at Begin; the popups and combo lists opened inside keep the style's
   // margins, outline and corners.
   ImGui::PopStyleVar(3);
@@ -100,12 +105,12 @@ void layout_panels(App& app) {
       panel("##strip", origin, ImVec2(size.x, top), colour_u32(theme_colour(1)), {8, 8, 5, 5},
             [&] { stage_strip_panel(app); });
     }
-    panel("##stage", ImVec2(origin.x, origin.y + top), ImVec2(size.x, size.y - top), kStageFill,
+    panel("##stage", ImVec2(origin.x, origin.y + top), ImVec2(size.x, size.y - top), kNoFill,
           {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
     return;
   }
   if (app.fullscreen) {
-    panel("##stage", origin, size, kStageFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
+    panel("##stage", origin, size, kNoFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
     return;
   }
   float top = std::max(20.0f, ImGui::GetFrameHeight() + 14);
@@ -118,7 +123,7 @@ void layout_panels(App& app) {
       "##side", side_pos, ImVec2(kSideWidth, size.y - top), colour_u32(theme_colour(0)),
       {12, 12, 0, 0}, [&] { side_panel_ui(app); }, Edge::Left);
   panel("##stage", ImVec2(origin.x, origin.y + top), ImVec2(size.x - kSideWidth, size.y - top),
-        kStageFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
+        kNoFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
 }
 
 // ---- watching for tests ----

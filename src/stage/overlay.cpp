@@ -327,6 +327,11 @@ void paint_faded_particles(ImDrawList* dl, const std::vector<Particle>& particle
 
 }  // namespace
 
+ViewRect overlay_cover(const OverlayLayout& l) {
+  // The body (see paint_card) inside its rounded corners.
+  return inset(l.card, 2.2f * l.u + radius_points(3.0f * l.u) + 1.0f);
+}
+
 void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& input,
                    const App& app) {
   const ViewRect& s = l.stage;

@@ -186,6 +186,55 @@ void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding,
   fill_path_band(dl, colour, band);
 }
 
+void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
+  if (!dl || first_cmd < 0 || first_cmd >= dl->CmdBuffer.Size) return;
+  const ImVec2 scale =
+      ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale : ImVec2(1.0f, 1.0f);
+  // The renderer scales clip rectangles to framebuffer pixels and cuts them
+  // to whole pixels: the hole's edges must come out as the same whole pixels
+  // in every piece.
+  const ImVec4 px(std::ceil(hole.x * scale.x), std::ceil(hole.y * scale.y),
+                  std::floor(hole.z * scale.x), std::floor(hole.w * scale.y));
+  if (!(px.x < px.z && px.y < px.w)) return;
+  hole = ImVec4(px.x / scale.x, px.y / scale.y, px.z / scale.x, px.w / scale.y);
+  if (hole.x * scale.x != px.x || hole.y * scale.y != px.y || hole.z * scale.x != px.z ||
+      hole.w * scale.y != px.w)
+    return;
+  auto on_pixels = [&](const ImVec4& c) {
+    auto whole = [](float v) { return v == std::floor(v); };
+    return whole(c.x * scale.x) && whole(c.y * scale.y) && whole(c.z * scale.x) &&
+           whole(c.w * scale.y);
+  };
+  dl->AddDrawCmd();
+  const int last = dl->CmdBuffer.Size - 1;  // the fresh command stays last
+  ImVector<ImDrawCmd> out;
+  out.reserve(dl->CmdBuffer.Size + 3 * (last - first_cmd));
+  for (int i = 0; i < first_cmd; ++i) out.push_back(dl->CmdBuffer[i]);
+  for (int i = first_cmd; i < last; ++i) {
+    const ImDrawCmd& cmd = dl->CmdBuffer[i];
+    const ImVec4& c = cmd.ClipRect;
+    const bool overlaps = hole.x < c.z && c.x < hole.z && hole.y < c.w && c.y < hole.w;
+    if (cmd.UserCallback || cmd.ElemCount == 0 || !overlaps || !on_pixels(c)) {
+      out.push_back(cmd);
+      continue;
+    }
+    auto piece = [&](float x0, float y0, float x1, float y1) {
+      x0 = std::max(x0, c.x), y0 = std::max(y0, c.y), x1 = std::min(x1, c.z),
+      y1 = std::min(y1, c.w);
+      if (!(x0 < x1 && y0 < y1)) return;
+      ImDrawCmd part = cmd;
+      part.ClipRect = ImVec4(x0, y0, x1, y1);
+      out.push_back(part);
+    };
+    piece(c.x, c.y, c.z, hole.y);        // above
+    piece(c.x, hole.y, hole.x, hole.w);  // left
+    piece(hole.z, hole.y, c.z, hole.w);  // right
+    piece(c.x, hole.w, c.z, c.w);        // below
+  }
+  for (int i = last; i < dl->CmdBuffer.Size; ++i) out.push_back(dl->CmdBuffer[i]);
+  dl->CmdBuffer.swap(out);
+}
+
 // ---- text ----
 float quantise_text_size(float v) {
   float q = v > 40.0f ? std::round(v / 4.0f) * 4.0f : std::round(v);

@@ -86,6 +86,17 @@ void paint_ring(ImDrawList* dl, ImVec2 centre, float radius, float hole, ImU32 c
 void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, ImU32 colour,
                          float band);
 
+// Leaves the rectangle `hole` (screen coordinates, as clip rectangles are)
+// out of the draw commands of `dl` from index `first_cmd` on: each becomes up
+// to four commands clipped to the parts of its clip rectangle around the
+// hole, sharing its vertices. For what lies under something opaque painted
+// later in the same list, which a software renderer would otherwise shade
+// for nothing. The hole is shrunk to whole pixels; a command whose clip
+// rectangle does not lie on whole pixels is kept as it is (the scissor would
+// round its pieces differently from the whole). Later primitives go into a
+// command of their own.
+void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole);
+
 // ---- text ----
 // The gold pill button of the stage (shadow, body, pulsing face, label).
 void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view label,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <variant>
 
@@ -265,6 +266,15 @@ void paint_lights(ImDrawList* dl, const WheelLayout& w, bool spinning, bool high
 }  // namespace
 
 // ---- the wheel ----
+
+std::optional<ViewRect> wheel_cover(const StageViewFrame& frame) {
+  const WheelLayout w = wheel_layout(frame.area);
+  // Two points inside the cells' outer edge, clear of its polygon and of the
+  // rim's soft edge.
+  const float half = (w.r - 2.0f) / std::numbers::sqrt2_v<float>;
+  if (w.r < 1.0f || !(half > 0.0f)) return std::nullopt;
+  return ViewRect{w.cx - half, w.cy - half, w.cx + half, w.cy + half};
+}
 
 WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, const App& app) {
   WheelViewClicks clicks;
