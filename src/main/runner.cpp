@@ -18,6 +18,7 @@
 #include "app/pixel_scale.h"
 #include "main/native_window.h"
 #include "platform/platform.h"
+#include "stage/glyph_cache.h"
 #include "stage/palette.h"
 
 namespace kv {
@@ -97,6 +98,40 @@ struct FrameLog {
 
 }  // namespace
 
+bool FrameSignature::same_as_last(const ImDrawData& d, std::size_t font_generation) {
+  current_.clear();
+  auto put = [&](const auto& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    current_.insert(current_.end(), bytes, bytes + sizeof value);
+  };
+  auto put_bytes = [&](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (size) current_.insert(current_.end(), bytes, bytes + size);
+  };
+  put(font_generation);
+  put(d.DisplayPos.x), put(d.DisplayPos.y), put(d.DisplaySize.x), put(d.DisplaySize.y);
+  put(d.FramebufferScale.x), put(d.FramebufferScale.y), put(d.CmdListsCount);
+  for (int n = 0; n < d.CmdListsCount; ++n) {
+    const ImDrawList& list = *d.CmdLists[n];
+    put(list.CmdBuffer.Size), put(list.VtxBuffer.Size), put(list.IdxBuffer.Size);
+    // Field by field: the command has padding, whose bytes are anything.
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      put(cmd.ClipRect.x), put(cmd.ClipRect.y), put(cmd.ClipRect.z), put(cmd.ClipRect.w);
+      put(cmd.TextureId), put(cmd.VtxOffset), put(cmd.IdxOffset), put(cmd.ElemCount);
+      put(cmd.UserCallback), put(cmd.UserCallbackData);
+    }
+    static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32), "no padding");
+    put_bytes(list.VtxBuffer.Data,
+              sizeof(ImDrawVert) * static_cast<std::size_t>(list.VtxBuffer.Size));
+    put_bytes(list.IdxBuffer.Data,
+              sizeof(ImDrawIdx) * static_cast<std::size_t>(list.IdxBuffer.Size));
+  }
+  const bool same = last_valid_ && current_ == last_;
+  current_.swap(last_);
+  last_valid_ = true;
+  return same;
+}
+
 double frame_gap_left(double frame_began, double now, double min_gap) {
   if (frame_began < 0.0 || !(min_gap > 0.0)) return 0.0;
   // A clock that went back (or a wild reading) waits no longer than one gap.
@@ -149,6 +184,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
 
   // ---- the frame loop ----
   FrameLog frame_log;
+  FrameSignature shown;
   double wait_seconds = 0.0;
   double frame_began = -1.0;
   // A screenshot run's clock counts frames, not seconds: it runs unpaced.
@@ -174,7 +210,9 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     if (swap_fonts(*app) || rescaled) {
       ImGui_ImplOpenGL3_DestroyFontsTexture();
       ImGui_ImplOpenGL3_CreateFontsTexture();
+      shown.forget();
     }
+    if (window.take_repaint_request()) shown.forget();
 
     ImGui_ImplOpenGL3_NewFrame();
     window.imgui_new_frame();
@@ -188,18 +226,26 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     update(*app, input);
 
     ImGui::Render();
-    int w = 0, h = 0;
-    window.drawable_size(w, h);
-    glViewport(0, 0, w, h);
-    glClearColor(kDeepRed.r / 255.f, kDeepRed.g / 255.f, kDeepRed.b / 255.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT);
     snap_glyphs_to_pixels(*ImGui::GetDrawData(), io.Fonts->TexID);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // A frame that would show the picture already on screen is neither
+    // rendered nor presented: a software renderer would spend a core on it.
+    // Input that changes nothing, a stage between two blink steps, an overlay
+    // at rest all come here; the wait below stays the same.
+    const bool unchanged =
+        shown.same_as_last(*ImGui::GetDrawData(), stage_font_generation()) && !app->window.capture;
+    if (!unchanged) {
+      int w = 0, h = 0;
+      window.drawable_size(w, h);
+      glViewport(0, 0, w, h);
+      glClearColor(kDeepRed.r / 255.f, kDeepRed.g / 255.f, kDeepRed.b / 255.f, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
-    // ---- the capture ----
-    if (app->window.capture) save_screenshot_png(*app->window.capture, capture_frame(window));
-    window.swap();
-    frame_log.frame(window.seconds(), *app);
+      // ---- the capture ----
+      if (app->window.capture) save_screenshot_png(*app->window.capture, capture_frame(window));
+      window.swap();
+      frame_log.frame(window.seconds(), *app);
+    }
 
     if (app->window.fullscreen) window.set_fullscreen(*app->window.fullscreen);
     if (app->window.close) break;

@@ -188,6 +188,8 @@ void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding,
 
 void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
   if (!dl || first_cmd < 0 || first_cmd >= dl->CmdBuffer.Size) return;
+  dl->AddDrawCmd();
+  const int last = dl->CmdBuffer.Size - 1;  // the fresh command stays last
   const ImVec2 scale =
       ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale : ImVec2(1.0f, 1.0f);
   // The renderer scales clip rectangles to framebuffer pixels and cuts them
@@ -205,8 +207,6 @@ void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
     return whole(c.x * scale.x) && whole(c.y * scale.y) && whole(c.z * scale.x) &&
            whole(c.w * scale.y);
   };
-  dl->AddDrawCmd();
-  const int last = dl->CmdBuffer.Size - 1;  // the fresh command stays last
   ImVector<ImDrawCmd> out;
   out.reserve(dl->CmdBuffer.Size + 3 * (last - first_cmd));
   for (int i = 0; i < first_cmd; ++i) out.push_back(dl->CmdBuffer[i]);
