@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <set>
 #include <string>
@@ -485,6 +486,31 @@ TEST_F(Painters, LeftOutHoleKeepsACommandOffThePixelGrid) {
   EXPECT_EQ(dl->CmdBuffer[first].ElemCount, whole.ElemCount);
   EXPECT_EQ(dl->CmdBuffer.Size, first + 2);  // and the fresh command after it
   dl->PopClipRect();
+}
+
+// Inside a FlatFill, fills go to the flat-fill texture once there is one;
+// what comes after is back on the atlas; without one nothing changes.
+TEST_F(Painters, FlatFillsUseTheirOwnTextureWhileOneExists) {
+  const ImTextureID atlas = dl->_CmdHeader.TextureId;
+  const auto flat = reinterpret_cast<ImTextureID>(std::intptr_t{42});
+  for (const ImTextureID texture : {flat, ImTextureID{}}) {
+    gui.next_frame();
+    dl = gui.list();
+    set_flat_fill_texture(texture);
+    {
+      const FlatFill fill(dl);
+      paint_ring(dl, {50, 50}, 40, 20, IM_COL32(1, 2, 3, 255));
+    }
+    set_flat_fill_texture(nullptr);
+    dl->AddRectFilled({0, 0}, {5, 5}, IM_COL32(4, 5, 6, 255));
+    std::vector<ImTextureID> used;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+      if (cmd.ElemCount > 0) used.push_back(cmd.TextureId);
+    if (texture)
+      EXPECT_EQ(used, (std::vector<ImTextureID>{flat, atlas}));
+    else
+      EXPECT_EQ(used, (std::vector<ImTextureID>{atlas}));
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "main/native_window.h"
 #include "platform/platform.h"
 #include "stage/glyph_cache.h"
+#include "stage/paint.h"
 #include "stage/palette.h"
 
 namespace kv {
@@ -163,6 +164,19 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     end.failure = Error{"ImGui 繪圖後端無法啟動", 0};
     return end;
   }
+
+  // Flat fills on a texture of their own (stage/paint.h); dropped before the
+  // context goes.
+  struct FlatFillTexture {
+    ImTextureID id = create_flat_fill_texture();
+    FlatFillTexture() { set_flat_fill_texture(id); }
+    ~FlatFillTexture() {
+      set_flat_fill_texture(nullptr);
+      if (id) destroy_flat_fill_texture(id);
+    }
+    FlatFillTexture(const FlatFillTexture&) = delete;
+    FlatFillTexture& operator=(const FlatFillTexture&) = delete;
+  } flat_fill;
 
   GLint max_texture = 0;
   glGetIntegerv(kMaxTextureSizeEnum, &max_texture);

@@ -246,6 +246,7 @@ void paint_particles(const std::vector<Particle>& particles, ImDrawList* dl) {
   // pieces, rebuilt every frame.
   static thread_local Mesh mesh;
   build_particle_mesh(particles, mesh);
+  const FlatFill flat(dl);
   add_mesh(dl, mesh);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "app/app.h"
 #include "model/pot.h"
@@ -208,6 +209,7 @@ namespace {
 void paint_card(ImDrawList* dl, const OverlayLayout& l) {
   const float u = l.u;
   const ViewRect& c = l.card;
+  std::optional<FlatFill> flat(std::in_place, dl);
   // The two outer layers as frames reaching well under the next layer, whose
   // solid part covers the rest.
   paint_rounded_frame(dl, min_of(c), max_of(c), radius_points(4.0f * u), straight_colour(kDarkGold),
@@ -217,8 +219,10 @@ void paint_card(ImDrawList* dl, const OverlayLayout& l) {
                       1.5f * 1.4f * u + 3.0f);
   r = inset(c, 2.2f * u);
   dl->AddRectFilled(min_of(r), max_of(r), straight_colour(kCardBody), radius_points(3.0f * u));
+  flat.reset();
   r = inset(c, 4.4f * u);
   dl->AddRect(min_of(r), max_of(r), straight_colour(kGold), radius_points(2.0f * u), 0, 1.5f);
+  flat.emplace(dl);
   Mesh discs;
   const float d = 7.5f * u;
   const ImVec2 corners[4] = {
@@ -322,6 +326,7 @@ void paint_faded_particles(ImDrawList* dl, const std::vector<Particle>& particle
     v.colour = (v.colour & ~IM_COL32_A_MASK) |
                (static_cast<ImU32>(std::lround(alpha)) << IM_COL32_A_SHIFT);
   }
+  const FlatFill flat(dl);
   add_mesh(dl, mesh);
 }
 
@@ -338,6 +343,7 @@ void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& i
   // The card is opaque: what the dim and the rays would paint under its solid
   // middle is never seen, and a software renderer pays for it all the same.
   const float hidden_x = 0.5f * l.card.width() - 2.0f, hidden_y = 0.5f * l.card.height() - 2.0f;
+  std::optional<FlatFill> flat(std::in_place, dl);
   paint_dim(dl, s, inset(l.card, radius_points(4.0f * l.u) + 2.0f), IM_COL32(0, 0, 0, l.dim_alpha));
 
   // Rays behind the card, from the edge of the largest circle inside it; the
@@ -373,6 +379,7 @@ void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& i
     }
   }
   add_mesh(dl, rays);
+  flat.reset();
 
   paint_card(dl, l);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "model/text_util.h"
 #include "stage/palette.h"
@@ -37,6 +38,23 @@ Rgba premultiply(Rgba opaque, float alpha) {
   alpha = std::clamp(alpha, 0.0f, 1.0f);
   return Rgba{clamp_channel(opaque.r * alpha + 0.5f), clamp_channel(opaque.g * alpha + 0.5f),
               clamp_channel(opaque.b * alpha + 0.5f), clamp_channel(opaque.a * alpha + 0.5f)};
+}
+
+// ---- flat fills ----
+namespace {
+ImTextureID g_flat_fill = nullptr;  // the GUI thread's alone
+}  // namespace
+
+void set_flat_fill_texture(ImTextureID texture) { g_flat_fill = texture; }
+
+FlatFill::FlatFill(ImDrawList* dl) {
+  if (!dl || !g_flat_fill) return;
+  dl_ = dl;
+  dl_->PushTextureID(g_flat_fill);
+}
+
+FlatFill::~FlatFill() {
+  if (dl_) dl_->PopTextureID();
 }
 
 // ---- meshes ----
@@ -281,6 +299,7 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
   const float w = max.x - min.x;
   const float h = max.y - min.y;
   const float r = std::clamp(std::round(h / 2.0f), 0.0f, 255.0f);
+  std::optional<FlatFill> flat(std::in_place, dl);
   dl->AddRectFilled(ImVec2(min.x, min.y + 4.0f), ImVec2(max.x, max.y + 4.0f),
                     straight_colour(kButtonShadow), r);
   dl->AddRectFilled(min, max, straight_colour(kDarkGold), r);
@@ -298,6 +317,7 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
   }
   dl->AddRectFilled(ImVec2(min.x + 2.5f, min.y + 2.5f), ImVec2(max.x - 2.5f, max.y - 2.5f), face,
                     r);
+  flat.reset();
   const StageFont font = fit_text_size(label, 0.54f * h, 0.88f * w);
   paint_text_centred(dl, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), font, kButtonLabel,
                      label);

@@ -41,6 +41,28 @@ Rgba premultiply(Rgba opaque, float alpha);
 // blend on its way out.
 inline ImU32 transparent_of(ImU32 straight) { return straight & ~IM_COL32_A_MASK; }
 
+// ---- flat fills ----
+// Fills in one colour per vertex (meshes, discs, rectangles: everything that
+// samples ImGui's white texel) are painted inside a FlatFill on a 1 x 1 white
+// texture sampled without filtering, once the renderer has made one: the same
+// colours, but a software renderer shades such a pixel for a fraction of a
+// filtered sample of the font atlas. Lines stay outside (their soft edges
+// come from the atlas), and so does text.
+ImTextureID create_flat_fill_texture();  // needs the OpenGL context; nullptr on failure
+void destroy_flat_fill_texture(ImTextureID texture);
+// The texture in use; nullptr (the default, and in tests): the atlas's texel.
+void set_flat_fill_texture(ImTextureID texture);
+class FlatFill {
+ public:
+  explicit FlatFill(ImDrawList* dl);
+  ~FlatFill();
+  FlatFill(const FlatFill&) = delete;
+  FlatFill& operator=(const FlatFill&) = delete;
+
+ private:
+  ImDrawList* dl_ = nullptr;
+};
+
 // ---- meshes ----
 // A mesh under construction: positions and colours (straight, ready for
 // ImGui) and 32-bit indices, three per triangle. Every vertex samples ImGui's

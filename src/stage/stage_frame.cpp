@@ -176,6 +176,7 @@ void paint_wrapped_centred(ImDrawList* dl, const WrappedText& text, float centre
 
 // ---- background and lanterns ----
 void paint_stage_background(ImDrawList* dl, const StageLayout& layout, double now) {
+  const FlatFill flat(dl);
   const ImVec2 c = layout.glow_centre;
   const float R = layout.glow_radius;
   constexpr int kRing = 48;
@@ -250,7 +251,10 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
   }
   for (std::uint32_t k = 0; k < 32; ++k)
     glow.indices.insert(glow.indices.end(), {0u, 1 + k, 1 + (k + 1) % 32});
-  add_mesh(dl, glow);
+  {
+    const FlatFill flat(dl);
+    add_mesh(dl, glow);
+  }
 
   // Body: a shaded grid over the ellipse.
   auto outline_point = [&](float u, float v) {
@@ -274,7 +278,10 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
       body.indices.insert(body.indices.end(), {a, b, d, a, d, c});
     }
   }
-  add_mesh(dl, body);
+  {
+    const FlatFill flat(dl);
+    add_mesh(dl, body);
+  }
 
   // Ribs following the outline.
   for (float u : {-1.0f, 1.0f, -0.62f, 0.62f}) {
@@ -383,7 +390,10 @@ void paint_between_draws_card(ImDrawList* dl, const StageLayout& layout, const A
   const ViewRect& s = layout.stage;
   const float W = s.width(), H = s.height();
   const ViewRect card = rect_centred(layout.cx, (s.y0 + s.y1) / 2.0f, 0.86f * W, 0.24f * H);
-  dl->AddRectFilled(min_of(card), max_of(card), straight_colour(kNameCard), 16.0f);
+  {
+    const FlatFill flat(dl);
+    dl->AddRectFilled(min_of(card), max_of(card), straight_colour(kNameCard), 16.0f);
+  }
   dl->AddRect(min_of(card), max_of(card), straight_colour(kGold), 16.0f, 0, 3.0f);
   const StageFont name_font = fit_text_size(*winner, 0.15f * H, 0.8f * W);
   paint_outlined_text(dl, layout.cx, (card.y0 + card.y1) / 2.0f, true, *winner, name_font, kWhite,
@@ -400,7 +410,10 @@ void paint_notice(ImDrawList* dl, const StageLayout& layout, const App& app) {
                                      0.8f * layout.stage.width());
   const ViewRect box = rect_centred(layout.cx, layout.stage.y1 - layout.band - 34.0f,
                                     text.width + 36.0f, text.height + 18.0f);
-  dl->AddRectFilled(min_of(box), max_of(box), straight_colour(kPaleGold), 10.0f);
+  {
+    const FlatFill flat(dl);
+    dl->AddRectFilled(min_of(box), max_of(box), straight_colour(kPaleGold), 10.0f);
+  }
   dl->AddRect(min_of(box), max_of(box), straight_colour(kGold), 10.0f, 0, 2.0f);
   paint_wrapped_centred(dl, text, layout.cx, box.y0 + 9.0f, font, kDeepRed);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -290,6 +291,7 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     // solid part covers the rest; the cells cover the last ring's inside, and
     // the hub the hole in the cells. Software renderers pay for every pixel.
     const float under = kRimOverlap;
+    std::optional<FlatFill> flat(std::in_place, dl);
     paint_ring(dl, {w.cx, w.cy + 0.03f * w.r}, 1.13f * w.r, 1.09f * w.r - under,
                straight_colour(kWheelShadow));
     paint_ring(dl, c, 1.12f * w.r, 1.105f * w.r - under, straight_colour(kDarkGold));
@@ -306,6 +308,7 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
       disc(dl, c, w.r, kWheelEmpty);
     else
       paint_cells(dl, w, cells, spans, rot, blink);
+    flat.reset();
 
     // Dividers.
     if (cells.size() >= 2) {
@@ -331,17 +334,20 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     if (cells.size() >= 2 && cells.size() <= 60) {
       for (const WheelCellSpan& s : spans) {
         const ImVec2 p = polar(w.cx, w.cy, 0.975f * w.r, static_cast<float>(s.start + rot));
+        const FlatFill stud(dl);
         disc(dl, p, 0.016f * w.r, kDarkGold);
         disc(dl, {p.x - 1.0f, p.y - 1.0f}, 0.01f * w.r, kPaleGold);
       }
     }
 
+    flat.emplace(dl);
     paint_lights(dl, w, spinning, app.highlighted_cell.has_value(), now);
 
     // Hub and pointer.
     disc(dl, c, 0.215f * w.r, kDarkGold);
     disc(dl, c, 0.205f * w.r, kGold);
     disc(dl, c, 0.175f * w.r, kHubRed);
+    flat.reset();
     paint_pointer(dl, w, wheel_pointer_kick(now, app.last_tick_at));
     paint_text_centred(dl, c,
                        StageFont{quantise_text_size((spinning ? 0.17f : 0.135f) * w.r), true},
