@@ -69,13 +69,19 @@ void panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, Margins m, Body&
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGuiWindowFlags flags = kPanelFlags | ImGuiWindowFlags_NoScrollbar;
-  if ((fill & IM_COL32_A_MASK) == 0) flags |= ImGuiWindowFlags_NoBackground;
-  const bool shown = ImGui::Begin(id, nullptr, flags);
+  // The panel's ground is painted here as a flat fill (stage/paint.h), the
+  // same rectangle ImGui would paint.
+  const bool shown = ImGui::Begin(
+      id, nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
   // Taken at Begin; the popups and combo lists opened inside keep the style's
   // margins, outline and corners.
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor();
+  if (shown && (fill & IM_COL32_A_MASK) != 0) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const FlatFill flat(dl);
+    dl->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), fill);
+  }
   if (shown) {
     ImGui::SetCursorPos(ImVec2(m.left, m.top));
     ImVec2 inner(size.x - m.left - m.right, size.y - m.top - m.bottom);
