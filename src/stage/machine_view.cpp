@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -249,6 +250,7 @@ void paint_machine(ImDrawList* dl, const MachineLayout& l, const App& app, bool 
   const float R = l.R, cx = l.cx, cy = l.cy;
   const ImVec2 drum{cx, cy};
 
+  std::optional<FlatFill> flat(std::in_place, dl);
   Mesh mesh;
   mesh_add_disc(mesh, {cx, cy + 1.87f * R}, 1.15f * R, 0.09f * R, kStandShadow);
   mesh_add_trapezoid(mesh, cx, R, cy + 0.8f * R, cy + 1.84f * R, 0.03f * R, kGold, kDarkGold);
@@ -267,10 +269,12 @@ void paint_machine(ImDrawList* dl, const MachineLayout& l, const App& app, bool 
     }
   }
 
+  flat.reset();
   const StageFont sign{quantise_text_size(0.26f * R), true};
   paint_text_centred(dl, {cx - 0.6f * R, cy + 1.42f * R}, sign, kPaleGold, "大");
   paint_text_centred(dl, {cx + 0.6f * R, cy + 1.42f * R}, sign, kPaleGold, "吉");
 
+  flat.emplace(dl);
   disc(dl, {cx, cy + 1.5f * R}, 0.265f * R, kGold);
   disc(dl, {cx, cy + 1.5f * R}, 0.235f * R, kChuteHole);
   dl->AddRectFilled({cx - 0.19f * R, cy + 0.96f * R}, {cx + 0.19f * R, cy + 1.36f * R},
@@ -296,6 +300,7 @@ void paint_machine(ImDrawList* dl, const MachineLayout& l, const App& app, bool 
       glass.indices.insert(glass.indices.end(), {0u, k, k % 48u + 1u});
     add_mesh(dl, glass);
   }
+  flat.reset();
 
   const float ball_r = 0.97f * machine_ball_radius(app.machine.balls.size()) * R;
   for (const MachineBall& b : app.machine.balls)

@@ -338,12 +338,14 @@ void paint_ball(ImDrawList* dl, ImVec2 centre, float radius, Rgba colour, std::s
   const Rgba rim{clamp_channel(0.65f * colour.r + 0.5f), clamp_channel(0.65f * colour.g + 0.5f),
                  clamp_channel(0.65f * colour.b + 0.5f),
                  clamp_channel(0.65f * colour.a + 89.25f + 0.5f)};
+  std::optional<FlatFill> flat(std::in_place, dl);
   dl->AddCircleFilled(centre, r, straight_colour(rim));
   dl->AddCircleFilled(ImVec2(centre.x - 0.05f * r, centre.y - 0.06f * r), 0.92f * r,
                       straight_colour(colour));
   dl->AddCircleFilled(centre, 0.66f * r, straight_colour(kCream));
   dl->AddCircleFilled(ImVec2(centre.x - 0.42f * r, centre.y - 0.5f * r), 0.16f * r,
                       straight_colour(kBallShine));
+  flat.reset();
   if (label.empty()) return;
   const StageFont font = fit_text_size(label, 0.72f * r, 1.14f * r);
   paint_text_centred(dl, centre, font, kBallLabel, label);
