@@ -513,5 +513,37 @@ TEST_F(Painters, FlatFillsUseTheirOwnTextureWhileOneExists) {
   }
 }
 
+// Text drawn texel for pixel is framed by the unfiltered sampler's bind and
+// unbind; text that is not (turned here) keeps the filter: its bind is
+// skipped and nothing unbinds.
+TEST_F(Painters, UnfilteredTextOnlyWhereTexelsArePixels) {
+  if (!stage_fonts_loaded()) GTEST_SKIP() << "no CJK font on this machine";
+  static const ImDrawCallback bind = [](const ImDrawList*, const ImDrawCmd*) {};
+  static const ImDrawCallback unbind = [](const ImDrawList*, const ImDrawCmd*) {};
+  auto callbacks = [&] {
+    std::vector<ImDrawCallback> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+      if (cmd.UserCallback) out.push_back(cmd.UserCallback);
+    return out;
+  };
+  set_unfiltered_text_hooks(bind, unbind);
+  // Upright on whole pixels, at a size drawn texel for pixel.
+  paint_outlined_text(dl, 200, 100, true, "恭喜", StageFont{24, true}, Rgba{255, 255, 255, 255},
+                      Rgba{72, 6, 14, 255}, 2);
+  EXPECT_EQ(callbacks(), (std::vector<ImDrawCallback>{bind, unbind}));
+  gui.next_frame();
+  dl = gui.list();
+  {
+    const UnfilteredText unfiltered(dl);
+    paint_text(dl, {10, 10}, StageFont{24, true}, Rgba{255, 255, 255, 255}, "恭喜");
+    for (int i = 0; i < dl->VtxBuffer.Size; ++i) dl->VtxBuffer[i].pos.x += 0.3f * i;
+  }
+  const std::vector<ImDrawCallback> turned = callbacks();
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_NE(turned[0], bind);
+  EXPECT_NE(turned[0], unbind);
+  set_unfiltered_text_hooks(nullptr, nullptr);
+}
+
 }  // namespace
 }  // namespace kv

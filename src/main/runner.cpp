@@ -177,6 +177,12 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     FlatFillTexture(const FlatFillTexture&) = delete;
     FlatFillTexture& operator=(const FlatFillTexture&) = delete;
   } flat_fill;
+  struct UnfilteredTextSampler {
+    UnfilteredTextSampler() { start_unfiltered_text(); }
+    ~UnfilteredTextSampler() { stop_unfiltered_text(); }
+    UnfilteredTextSampler(const UnfilteredTextSampler&) = delete;
+    UnfilteredTextSampler& operator=(const UnfilteredTextSampler&) = delete;
+  } unfiltered_text;
 
   GLint max_texture = 0;
   glGetIntegerv(kMaxTextureSizeEnum, &max_texture);

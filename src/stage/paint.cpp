@@ -57,6 +57,57 @@ FlatFill::~FlatFill() {
   if (dl_) dl_->PopTextureID();
 }
 
+namespace {
+ImDrawCallback g_unfiltered_bind = nullptr, g_unfiltered_unbind = nullptr;  // GUI thread
+
+void skipped_callback(const ImDrawList*, const ImDrawCmd*) {}
+
+// Whether the glyph quads (four vertices each, as PrimRectUV writes them)
+// from vertex `first` on are upright, on whole pixels and one texel a pixel.
+bool texel_for_pixel(const ImDrawList* dl, int first) {
+  const int page = glyph_cache_stats().page_size;
+  const float ps = ImGui::GetIO().DisplayFramebufferScale.x;
+  if (page <= 0 || ps != ImGui::GetIO().DisplayFramebufferScale.y ||
+      (dl->VtxBuffer.Size - first) % 4 != 0)
+    return false;
+  auto whole = [](float v) { return v == std::floor(v); };
+  for (int i = first; i + 3 < dl->VtxBuffer.Size; i += 4) {
+    const ImDrawVert* v = &dl->VtxBuffer[i];
+    if (v[0].pos.y != v[1].pos.y || v[1].pos.x != v[2].pos.x || v[2].pos.y != v[3].pos.y ||
+        v[3].pos.x != v[0].pos.x)
+      return false;
+    const float x0 = v[0].pos.x * ps, y0 = v[0].pos.y * ps;
+    const float x1 = v[2].pos.x * ps, y1 = v[2].pos.y * ps;
+    if (!whole(x0) || !whole(y0) || !whole(x1) || !whole(y1)) return false;
+    if (x1 - x0 != (v[2].uv.x - v[0].uv.x) * static_cast<float>(page) ||
+        y1 - y0 != (v[2].uv.y - v[0].uv.y) * static_cast<float>(page))
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
+void set_unfiltered_text_hooks(ImDrawCallback bind, ImDrawCallback unbind) {
+  g_unfiltered_bind = bind;
+  g_unfiltered_unbind = unbind;
+}
+
+UnfilteredText::UnfilteredText(ImDrawList* dl) {
+  if (!dl || !g_unfiltered_bind || !g_unfiltered_unbind) return;
+  dl_ = dl;
+  dl_->AddCallback(g_unfiltered_bind, nullptr);
+  callback_cmd_ = dl_->CmdBuffer.Size - 2;  // a fresh command follows the callback
+  first_vertex_ = dl_->VtxBuffer.Size;
+}
+
+UnfilteredText::~UnfilteredText() {
+  if (!dl_) return;
+  if (texel_for_pixel(dl_, first_vertex_))
+    dl_->AddCallback(g_unfiltered_unbind, nullptr);
+  else
+    dl_->CmdBuffer[callback_cmd_].UserCallback = skipped_callback;
+}
+
 // ---- meshes ----
 namespace {
 
@@ -286,6 +337,7 @@ void paint_outlined_text(ImDrawList* dl, float x, float y, bool centre_x, std::s
   y -= size.y * 0.5f;
   if (centre_x) x -= size.x * 0.5f;
   const ImU32 ring = straight_colour(outline_colour);
+  const UnfilteredText unfiltered(dl);
   for (int k = 0; k < 12; ++k) {
     const float t = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / 12.0f;
     draw_stage_text(dl, ImVec2(x + outline * std::cos(t), y + outline * std::sin(t)), font, ring,
@@ -318,6 +370,7 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
   dl->AddRectFilled(ImVec2(min.x + 2.5f, min.y + 2.5f), ImVec2(max.x - 2.5f, max.y - 2.5f), face,
                     r);
   flat.reset();
+  const UnfilteredText unfiltered(dl);
   const StageFont font = fit_text_size(label, 0.54f * h, 0.88f * w);
   paint_text_centred(dl, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), font, kButtonLabel,
                      label);

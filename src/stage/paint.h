@@ -63,6 +63,28 @@ class FlatFill {
   ImDrawList* dl_ = nullptr;
 };
 
+// Text drawn texel for pixel (upright, on whole pixels, at its raster size:
+// the usual case) samples its glyph page without filtering inside an
+// UnfilteredText, where the renderer has a sampler for it: the same pixels for
+// less work. Text found drawn otherwise keeps the filter. Nothing may move
+// the text's vertices after the scope ends.
+bool start_unfiltered_text();  // needs the OpenGL context (3.3); false: text stays filtered
+void stop_unfiltered_text();
+// The draw callbacks that bind and unbind the sampler; nullptr (the default,
+// and in tests): none.
+void set_unfiltered_text_hooks(ImDrawCallback bind, ImDrawCallback unbind);
+class UnfilteredText {
+ public:
+  explicit UnfilteredText(ImDrawList* dl);
+  ~UnfilteredText();
+  UnfilteredText(const UnfilteredText&) = delete;
+  UnfilteredText& operator=(const UnfilteredText&) = delete;
+
+ private:
+  ImDrawList* dl_ = nullptr;
+  int callback_cmd_ = -1, first_vertex_ = 0;
+};
+
 // ---- meshes ----
 // A mesh under construction: positions and colours (straight, ready for
 // ImGui) and 32-bit indices, three per triangle. Every vertex samples ImGui's

@@ -166,6 +166,7 @@ WrappedText wrap_stage_text(std::string_view text, StageFont font, float width) 
 
 void paint_wrapped_centred(ImDrawList* dl, const WrappedText& text, float centre_x, float top,
                            StageFont font, Rgba colour) {
+  const UnfilteredText unfiltered(dl);
   for (std::size_t i = 0; i < text.lines.size(); ++i) {
     paint_text(
         dl,
