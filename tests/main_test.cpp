@@ -125,7 +125,7 @@ TEST(FrameSignature, SameOnlyWhenEveryPartOfTheDrawDataIsTheSame) {
     ImDrawList list{nullptr};
     ImDrawList* lists[1] = {&list};
     ImDrawData data;
-    std::size_t fonts = 1;
+    std::size_t glyphs = 1;
     Frame() {
       ImDrawCmd cmd;
       cmd.ClipRect = ImVec4(0, 0, 100, 50);
@@ -153,20 +153,20 @@ TEST(FrameSignature, SameOnlyWhenEveryPartOfTheDrawDataIsTheSame) {
       {"texture", [](Frame& f) { f.list.CmdBuffer[0].TextureId = nullptr; }},
       {"window size", [](Frame& f) { f.data.DisplaySize.x = 120; }},
       {"pixel scale", [](Frame& f) { f.data.FramebufferScale = ImVec2(1.5f, 1.5f); }},
-      {"stage fonts rebuilt", [](Frame& f) { f.fonts = 2; }},
+      {"glyph pages redrawn", [](Frame& f) { f.glyphs = 2; }},
       {"one more vertex", [](Frame& f) { f.list.VtxBuffer.push_back(f.list.VtxBuffer.back()); }},
   };
   for (const auto& [name, change] : changes) {
     SCOPED_TRACE(name);
     FrameSignature shown;
     Frame a, b;
-    EXPECT_FALSE(shown.same_as_last(a.data, a.fonts));  // nothing on screen yet
-    EXPECT_TRUE(shown.same_as_last(b.data, b.fonts));
+    EXPECT_FALSE(shown.same_as_last(a.data, a.glyphs));  // nothing on screen yet
+    EXPECT_TRUE(shown.same_as_last(b.data, b.glyphs));
     change(b);
-    EXPECT_FALSE(shown.same_as_last(b.data, b.fonts));
-    EXPECT_TRUE(shown.same_as_last(b.data, b.fonts));
+    EXPECT_FALSE(shown.same_as_last(b.data, b.glyphs));
+    EXPECT_TRUE(shown.same_as_last(b.data, b.glyphs));
     shown.forget();  // the window's picture was lost
-    EXPECT_FALSE(shown.same_as_last(b.data, b.fonts));
+    EXPECT_FALSE(shown.same_as_last(b.data, b.glyphs));
   }
 }
 

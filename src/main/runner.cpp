@@ -99,7 +99,7 @@ struct FrameLog {
 
 }  // namespace
 
-bool FrameSignature::same_as_last(const ImDrawData& d, std::size_t font_generation) {
+bool FrameSignature::same_as_last(const ImDrawData& d, std::size_t glyph_state) {
   current_.clear();
   auto put = [&](const auto& value) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
@@ -109,7 +109,7 @@ bool FrameSignature::same_as_last(const ImDrawData& d, std::size_t font_generati
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (size) current_.insert(current_.end(), bytes, bytes + size);
   };
-  put(font_generation);
+  put(glyph_state);
   put(d.DisplayPos.x), put(d.DisplayPos.y), put(d.DisplaySize.x), put(d.DisplaySize.y);
   put(d.FramebufferScale.x), put(d.FramebufferScale.y), put(d.CmdListsCount);
   for (int n = 0; n < d.CmdListsCount; ++n) {
@@ -249,10 +249,12 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     snap_glyphs_to_pixels(*ImGui::GetDrawData(), io.Fonts->TexID);
     // A frame that would show the picture already on screen is neither
     // rendered nor presented: a software renderer would spend a core on it.
-    // Input that changes nothing, a stage between two blink steps, an overlay
-    // at rest all come here; the wait below stays the same.
+    // Input that changes nothing and a page or a dialog at rest come here;
+    // the wait below stays the same. A glyph page started afresh may hold
+    // other glyphs at the same places: that counts as a change.
+    const std::size_t glyphs = stage_font_generation() * 1000003u + glyph_cache_stats().resets;
     const bool unchanged =
-        shown.same_as_last(*ImGui::GetDrawData(), stage_font_generation()) && !app->window.capture;
+        shown.same_as_last(*ImGui::GetDrawData(), glyphs) && !app->window.capture;
     if (!unchanged) {
       int w = 0, h = 0;
       window.drawable_size(w, h);
