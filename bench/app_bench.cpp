@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "app/app.h"
-#include "app/fonts.h"
+#include "app/frame.h"
 #include "platform/platform.h"
+#include "ui/fonts.h"
 
 namespace {
 

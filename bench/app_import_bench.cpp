@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "../tests/imgui_headless.h"
-#include "app/app.h"
-#include "app/import.h"
+#include "app/frame.h"
+#include "core/import.h"
 #include "import_bench_files.h"
 #include "platform/platform.h"
 
@@ -62,17 +62,17 @@ void drop_and_wait(benchmark::State& state, const std::string& file_name,
   double longest = 0.0, total = 0.0;
   int frames = 0;
   for (auto _ : state) {
-    app->import_dialog.reset();
+    app->importing.dialog.reset();
     kv::FrameInput drop;
     drop.dropped = {path};
     const Clock::time_point start = Clock::now();
     double longest_here = frame(drop);
     int n = 1;
-    while (!app->import_dialog) {
+    while (!app->importing.dialog) {
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
       longest_here = std::max(longest_here, frame({}));
       ++n;
-      if (!kv::import_reading(*app) && !app->import_dialog) {
+      if (!kv::import_reading(*app) && !app->importing.dialog) {
         state.SkipWithError("the file did not open");
         break;
       }

@@ -1,6 +1,7 @@
 // What a long list costs the App, measured on the paths a user takes: an idle
 // desktop frame with the list tab shown (the list editor not being edited),
-// the frame in which start is pressed, and a press itself (`press_start`:
+// an idle frame of the mobile settings page (list and rank tabs), the frame
+// in which start is pressed, the frame after an edit, and a press itself (`press_start`:
 // the pot refreshed, the press planned, `draw_one` with its own refresh, the
 // winner chosen and the wheel sampled or the balls loaded).
 //
@@ -19,11 +20,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
-#include "app/press.h"
+#include "app/frame.h"
+#include "core/draw_phase.h"
+#include "core/press.h"
 #include "model/pot.h"
 #include "platform/platform.h"
-#include "stage/draw_phase.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ class ListApp {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    app->saving_enabled = false;
-    app->tab = 0;
+    app->save.enabled = false;
+    app->ui.tab = 0;
 
     kv::DrawList& list = app->data.lists[0];
     list.text = names_text(lines);
@@ -107,7 +108,7 @@ class ListApp {
   // Back to rest after a press: no show running, no celebration.
   void back_to_idle() {
     app->phase = kv::Idle{};
-    app->remaining = 0;
+    app->press.remaining = 0;
     app->celebration = kv::Celebration{};
   }
 
@@ -162,6 +163,33 @@ BENCHMARK(BM_PressFrame)
     ->Args({555'000, 1})
     ->Unit(benchmark::kMillisecond);
 
+// An idle frame of the mobile settings page, on its list tab (0) or its
+// rank tab (1), a phone-sized window.
+void BM_MobilePageFrame(benchmark::State& state) {
+  kv::set_mobile_layout(true);
+  {
+    ListApp s(static_cast<std::size_t>(state.range(0)), kv::ListMode::Wheel, false);
+    ImGui::GetIO().DisplaySize = ImVec2(400, 720);
+    s.app->ui.settings_page = true;
+    s.app->ui.tab = static_cast<std::size_t>(state.range(1));
+    for (int i = 0; i < 3; ++i) s.frame();
+    for (auto _ : state) {
+      state.PauseTiming();
+      s.frame(&state);
+      state.ResumeTiming();
+    }
+    if (s.app->save.at) state.SkipWithError("an idle frame marked the data changed");
+  }
+  kv::set_mobile_layout(false);
+}
+BENCHMARK(BM_MobilePageFrame)
+    ->ArgNames({"lines", "tab"})
+    ->Args({120, 0})
+    ->Args({555'000, 0})
+    ->Args({120, 1})
+    ->Args({555'000, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // ---- the press ----
 
 // `press_start` whole, as Space or the start button calls it.
@@ -205,6 +233,31 @@ void BM_RefreshAfterEdit(benchmark::State& state) {
     kv::refresh_pot(*s.app);
   }
 }
+// The frame after an edit of the list text (the edit itself not timed): the
+// frame gives the glyph set the text it may not have seen. The font atlas is
+// ImGui's own here, so what is timed is finding that text, not decoding it.
+void BM_FrameAfterEdit(benchmark::State& state) {
+  ListApp s(static_cast<std::size_t>(state.range(0)), kv::ListMode::Wheel, false);
+  std::string& text = s.app->data.lists[0].text;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (text.back() == '\n')
+      text += "新來的";
+    else
+      text.erase(text.size() - 9);
+    kv::refresh_pot(*s.app);
+    kv::mark_dirty(*s.app);
+    s.frame(&state);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FrameAfterEdit)
+    ->ArgName("lines")
+    ->Arg(120)
+    ->Arg(50'000)
+    ->Arg(555'000)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RefreshAfterEdit)
     ->ArgNames({"lines", "machine"})
     ->Args({50'000, 0})

@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
-#include "app/fonts.h"
+#include "app/frame.h"
+#include "core/draw_phase.h"
 #include "model/data_file.h"
 #include "platform/platform.h"
-#include "stage/draw_phase.h"
+#include "ui/fonts.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ void BM_FrameWithLongTexts(benchmark::State& state) {
   kv::CreationContext ctx;
   ctx.start_audio = false;
   auto app = kv::create_app(ctx, {}, path);
-  app->tab = 1;  // the rules tab: the rank's name and prize in their fields
-  app->press_records = {0};
+  app->ui.tab = 1;  // the rules tab: the rank's name and prize in their fields
+  app->press.records = {0};
   app->phase = kv::ResultsShown{1.0};
 
   kv::FrameInput input;

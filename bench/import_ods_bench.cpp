@@ -1,7 +1,7 @@
 // Reading a large OpenDocument spreadsheet: 100,000 rows of five columns (a
 // name, a number, a decimal, a date and a boolean), deflated as an office
 // suite saves it, then the trailing empty repeats such files end with.
-// Target: under 1.5 s per read.
+// Target: under 0.4 s per read.
 #include <benchmark/benchmark.h>
 
 #include <string>

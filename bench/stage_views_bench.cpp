@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "stage/glyph_cache.h"
 #include "stage/machine_view.h"
 #include "stage/wheel_view.h"
@@ -47,11 +47,11 @@ void BM_WheelFrame120Cells(benchmark::State& state) {
   Headless h;
   kv::App app;
   for (int i = 0; i < 120; ++i)
-    app.wheel_cells.push_back({i % 2 ? "王小明" + std::to_string(i) : "陳美玲", 1});
+    app.wheel.cells.push_back({i % 2 ? "王小明" + std::to_string(i) : "陳美玲", 1});
   app.phase = kv::Spinning{};
   for (auto _ : state) {
     app.now += 1.0 / 60.0;
-    app.rotation += 0.05;
+    app.wheel.rotation += 0.05;
     h.frame(
         [&](ImDrawList* dl) { benchmark::DoNotOptimize(kv::paint_wheel_view(dl, kFrame, app)); });
   }
@@ -76,9 +76,9 @@ void BM_MachineFrame45BallsAndBoard(benchmark::State& state) {
       app.data.records.push_back(r);
     }
   for (int i = 0; i < 45; ++i)
-    app.machine.balls.push_back({std::to_string(1000 + i), static_cast<std::size_t>(i % 6),
-                                 0.1f * static_cast<float>(i % 9) - 0.4f, 0.2f, 0, 0});
-  app.machine_winner = "王小明";
+    app.machine.sim.balls.push_back({std::to_string(1000 + i), static_cast<std::size_t>(i % 6),
+                                     0.1f * static_cast<float>(i % 9) - 0.4f, 0.2f, 0, 0});
+  app.machine.winner = "王小明";
   for (auto _ : state) {
     app.now += 1.0 / 60.0;
     h.frame(

@@ -28,32 +28,24 @@ if [ -f "$stamp" ]; then exit 0; fi
 
 # Source packages through a private apt configuration, as fetch_imgui.sh does:
 # the system's apt setup is left alone.
+source "$root/scripts/apt_lib.sh"
 work="$deps/apt"
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-bash "$(dirname "$0")/private_apt_sources.sh" "$work"
-apt_opts=(
-  -o "Dir::Etc::sourcelist=$work/sources.list"
-  -o "Dir::Etc::sourceparts=$work/sources.list.d"
-  -o "Dir::State::Lists=$work/lists"
-  -o "Dir::Cache=$work/cache"
-  -o "APT::Sandbox::User=root"
-  -o "Debug::NoLocking=1"
-)
+kv_private_apt "$work"
 unpacked() { find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n 1; }
 # The newest version whose files can be had: a mirror may list a security
 # update whose source it does not carry.
 fetch_source() {
   local pkg=$1 versions=$2 v
   [ -n "$versions" ] ||
-    versions=$(apt-cache "${apt_opts[@]}" showsrc "$pkg" | sed -n 's/^Version: //p' | sort -V -r -u)
+    versions=$(apt-cache "${kv_apt_opts[@]}" showsrc "$pkg" | sed -n 's/^Version: //p' | sort -V -r -u)
   for v in $versions; do
-    (cd "$work/src" && apt-get "${apt_opts[@]}" source -qq "$pkg=$v" >/dev/null 2>&1) && return 0
+    (cd "$work/src" && apt-get "${kv_apt_opts[@]}" source -qq "$pkg=$v" >/dev/null 2>&1) && return 0
   done
   echo "build_win_deps: no source package of $pkg could be fetched" >&2
   return 1
 }
 if [ -z "$(unpacked expat)" ] || [ -z "$(unpacked freetype)" ]; then
-  apt-get "${apt_opts[@]}" update -qq
+  apt-get "${kv_apt_opts[@]}" update -qq
   [ -n "$(unpacked expat)" ] || fetch_source expat "$expat_version"
   [ -n "$(unpacked freetype)" ] || fetch_source freetype "$freetype_version"
 fi

@@ -19,19 +19,11 @@ if ! command -v dpkg-source >/dev/null; then
   exit 1
 fi
 
+source "$(dirname "$0")/apt_lib.sh"
 work="$dest/apt"
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-bash "$(dirname "$0")/private_apt_sources.sh" "$work"
-apt_opts=(
-  -o "Dir::Etc::sourcelist=$work/sources.list"
-  -o "Dir::Etc::sourceparts=$work/sources.list.d"
-  -o "Dir::State::Lists=$work/lists"
-  -o "Dir::Cache=$work/cache"
-  -o "APT::Sandbox::User=root"
-  -o "Debug::NoLocking=1"
-)
-apt-get "${apt_opts[@]}" update -qq
-(cd "$work/src" && apt-get "${apt_opts[@]}" source -qq "imgui=$version")
+kv_private_apt "$work"
+apt-get "${kv_apt_opts[@]}" update -qq
+(cd "$work/src" && apt-get "${kv_apt_opts[@]}" source -qq "imgui=$version")
 
 unpacked=$(find "$work/src" -maxdepth 2 -name imgui.cpp -printf '%h\n' | head -n 1)
 if [ -z "$unpacked" ]; then

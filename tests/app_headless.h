@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "app/app.h"
-#include "app/launch.h"
+#include "app/frame.h"
+#include "core/launch.h"
 #include "imgui_headless.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"

@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
-#include "app/app.h"
-#include "app/import.h"
+#include "app/frame.h"
 #include "app_headless.h"
+#include "core/import.h"
 #include "import/import_source.h"
 #include "import/workbook.h"
+#include "import_dialog_items.h"
 #include "model/pot.h"
 #include "panels/import_dialog.h"
 #include "platform/fake/fake_platform.h"
@@ -85,25 +88,26 @@ class AppImport : public testing_headless::HeadlessAppTest {
   void SetUp() override {
     HeadlessAppTest::SetUp();
     create_app_from("Korvane-Ruvella資料.dat");
-    watch_import_dialog(&rects);
+    items.emplace();
   }
   void TearDown() override {
-    watch_import_dialog(nullptr);
+    items.reset();
     HeadlessAppTest::TearDown();
   }
 
   void frame(FrameInput input = {}) {
     t += 0.05;
     input.time = t;
-    rects.clear();
+    items->clear();
     app_frame(input);
   }
 
   // Hover, press and release over a control of the dialog.
   void click(const std::string& key) {
     frame();
-    ASSERT_TRUE(rects.count(key)) << key << " is not on screen";
-    testing_headless::click_frames(testing_headless::centre_of(rects.at(key)), [&] { frame(); });
+    ASSERT_TRUE(import_rect(key).has_value()) << key << " is not on screen";
+    testing_headless::click_frames(testing_headless::centre_of(import_rect(key).value()),
+                                   [&] { frame(); });
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
   }
 
@@ -125,34 +129,38 @@ class AppImport : public testing_headless::HeadlessAppTest {
 
   DrawList& list() { return *current_list(app->data); }
 
-  ImportDialogRects rects;
+  std::optional<std::array<float, 4>> import_rect(const std::string& key) const {
+    return testing_headless::import_dialog_rect(*items, key);
+  }
+
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
   double t = 1.0;
 };
 
 TEST_F(AppImport, DroppedCsvReplacesTheListAfterTheUsersChoices) {
   list().use_numbers = true;  // a number list becomes a text list
   drop(test_data("import_header.csv"));
-  ASSERT_TRUE(app->import_dialog);
-  EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
+  ASSERT_TRUE(app->importing.dialog);
+  EXPECT_EQ(app->importing.dialog->source_name, "import_header.csv");
   frame();
-  ASSERT_TRUE(rects.count("impcol")) << "the dialog is shown";
+  ASSERT_TRUE(import_rect("impcol").has_value()) << "the dialog is shown";
 
   click("重複的只留一筆");
   click("impcol2");
   click("impcol2/2");
   click("取代目前名單");
-  EXPECT_FALSE(app->import_dialog);
+  EXPECT_FALSE(app->importing.dialog);
   EXPECT_EQ(list().text,
             "王小明 業務部\n李美玲 會計部\n陳志豪 業務部\n林怡君 研發部\n黃大偉 研發部\n"
             "王小明 行政部\n張雅婷 會計部\n吳建宏 業務部");
   EXPECT_FALSE(list().use_numbers);
-  EXPECT_EQ(app->entries.size(), 8u);
-  EXPECT_EQ(app->pot.size(), 8u);
-  EXPECT_EQ(app->notice, "已匯入 8 筆");
-  ASSERT_TRUE(app->save_at);
-  EXPECT_DOUBLE_EQ(*app->save_at, app->now + 0.8);
+  EXPECT_EQ(app->derived.entries.size(), 8u);
+  EXPECT_EQ(app->derived.pot.size(), 8u);
+  EXPECT_EQ(app->notice.text, "已匯入 8 筆");
+  ASSERT_TRUE(app->save.at);
+  EXPECT_DOUBLE_EQ(*app->save.at, app->now + 0.8);
   frame();
-  EXPECT_FALSE(rects.count("impcol")) << "the dialog is gone";
+  EXPECT_FALSE(import_rect("impcol").has_value()) << "the dialog is gone";
 }
 
 TEST_F(AppImport, DedupedImportAppendsAfterTheCurrentText) {
@@ -161,7 +169,7 @@ TEST_F(AppImport, DedupedImportAppendsAfterTheCurrentText) {
   click("重複的只留一筆");
   click("加在後面");
   EXPECT_EQ(list().text, "老闆\n王小明\n李美玲\n陳志豪\n林怡君\n黃大偉\n張雅婷\n吳建宏");
-  EXPECT_EQ(app->notice, "已匯入 7 筆");
+  EXPECT_EQ(app->notice.text, "已匯入 7 筆");
 }
 
 TEST_F(AppImport, EachSourceKindOpensTheDialogOnItsNames) {
@@ -175,10 +183,10 @@ TEST_F(AppImport, EachSourceKindOpensTheDialogOnItsNames) {
       {"import_two_sheets.xlsx", 1, {"王小明", "李美玲", "陳志豪"}},
   };
   for (const auto& c : cases) {
-    app->import_dialog.reset();
+    app->importing.dialog.reset();
     read(test_data(c.file));
-    ASSERT_TRUE(app->import_dialog) << c.file << ": " << app->notice.value_or("");
-    const ImportPreview& p = *app->import_dialog;
+    ASSERT_TRUE(app->importing.dialog) << c.file << ": " << app->notice.text.value_or("");
+    const ImportPreview& p = *app->importing.dialog;
     EXPECT_EQ(p.sheet_index, c.sheet) << c.file;
     ASSERT_GE(p.entries.size(), 3u) << c.file;
     EXPECT_EQ(std::vector<std::string>(p.entries.begin(), p.entries.begin() + 3), c.first_three)
@@ -186,19 +194,19 @@ TEST_F(AppImport, EachSourceKindOpensTheDialogOnItsNames) {
   }
   // The UTF-16 file's last name lies outside the basic plane.
   read(test_data("import_utf16.txt"));
-  EXPECT_EQ(app->import_dialog->entries.back(), "𠮷野家");
+  EXPECT_EQ(app->importing.dialog->entries.back(), "𠮷野家");
 }
 
 TEST_F(AppImport, NothingChangesWhileADrawRuns) {
   const std::string before = list().text;
   drop(test_data("import_header.csv"));
-  ASSERT_TRUE(app->import_dialog);
+  ASSERT_TRUE(app->importing.dialog);
   app->phase = Waiting{1e9};
   click("取代目前名單");
   click("加在後面");
   EXPECT_EQ(list().text, before);
-  EXPECT_TRUE(app->import_dialog);
-  EXPECT_FALSE(app->save_at);
+  EXPECT_TRUE(app->importing.dialog);
+  EXPECT_FALSE(app->save.at);
   // Called directly it refuses too.
   bool open = true;
   apply_imported_names({"甲"}, open, *app, "");
@@ -206,7 +214,7 @@ TEST_F(AppImport, NothingChangesWhileADrawRuns) {
   EXPECT_EQ(list().text, before);
 
   click("取消");
-  EXPECT_FALSE(app->import_dialog);
+  EXPECT_FALSE(app->importing.dialog);
   EXPECT_EQ(list().text, before);
 }
 
@@ -217,19 +225,20 @@ TEST_F(AppImport, NothingToImportLeavesTheListAlone) {
   apply_imported_names({}, open, *app, "");
   EXPECT_TRUE(open);
   EXPECT_EQ(list().text, before);
-  EXPECT_FALSE(app->save_at);
+  EXPECT_FALSE(app->save.at);
 }
 
 TEST_F(AppImport, AFailedSourceKeepsTheOpenDialog) {
   read(test_data("import_header.csv"));
-  ASSERT_TRUE(app->import_dialog);
+  ASSERT_TRUE(app->importing.dialog);
   read(dir.file("missing.txt"));
-  EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
-  ASSERT_TRUE(app->notice);
-  EXPECT_NE(app->notice->find("「missing.txt」讀不到："), std::string::npos) << *app->notice;
+  EXPECT_EQ(app->importing.dialog->source_name, "import_header.csv");
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_NE(app->notice.text->find("「missing.txt」讀不到："), std::string::npos)
+      << *app->notice.text;
   // A new source replaces the open one.
   read(test_data("import_big5.txt"));
-  EXPECT_EQ(app->import_dialog->source_name, "import_big5.txt");
+  EXPECT_EQ(app->importing.dialog->source_name, "import_big5.txt");
 }
 
 TEST_F(AppImport, PasteOpensTheDialogOrSaysTheClipboardIsEmpty) {
@@ -243,23 +252,23 @@ TEST_F(AppImport, PasteOpensTheDialogOrSaysTheClipboardIsEmpty) {
       {std::string("姓名\n王小明、李四\n"), true},
   };
   for (const auto& c : cases) {
-    app->import_dialog.reset();
-    app->notice.reset();
+    app->importing.dialog.reset();
+    app->notice.text.reset();
     fake->failing.clear();
     if (c.clipboard)
       fake->clipboard = *c.clipboard;
     else
       fake->failing.insert("clipboard_text");
     paste_from_clipboard(*app);
-    EXPECT_EQ(app->import_dialog.has_value(), c.opens) << c.clipboard.value_or("(fails)");
+    EXPECT_EQ(app->importing.dialog.has_value(), c.opens) << c.clipboard.value_or("(fails)");
     if (!c.opens) {
-      EXPECT_EQ(app->notice, "剪貼簿裡沒有文字");
+      EXPECT_EQ(app->notice.text, "剪貼簿裡沒有文字");
     }
   }
-  ASSERT_TRUE(app->import_dialog);
-  EXPECT_EQ(app->import_dialog->source_name, "剪貼簿");
-  EXPECT_EQ(app->import_dialog->options.shape, TextShape::Split);
-  EXPECT_EQ(app->import_dialog->entries, (std::vector<std::string>{"姓名", "王小明", "李四"}));
+  ASSERT_TRUE(app->importing.dialog);
+  EXPECT_EQ(app->importing.dialog->source_name, "剪貼簿");
+  EXPECT_EQ(app->importing.dialog->options.shape, TextShape::Split);
+  EXPECT_EQ(app->importing.dialog->entries, (std::vector<std::string>{"姓名", "王小明", "李四"}));
 }
 
 TEST_F(AppImport, MobileBackKeyDropsTheDialogAndMobileLayoutShowsTheStepper) {
@@ -269,14 +278,14 @@ TEST_F(AppImport, MobileBackKeyDropsTheDialogAndMobileLayoutShowsTheStepper) {
   ImGui::GetIO().DisplaySize = ImVec2(400, 720);
   read(test_data("import_two_sheets.xlsx"));
   frame();
-  EXPECT_TRUE(rects.count("＋"));
-  EXPECT_FALSE(rects.count("impskip"));
-  ASSERT_TRUE(rects.count("impframe"));
-  EXPECT_GT(rects.at("impframe")[1], rects.at("取消")[3]);
+  EXPECT_TRUE(import_rect("＋").has_value());
+  EXPECT_FALSE(import_rect("impskip").has_value());
+  ASSERT_TRUE(import_rect("impframe").has_value());
+  EXPECT_GT(import_rect("impframe").value()[1], import_rect("取消").value()[3]);
   FrameInput back;
   back.back_pressed = true;
   frame(back);
-  EXPECT_FALSE(app->import_dialog);
+  EXPECT_FALSE(app->importing.dialog);
 }
 
 // ---- the read on the worker ----
@@ -290,28 +299,28 @@ TEST_F(AppImport, TheWindowGoesOnWhileAFileIsReadAndTheDialogOpensAfter) {
   background.focused = false;
   frame(background);
   EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0) << "the stage is painted";
-  ASSERT_TRUE(app->notice) << "from the second frame of the read on";
-  EXPECT_EQ(*app->notice, "正在讀取「import_two_sheets.xlsx」，請稍候…");
+  ASSERT_TRUE(app->notice.text) << "from the second frame of the read on";
+  EXPECT_EQ(*app->notice.text, "正在讀取「import_two_sheets.xlsx」，請稍候…");
   EXPECT_EQ(app->window.repaint_after, 0.05) << "polled in the background too";
   // The notice stays up however long the read takes.
   t += 10.0;
   frame();
   t += 10.0;
   frame();
-  EXPECT_TRUE(app->notice);
+  EXPECT_TRUE(app->notice.text);
 
   // A draw starts, the list changes, and a second file comes, all mid-read.
   const std::string before = list().text;
   FrameInput second;
   second.dropped = {test_data("import_header.csv")};
   frame(second);
-  EXPECT_EQ(app->notice, "還在讀「import_two_sheets.xlsx」，請等它讀完再匯入別的名單");
+  EXPECT_EQ(app->notice.text, "還在讀「import_two_sheets.xlsx」，請等它讀完再匯入別的名單");
   fake->clipboard = "甲\n乙";
   paste_from_clipboard(*app);
   list().text += "\n新來的";
   app->phase = Waiting{1e9};
   frame();
-  EXPECT_FALSE(app->import_dialog);
+  EXPECT_FALSE(app->importing.dialog);
   EXPECT_TRUE(import_reading(*app));
   EXPECT_FALSE(gate().reader_left()) << "every frame above ended while the reader ran";
 
@@ -319,15 +328,15 @@ TEST_F(AppImport, TheWindowGoesOnWhileAFileIsReadAndTheDialogOpensAfter) {
   ASSERT_TRUE(gate().wait_until(&ReadGate::left));
   finish_import_read(*app);
   EXPECT_FALSE(import_reading(*app));
-  ASSERT_TRUE(app->import_dialog) << app->notice.value_or("");
-  EXPECT_EQ(app->import_dialog->source_name, "import_two_sheets.xlsx");
-  EXPECT_EQ(app->import_dialog->sheet_index, 1u);
-  EXPECT_EQ(app->import_dialog->entries.front(), "王小明");
-  EXPECT_FALSE(app->notice) << "the read's own notices go with it";
+  ASSERT_TRUE(app->importing.dialog) << app->notice.text.value_or("");
+  EXPECT_EQ(app->importing.dialog->source_name, "import_two_sheets.xlsx");
+  EXPECT_EQ(app->importing.dialog->sheet_index, 1u);
+  EXPECT_EQ(app->importing.dialog->entries.front(), "王小明");
+  EXPECT_FALSE(app->notice.text) << "the read's own notices go with it";
   EXPECT_EQ(list().text, before + "\n新來的");
   // The dialog opens as it does during any draw: the import waits for the end.
   click("取代目前名單");
-  EXPECT_TRUE(app->import_dialog);
+  EXPECT_TRUE(app->importing.dialog);
   EXPECT_EQ(list().text, before + "\n新來的");
 }
 
@@ -337,16 +346,17 @@ TEST_F(AppImport, AReadDoneBetweenFramesOpensTheDialogInTheNextFrame) {
   start_import_read(*app, test_data("import_two_sheets.xlsx"), kHeldReaders);
   ASSERT_TRUE(gate().wait_until(&ReadGate::left));
   // The worker may still be storing what it read: the frame waits for nothing.
-  for (int i = 0; i < 200 && !app->import_dialog; ++i) {
+  for (int i = 0; i < 200 && !app->importing.dialog; ++i) {
     frame();
-    if (!app->import_dialog) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!app->importing.dialog) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(app->import_dialog);
-  EXPECT_EQ(app->import_dialog->source_name, "import_two_sheets.xlsx");
-  EXPECT_FALSE(app->notice.has_value() && app->notice->find("正在讀取") == std::string::npos)
-      << *app->notice;
+  ASSERT_TRUE(app->importing.dialog);
+  EXPECT_EQ(app->importing.dialog->source_name, "import_two_sheets.xlsx");
+  EXPECT_FALSE(app->notice.text.has_value() &&
+               app->notice.text->find("正在讀取") == std::string::npos)
+      << *app->notice.text;
   frame();
-  EXPECT_TRUE(rects.count("impsheet")) << "the dialog is shown";
+  EXPECT_TRUE(import_rect("impsheet").has_value()) << "the dialog is shown";
 }
 
 TEST_F(AppImport, ClosingMidReadDoesNotWaitForTheFile) {
@@ -377,13 +387,13 @@ TEST_F(AppImport, AReaderFailingOnTheWorkerGivesItsNotice) {
       {says_damaged, "「名單.xlsx」讀不出來（可能有設密碼或已損壞）：壞掉了"},
   };
   for (const auto& c : cases) {
-    app->notice.reset();
+    app->notice.text.reset();
     start_import_read(*app, dir.file("名單.xlsx"),
                       WorkbookReaders{c.reader, nullptr, nullptr, nullptr});
     finish_import_read(*app);
     EXPECT_FALSE(import_reading(*app));
-    EXPECT_FALSE(app->import_dialog);
-    EXPECT_EQ(app->notice, c.notice);
+    EXPECT_FALSE(app->importing.dialog);
+    EXPECT_EQ(app->notice.text, c.notice);
   }
 }
 

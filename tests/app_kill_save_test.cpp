@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "app/app.h"
-#include "app/launch.h"
+#include "core/app.h"
+#include "core/launch.h"
 #include "model/data_file.h"
 #include "model/model.h"
 #include "test_support.h"

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/app.h"
-#include "app/confirm.h"
+#include <optional>
+#include <string>
+
+#include "app/frame.h"
 #include "app/panels.h"
 #include "app_headless.h"
+#include "core/confirm.h"
+#include "layout_items.h"
 #include "model/entries.h"
 #include "model/model.h"
 #include "model/pot.h"
@@ -22,10 +26,10 @@ class Layout : public testing_headless::HeadlessAppTest {
 
   void SetUp() override {
     HeadlessAppTest::SetUp();
-    watch_layout(&watch);
+    items.emplace();
   }
   void TearDown() override {
-    watch_layout(nullptr);
+    items.reset();
     HeadlessAppTest::TearDown();
   }
 
@@ -46,14 +50,13 @@ class Layout : public testing_headless::HeadlessAppTest {
   void frame(FrameInput input = {}) {
     t += 0.05;
     input.time = t;
-    watch.items.clear();
-    watch.labels.clear();
+    items->clear();
     app_frame(input);
   }
 
   // Hover, press and release over a control drawn last frame.
   void click(const std::string& key) {
-    const LayoutWatch::Item* item = watch.find(key);
+    const testing_headless::ItemRecorder::Item* item = layout(key);
     ASSERT_TRUE(item) << key << " is not on screen";
     click_at(testing_headless::centre_of(item->rect));
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
@@ -75,7 +78,11 @@ class Layout : public testing_headless::HeadlessAppTest {
 
   int writes() { return fake->calls["replace_file"]; }
 
-  LayoutWatch watch;
+  const testing_headless::ItemRecorder::Item* layout(const std::string& key) const {
+    return testing_headless::layout_item(*items, key);
+  }
+
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
   double t = 1.0;
 };
 
@@ -86,29 +93,29 @@ TEST_F(Layout, ChoosingAListMakesItCurrentAndRebuildsThePot) {
     SCOPED_TRACE(mobile ? "mobile" : "desktop");
     create(mobile, mobile ? 400 : 1280, mobile ? 720 : 820);
     // The name editor of the list tab holds the keyboard: keep its tab away.
-    app->tab = 2;
-    app->rename_buffer = "舊名字";
+    app->ui.tab = 2;
+    app->ui.rename_buffer = "舊名字";
     const std::size_t last = app->data.lists.size() - 1;  // the 5-number list
     choose_list(last);
     EXPECT_EQ(app->data.current, last);
-    EXPECT_EQ(app->entries.size(), 5u);
-    EXPECT_EQ(app->pot.size(), 5u);
-    ASSERT_TRUE(app->save_at);
-    EXPECT_NEAR(*app->save_at, app->now + 0.8, 0.21);
+    EXPECT_EQ(app->derived.entries.size(), 5u);
+    EXPECT_EQ(app->derived.pot.size(), 5u);
+    ASSERT_TRUE(app->save.at);
+    EXPECT_NEAR(*app->save.at, app->now + 0.8, 0.21);
     if (!mobile) {
-      EXPECT_FALSE(app->rename_buffer);
+      EXPECT_FALSE(app->ui.rename_buffer);
     }
   }
 }
 
 TEST_F(Layout, ChoosingTheCurrentListChangesNothing) {
   create();
-  app->tab = 2;
-  app->rename_buffer = "舊名字";
+  app->ui.tab = 2;
+  app->ui.rename_buffer = "舊名字";
   choose_list(0);
   EXPECT_EQ(app->data.current, 0u);
-  EXPECT_FALSE(app->save_at);
-  EXPECT_TRUE(app->rename_buffer);
+  EXPECT_FALSE(app->save.at);
+  EXPECT_TRUE(app->ui.rename_buffer);
 }
 
 TEST_F(Layout, ListBarsTakeNoInputDuringADraw) {
@@ -117,21 +124,21 @@ TEST_F(Layout, ListBarsTakeNoInputDuringADraw) {
     create(mobile, mobile ? 400 : 1280, mobile ? 720 : 820);
     start_a_long_draw();
     frame();
-    ASSERT_TRUE(watch.find("list"));
-    EXPECT_FALSE(watch.find("list")->enabled);
+    ASSERT_TRUE(layout("list"));
+    EXPECT_FALSE(layout("list")->enabled);
     click("list");
-    EXPECT_FALSE(watch.find("list/item/0")) << "the popup opened";
+    EXPECT_FALSE(layout("list/item/0")) << "the popup opened";
     click("mode/machine");
     EXPECT_EQ(app->data.current, 0u);
     EXPECT_EQ(current_list(app->data)->mode, ListMode::Wheel);
-    EXPECT_FALSE(app->save_at);
+    EXPECT_FALSE(app->save.at);
     if (mobile) {
       click("settings");
-      EXPECT_FALSE(app->settings_page);
+      EXPECT_FALSE(app->ui.settings_page);
     } else {
       // The menu stays usable: full screen still switches on.
       click("menu/fullscreen");
-      EXPECT_TRUE(app->fullscreen);
+      EXPECT_TRUE(app->ui.fullscreen);
     }
   }
 }
@@ -141,7 +148,7 @@ TEST_F(Layout, ModeSwitchRebuildsAndSavesOnceAfterTheLastChange) {
   const int before = writes();
   click("mode/machine");
   EXPECT_EQ(current_list(app->data)->mode, ListMode::Machine);
-  EXPECT_FALSE(app->machine.balls.empty());
+  EXPECT_FALSE(app->machine.sim.balls.empty());
   click("mode/wheel");
   EXPECT_EQ(current_list(app->data)->mode, ListMode::Wheel);
   for (int i = 0; i < 20; ++i) frame();  // one second
@@ -161,7 +168,7 @@ TEST_F(Layout, DesktopFaceCutsLongNamesTheMenuShowsThemWhole) {
   for (const auto& c : cases) {
     current_list(app->data)->name = c.name;
     frame();
-    EXPECT_TRUE(watch.has_label(c.face)) << c.name;
+    EXPECT_TRUE(items->shown_text(c.face)) << c.name;
   }
 }
 
@@ -184,15 +191,15 @@ TEST_F(Layout, NarrowComboWidthFollowsTheStrip) {
 
 TEST_F(Layout, StripOffersFullScreenOnlyWhenWide) {
   create(true, 400, 720);
-  EXPECT_FALSE(watch.find("fullscreen"));
-  ASSERT_TRUE(watch.find("settings"));
+  EXPECT_FALSE(layout("fullscreen"));
+  ASSERT_TRUE(layout("settings"));
   click("settings");
-  EXPECT_TRUE(app->settings_page);
+  EXPECT_TRUE(app->ui.settings_page);
 
   create(true, 800, 720);
-  ASSERT_TRUE(watch.find("fullscreen"));
+  ASSERT_TRUE(layout("fullscreen"));
   click("fullscreen");
-  EXPECT_TRUE(app->fullscreen);
+  EXPECT_TRUE(app->ui.fullscreen);
   EXPECT_FALSE(app->window.fullscreen) << "the mobile strip sends no window command";
 }
 
@@ -203,7 +210,7 @@ TEST_F(Layout, TabButtonsChooseTheTabAlsoDuringADraw) {
   start_a_long_draw();
   for (std::size_t i : {2u, 3u, 0u, 1u}) {
     click("tab/" + std::to_string(i));
-    EXPECT_EQ(app->tab, i);
+    EXPECT_EQ(app->ui.tab, i);
   }
 }
 
@@ -219,7 +226,7 @@ TEST_F(Layout, MuteSwitchSetsTheMasterGainAndSavesOnce) {
   click("menu/mute");
   EXPECT_FALSE(app->data.muted);
   EXPECT_EQ(app->audio.shared->master_gain, 0.5f);
-  ASSERT_TRUE(app->save_at);
+  ASSERT_TRUE(app->save.at);
   EXPECT_EQ(writes(), before);
   for (int i = 0; i < 20; ++i) frame();
   EXPECT_EQ(writes(), before + 1);
@@ -229,25 +236,25 @@ TEST_F(Layout, NoDeviceWarningOnlyWhileSoundIsOn) {
   create();
   app->audio.shared->no_device = true;
   frame();
-  EXPECT_TRUE(watch.has_label("沒有音效裝置"));
+  EXPECT_TRUE(items->shown_text("沒有音效裝置"));
   app->data.muted = true;
   frame();
-  EXPECT_FALSE(watch.has_label("沒有音效裝置"));
+  EXPECT_FALSE(items->shown_text("沒有音效裝置"));
   app->audio.shared->no_device = false;
   app->data.muted = false;
   frame();
-  EXPECT_FALSE(watch.has_label("沒有音效裝置"));
+  EXPECT_FALSE(items->shown_text("沒有音效裝置"));
 }
 
 TEST_F(Layout, FullScreenButtonAsksTheWindowAndHidesTheMenu) {
   create();
-  click_at(testing_headless::centre_of(watch.find("menu/fullscreen")->rect));
-  EXPECT_TRUE(app->fullscreen);
+  click_at(testing_headless::centre_of(layout("menu/fullscreen")->rect));
+  EXPECT_TRUE(app->ui.fullscreen);
   ASSERT_TRUE(app->window.fullscreen);
   EXPECT_TRUE(*app->window.fullscreen);
   frame();
-  EXPECT_FALSE(watch.find("menu/fullscreen"));
-  EXPECT_FALSE(watch.find("list"));
+  EXPECT_FALSE(layout("menu/fullscreen"));
+  EXPECT_FALSE(layout("list"));
 }
 
 // ---- confirm step ----
@@ -272,8 +279,8 @@ TEST_F(Layout, DesktopConfirmActsOnlyOnYes) {
     const DrawList* now_current = current_list(app->data);
     ASSERT_TRUE(now_current);
     EXPECT_EQ(app->data.current, yes ? lists - 2 : lists - 1);
-    EXPECT_EQ(app->entries.size(), build_entries(*now_current).size());
-    EXPECT_EQ(app->save_at.has_value(), yes);
+    EXPECT_EQ(app->derived.entries.size(), build_entries(*now_current).size());
+    EXPECT_EQ(app->save.at.has_value(), yes);
   }
 }
 
@@ -288,7 +295,7 @@ TEST_F(Layout, DesktopConfirmWithoutASystemBoxAsksInTheWindow) {
   EXPECT_EQ(app->data.lists.size(), lists);
   frame();
   frame();
-  EXPECT_TRUE(watch.find("confirm/ok")) << "the box shows in the window";
+  EXPECT_TRUE(layout("confirm/ok")) << "the box shows in the window";
   // Space and Escape belong to the box while it waits: no draw starts under it.
   FrameInput keys;
   keys.space_pressed = true;
@@ -322,7 +329,7 @@ TEST_F(Layout, MobileConfirmWaitsForTheBoxButtons) {
     EXPECT_FALSE(app->pending_confirm);
     EXPECT_EQ(app->data.lists.size(), lists - c.lists_removed);
     frame();
-    EXPECT_FALSE(watch.find("confirm/ok")) << "the box is gone";
+    EXPECT_FALSE(layout("confirm/ok")) << "the box is gone";
   }
 }
 
@@ -347,11 +354,11 @@ TEST_F(Layout, MobileConfirmKeepsOnlyTheLastQuestionAndTheBackKeyDropsIt) {
   frame(back);
   EXPECT_FALSE(app->pending_confirm);
   frame();
-  EXPECT_FALSE(watch.find("confirm/ok"));
+  EXPECT_FALSE(layout("confirm/ok"));
   EXPECT_EQ(app->data.lists.size(), lists);
   // The panels under the dropped box take input again.
   click("settings");
-  EXPECT_TRUE(app->settings_page);
+  EXPECT_TRUE(app->ui.settings_page);
 }
 
 TEST_F(Layout, RestartRoundReportsSuccessOnlyWhenTheSaveWorked) {
@@ -365,8 +372,8 @@ TEST_F(Layout, RestartRoundReportsSuccessOnlyWhenTheSaveWorked) {
     app->data.records.push_back(r);
     confirm_then_apply(*app, "重新開始一輪？", ConfirmAction::RestartRound, 0);
     EXPECT_FALSE(app->data.records.back().in_round);
-    ASSERT_TRUE(app->notice);
-    EXPECT_EQ(*app->notice == "已重新開始一輪", !fail) << *app->notice;
+    ASSERT_TRUE(app->notice.text);
+    EXPECT_EQ(*app->notice.text == "已重新開始一輪", !fail) << *app->notice.text;
     fake->failing.clear();
   }
 }

@@ -8,16 +8,19 @@
 
 #include <array>
 #include <cfloat>
+#include <optional>
 #include <string>
 
-#include "app/app.h"
-#include "app/import.h"
+#include "app/frame.h"
 #include "app/panels.h"
 #include "app_headless.h"
+#include "core/celebration.h"
+#include "core/import.h"
+#include "import_dialog_items.h"
 #include "kv_theme/theme.h"
+#include "layout_items.h"
 #include "model/pot.h"
 #include "panels/import_dialog.h"
-#include "stage/celebration.h"
 
 namespace kv {
 namespace {
@@ -30,12 +33,10 @@ class Look : public HeadlessAppTest {
 
   void SetUp() override {
     HeadlessAppTest::SetUp();
-    watch_import_dialog(&rects);
-    watch_layout(&watch);
+    items.emplace();
   }
   void TearDown() override {
-    watch_layout(nullptr);
-    watch_import_dialog(nullptr);
+    items.reset();
     HeadlessAppTest::TearDown();
   }
 
@@ -52,9 +53,7 @@ class Look : public HeadlessAppTest {
   void frame(FrameInput input = {}) {
     t += 0.05;
     input.time = t;
-    rects.clear();
-    watch.items.clear();
-    watch.labels.clear();
+    items->clear();
     app_frame(input);
   }
 
@@ -63,8 +62,14 @@ class Look : public HeadlessAppTest {
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
   }
 
-  ImportDialogRects rects;
-  LayoutWatch watch;
+  const testing_headless::ItemRecorder::Item* layout(const std::string& key) const {
+    return testing_headless::layout_item(*items, key);
+  }
+  std::optional<std::array<float, 4>> import_rect(const std::string& key) const {
+    return testing_headless::import_dialog_rect(*items, key);
+  }
+
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
   double t = 1.0;
 };
 
@@ -147,19 +152,19 @@ TEST_F(Look, ImportButtonsStayInsideTheSmallestDesktopWindow) {
   ASSERT_TRUE(dialog);
   const float bottom = std::min(dialog->Pos.y + dialog->Size.y, 560.0f);
   for (const char* key : {"取代目前名單", "加在後面", "取消"}) {
-    ASSERT_TRUE(rects.count(key)) << key;
-    const auto& r = rects.at(key);
+    ASSERT_TRUE(import_rect(key).has_value()) << key;
+    const auto r = import_rect(key).value();
     EXPECT_GE(r[1], dialog->Pos.y) << key;
     EXPECT_LE(r[3], bottom) << key << " falls below the dialog";
   }
-  ASSERT_TRUE(rects.count("impframe"));
-  EXPECT_GE(rects.at("impframe")[3] - rects.at("impframe")[1], 64.0f)
+  ASSERT_TRUE(import_rect("impframe").has_value());
+  EXPECT_GE(import_rect("impframe").value()[3] - import_rect("impframe").value()[1], 64.0f)
       << "the preview still shows rows";
   EXPECT_EQ(dialog->ScrollMax.y, 0.0f) << "at this size the preview gives way, nothing scrolls";
 
   // The buttons can be clicked where they are.
-  click_at(testing_headless::centre_of(rects.at("取消")));
-  EXPECT_FALSE(app->import_dialog.has_value());
+  click_at(testing_headless::centre_of(import_rect("取消").value()));
+  EXPECT_FALSE(app->importing.dialog.has_value());
 }
 
 TEST_F(Look, EscapeCancelsTheImportDialog) {
@@ -167,27 +172,27 @@ TEST_F(Look, EscapeCancelsTheImportDialog) {
   const std::string before = current_list(app->data)->text;
   open_import_preview(*app, "名單.csv", long_table(), {});
   frame();
-  ASSERT_TRUE(app->import_dialog.has_value());
+  ASSERT_TRUE(app->importing.dialog.has_value());
   FrameInput esc;
   esc.escape_pressed = true;
   frame(esc);
-  EXPECT_FALSE(app->import_dialog.has_value());
+  EXPECT_FALSE(app->importing.dialog.has_value());
   EXPECT_EQ(current_list(app->data)->text, before);
-  EXPECT_FALSE(app->save_at.has_value());
+  EXPECT_FALSE(app->save.at.has_value());
 
   // With one of its combo lists open, Escape closes the list first.
   open_import_preview(*app, "名單.csv", long_table(), {});
   frame();
   frame();
-  ASSERT_TRUE(rects.count("impcol"));
-  click_at(testing_headless::centre_of(rects.at("impcol")));
+  ASSERT_TRUE(import_rect("impcol").has_value());
+  click_at(testing_headless::centre_of(import_rect("impcol").value()));
   ASSERT_TRUE(ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId));
   frame(esc);
-  EXPECT_TRUE(app->import_dialog.has_value());
+  EXPECT_TRUE(app->importing.dialog.has_value());
   frame();
   EXPECT_FALSE(ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId));
   frame(esc);
-  EXPECT_FALSE(app->import_dialog.has_value());
+  EXPECT_FALSE(app->importing.dialog.has_value());
 }
 
 // ---- styling ----
@@ -260,9 +265,11 @@ TEST_F(Look, ImportDialogIsOutlinedLikeAWindowAndItsIconsAreIdleFilled) {
   for (bool mobile : {false, true}) {
     SCOPED_TRACE(mobile ? "mobile" : "desktop");
     if (app) {
+      items.reset();
       app.reset();
       ImGui::DestroyContext();
       testing_headless::create_headless_context(ImVec2(900, 560));
+      items.emplace();
     }
     create(mobile ? 400 : 900, mobile ? 720 : 560, mobile);
     open_import_preview(*app, "名單.csv", long_table(), {});
@@ -279,8 +286,8 @@ TEST_F(Look, ImportDialogIsOutlinedLikeAWindowAndItsIconsAreIdleFilled) {
 
     // The check box: a square in the idle widgets' colour, 20 points on a phone
     // and as high as the row on the desktop, in a row as high as the buttons.
-    ASSERT_TRUE(rects.count("重複的只留一筆"));
-    const ImRect item = rect_of(rects.at("重複的只留一筆"));
+    ASSERT_TRUE(import_rect("重複的只留一筆").has_value());
+    const ImRect item = rect_of(import_rect("重複的只留一筆").value());
     EXPECT_NEAR(item.GetHeight(), ImGui::GetFrameHeight(), 0.5f);
     const ImRect box = vertices_of(dl, theme_u32(2), item);
     ASSERT_LT(box.Min.x, FLT_MAX) << "no idle fill in theme colour 2";
@@ -298,7 +305,7 @@ TEST_F(Look, ListComboKeepsItsItemsOffThePopupOutline) {
     app->data.lists.back().name = "名單" + std::to_string(i);
   }
   frame();
-  const LayoutWatch::Item* combo = watch.find("list");
+  const testing_headless::ItemRecorder::Item* combo = layout("list");
   ASSERT_TRUE(combo);
   click_at(testing_headless::centre_of(combo->rect));
   frame();
@@ -307,8 +314,9 @@ TEST_F(Look, ListComboKeepsItsItemsOffThePopupOutline) {
   ImGuiWindow* popup = g.OpenPopupStack.back().Window;
   ASSERT_TRUE(popup);
   const std::size_t last = app->data.lists.size() - 1;
-  const LayoutWatch::Item* first_item = watch.find("list/item/0");
-  const LayoutWatch::Item* last_item = watch.find("list/item/" + std::to_string(last));
+  const testing_headless::ItemRecorder::Item* first_item = layout("list/item/0");
+  const testing_headless::ItemRecorder::Item* last_item =
+      layout("list/item/" + std::to_string(last));
   ASSERT_TRUE(first_item && last_item);
   EXPECT_GE(first_item->rect[1], popup->Pos.y + 4) << "first item under the outline";
   EXPECT_LE(last_item->rect[3], popup->Pos.y + popup->Size.y - 4) << "last item cut";
@@ -316,7 +324,7 @@ TEST_F(Look, ListComboKeepsItsItemsOffThePopupOutline) {
 
 TEST_F(Look, ColourMenuDropsDownFromItsButton) {
   create(900, 560);
-  const LayoutWatch::Item* button = watch.find("menu/colour");
+  const testing_headless::ItemRecorder::Item* button = layout("menu/colour");
   ASSERT_TRUE(button);
   const ImRect b = rect_of(button->rect);
   // Clicked near its top edge: the menu still starts under the button.
@@ -334,7 +342,7 @@ TEST_F(Look, ColourMenuDropsDownFromItsButton) {
 
 TEST_F(Look, SelectedTabIsFramedInTheSelectionOutline) {
   create(900, 560);
-  const LayoutWatch::Item* tab = watch.find("tab/0");
+  const testing_headless::ItemRecorder::Item* tab = layout("tab/0");
   ASSERT_TRUE(tab);
   // The tab bar is drawn inside the side panel's inner region.
   const ImDrawList* side = nullptr;
@@ -360,8 +368,8 @@ TEST_F(Look, ConfirmBoxKeepsItsTextOffItsOutline) {
   frame();
   ImGuiWindow* box = ImGui::GetTopMostPopupModal();
   ASSERT_TRUE(box);
-  const LayoutWatch::Item* ok = watch.find("confirm/ok");
-  const LayoutWatch::Item* cancel = watch.find("confirm/cancel");
+  const testing_headless::ItemRecorder::Item* ok = layout("confirm/ok");
+  const testing_headless::ItemRecorder::Item* cancel = layout("confirm/cancel");
   ASSERT_TRUE(ok && cancel);
   EXPECT_GE(ok->rect[0], box->Pos.x + 6);
   EXPECT_LE(cancel->rect[2], box->Pos.x + box->Size.x - 6);

@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "app/app.h"
+#include "app/frame.h"
 #include "app_headless.h"
 #include "model/data_file.h"
 #include "model/pot.h"
@@ -80,7 +80,7 @@ TEST_F(StageFrames, WholePressOfThreeDrawsOnANoRepeatListWithRanks) {
     EXPECT_EQ(r.prize, "機車");
   }
   EXPECT_EQ(winners.size(), 3u);
-  EXPECT_EQ(app->pot.size(), 3u);
+  EXPECT_EQ(app->derived.pot.size(), 3u);
 
   // Let the overlay settle, then click where the start button is: the overlay
   // takes the pointer, so nothing happens.
@@ -136,8 +136,8 @@ class LongTextFrames : public testing_headless::HeadlessAppTest {
     EXPECT_TRUE(write_data_file(start, dir.file(file)).ok());
     create_app_from(file);
     EXPECT_EQ(app->data.lists[0].name.size(), list.name.size()) << "the stored name stays whole";
-    app->tab = 1;
-    app->press_records = {0};
+    app->ui.tab = 1;
+    app->press.records = {0};
     app->phase = ResultsShown{1.0};
     FrameInput input;
     for (double t : {0.5, 2.5, 2.6}) {

@@ -1,7 +1,5 @@
 // The App driven frame by frame without a window: an ImGui context with a
 // built font atlas and no renderer, a clock fed by the test.
-#include "app/app.h"
-
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -9,16 +7,17 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/fonts.h"
-#include "app/import.h"
-#include "app/press.h"
+#include "app/frame.h"
 #include "app_headless.h"
+#include "core/import.h"
+#include "core/press.h"
 #include "model/data_file.h"
 #include "model/entries.h"
 #include "model/pot.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "ui/fonts.h"
 
 namespace kv {
 namespace {
@@ -50,11 +49,11 @@ class AppFrames : public testing_headless::HeadlessAppTest {
 TEST_F(AppFrames, StartsFromDefaultsWithAFreshDataFolder) {
   create();
   EXPECT_FALSE(app->data.lists.empty());
-  EXPECT_FALSE(app->notice);
-  EXPECT_TRUE(app->save_allowed);
-  EXPECT_TRUE(app->saving_enabled);
-  EXPECT_FALSE(app->entries.empty());
-  EXPECT_EQ(app->pot.size(), app->entries.size());
+  EXPECT_FALSE(app->notice.text);
+  EXPECT_TRUE(app->save.allowed);
+  EXPECT_TRUE(app->save.enabled);
+  EXPECT_FALSE(app->derived.entries.empty());
+  EXPECT_EQ(app->derived.pot.size(), app->derived.entries.size());
   EXPECT_TRUE(ImGui::GetIO().IniFilename == nullptr);
   EXPECT_EQ(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard, 0);
 }
@@ -64,21 +63,21 @@ TEST_F(AppFrames, NoticeLastsSevenSecondsAfterItWasSet) {
   frame(10.0);
   set_notice(*app, "hello");
   frame(17.0);
-  EXPECT_EQ(app->notice, "hello");
+  EXPECT_EQ(app->notice.text, "hello");
   frame(17.001);
-  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->notice.text);
 }
 
 TEST_F(AppFrames, DamagedDataFileNoticeStaysUntilTwentySeconds) {
   ASSERT_TRUE(native_platform().write_file_flushed(data_path(), "\xFF\xFE garbage").ok());
   create();
-  ASSERT_TRUE(app->notice);
+  ASSERT_TRUE(app->notice.text);
   frame(19.9);
-  EXPECT_TRUE(app->notice);
+  EXPECT_TRUE(app->notice.text);
   frame(20.0);
-  EXPECT_TRUE(app->notice);
+  EXPECT_TRUE(app->notice.text);
   frame(20.01);
-  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->notice.text);
 }
 
 TEST_F(AppFrames, DebouncedSaveWritesOnceWhenItsTimeComes) {
@@ -92,7 +91,7 @@ TEST_F(AppFrames, DebouncedSaveWritesOnceWhenItsTimeComes) {
   EXPECT_EQ(writes(), 0);
   frame(2.3);  // due exactly now: written in this frame
   EXPECT_EQ(writes(), 1);
-  EXPECT_FALSE(app->save_at);
+  EXPECT_FALSE(app->save.at);
   frame(5.0);
   EXPECT_EQ(writes(), 1);
   LoadedData back = load_data_file(data_path());
@@ -111,14 +110,14 @@ TEST_F(AppFrames, ExitWritesOnlyWhenASaveIsPending) {
 TEST_F(AppFrames, UnreadableDataFileIsNeverOverwritten) {
   fs::create_directories(data_path());  // a folder where the file should be: unreadable
   create();
-  EXPECT_FALSE(app->save_allowed);
-  ASSERT_TRUE(app->notice);
+  EXPECT_FALSE(app->save.allowed);
+  ASSERT_TRUE(app->notice.text);
   mark_dirty(*app);
   frame(1.0);
   EXPECT_EQ(writes(), 0);
-  EXPECT_FALSE(app->save_at);
-  ASSERT_TRUE(app->notice);
-  EXPECT_NE(app->notice->find("不會存檔"), std::string::npos);
+  EXPECT_FALSE(app->save.at);
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_NE(app->notice.text->find("不會存檔"), std::string::npos);
   EXPECT_FALSE(save_now(*app).ok());
   on_exit(*app);
   EXPECT_EQ(fake->calls["write_file_flushed"], 0);
@@ -134,10 +133,10 @@ TEST_F(AppFrames, FailedSaveKeepsTheRecordsAndSaysSo) {
   frame(3.0);
   Status s = save_now(*app);
   EXPECT_FALSE(s.ok());
-  ASSERT_TRUE(app->notice);
-  EXPECT_EQ(app->notice->rfind("存檔失敗（", 0), 0u);
-  EXPECT_NE(app->notice->find("），紀錄還在畫面上，請先匯出"), std::string::npos);
-  EXPECT_EQ(app->notice_until, 10.0);
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_EQ(app->notice.text->rfind("存檔失敗（", 0), 0u);
+  EXPECT_NE(app->notice.text->find("），紀錄還在畫面上，請先匯出"), std::string::npos);
+  EXPECT_EQ(app->notice.until, 10.0);
   EXPECT_EQ(app->data.records.size(), 1u);
 }
 
@@ -159,8 +158,8 @@ TEST_F(AppFrames, DataOptionThatFailsFallsBackToTheDataFile) {
     launch.data = dir.file(c.name);
     create(launch);
     EXPECT_EQ(app->data.lists[0].name, "真正的存檔") << c.name;
-    EXPECT_TRUE(app->notice) << c.name;
-    EXPECT_TRUE(app->save_allowed) << c.name;
+    EXPECT_TRUE(app->notice.text) << c.name;
+    EXPECT_TRUE(app->save.allowed) << c.name;
   }
 }
 
@@ -184,8 +183,8 @@ TEST_F(AppFrames, DataOptionFailureSaysOnceWhatHappened) {
     LaunchOptions launch;
     launch.data = path;
     create(launch);
-    ASSERT_TRUE(app->notice);
-    const std::string& n = *app->notice;
+    ASSERT_TRUE(app->notice.text);
+    const std::string& n = *app->notice.text;
     EXPECT_EQ(n.rfind("「--data」指定的檔案不能用（", 0), 0u) << n;
     EXPECT_NE(n.find(path), std::string::npos) << n;
     if (c.system_reason) {
@@ -196,12 +195,12 @@ TEST_F(AppFrames, DataOptionFailureSaysOnceWhatHappened) {
     for (const char* wrong : {"預設名單", "不會存檔", "改用平常的存檔"})
       EXPECT_EQ(n.find(wrong), std::string::npos) << wrong << " in " << n;
     EXPECT_EQ(app->data.lists[0].name, "真正的存檔");
-    EXPECT_TRUE(app->save_allowed);
+    EXPECT_TRUE(app->save.allowed);
   }
   // The bad file was moved aside, and the message says where to.
-  EXPECT_NE(
-      app->notice->find("原檔已改名為 " + replace_extension(dir.file("broken.dat"), "壞檔.txt")),
-      std::string::npos);
+  EXPECT_NE(app->notice.text->find("原檔已改名為 " +
+                                   replace_extension(dir.file("broken.dat"), "壞檔.txt")),
+            std::string::npos);
 
   // A relative "--data" path is named in full.
   const fs::path before = fs::current_path();
@@ -210,15 +209,16 @@ TEST_F(AppFrames, DataOptionFailureSaysOnceWhatHappened) {
   relative.data = "missing.dat";
   create(relative);
   fs::current_path(before);
-  ASSERT_TRUE(app->notice);
-  EXPECT_NE(app->notice->find(dir.file("missing.dat")), std::string::npos) << *app->notice;
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_NE(app->notice.text->find(dir.file("missing.dat")), std::string::npos)
+      << *app->notice.text;
 
   // Without a standard data file the defaults are what it gets, and it says so.
   fs::remove(data_path());
   create(relative);
-  ASSERT_TRUE(app->notice);
-  EXPECT_NE(app->notice->find("，已改用預設名單"), std::string::npos) << *app->notice;
-  EXPECT_EQ(app->notice->find("平常的存檔"), std::string::npos) << *app->notice;
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_NE(app->notice.text->find("，已改用預設名單"), std::string::npos) << *app->notice.text;
+  EXPECT_EQ(app->notice.text->find("平常的存檔"), std::string::npos) << *app->notice.text;
 }
 
 TEST_F(AppFrames, FailedSaveAtExitIsShownInABox) {
@@ -262,7 +262,7 @@ TEST_F(AppFrames, DataOptionLoadsThatFileButSavesToTheDataFile) {
   launch.data = dir.file("other.dat");
   create(launch);
   EXPECT_EQ(app->data.lists[0].name, "別的檔");
-  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->notice.text);
   save_now(*app);
   EXPECT_EQ(load_data_file(data_path()).data.lists[0].name, "別的檔");
 }
@@ -315,7 +315,7 @@ TEST_F(AppFrames, ScreenshotClockCaptureAndClose) {
     EXPECT_EQ(app->dt, 0.0f);
     EXPECT_FALSE(app->window.capture);  // asked for once
     EXPECT_FALSE(app->window.close);
-    app->shot_done->store(true);
+    app->shot.done->store(true);
     frame(999.0);
     EXPECT_TRUE(app->window.close);
   }
@@ -347,29 +347,29 @@ TEST_F(AppFrames, DesktopKeys) {
   FrameInput f11;
   f11.f11_presses = 3;  // repeats in one frame toggle once
   frame(1.0, f11);
-  EXPECT_TRUE(app->fullscreen);
+  EXPECT_TRUE(app->ui.fullscreen);
   EXPECT_EQ(app->window.fullscreen, true);
 
   // Space is ignored while the import dialog is open; F11 still works.
-  app->import_dialog = ImportPreview{};
+  app->importing.dialog = ImportPreview{};
   FrameInput both;
   both.space_pressed = true;
   both.f11_presses = 1;
   frame(2.0, both);
   EXPECT_TRUE(std::holds_alternative<Idle>(app->phase));
-  EXPECT_FALSE(app->fullscreen);
-  app->import_dialog.reset();
+  EXPECT_FALSE(app->ui.fullscreen);
+  app->importing.dialog.reset();
 
   // Escape closes the result overlay first, then leaves full screen.
-  app->fullscreen = true;
+  app->ui.fullscreen = true;
   app->phase = ResultsShown{0.0};
   FrameInput esc;
   esc.escape_pressed = true;
   frame(3.0, esc);
   EXPECT_TRUE(std::holds_alternative<Idle>(app->phase));
-  EXPECT_TRUE(app->fullscreen);
+  EXPECT_TRUE(app->ui.fullscreen);
   frame(3.1, esc);
-  EXPECT_FALSE(app->fullscreen);
+  EXPECT_FALSE(app->ui.fullscreen);
   EXPECT_EQ(app->window.fullscreen, false);
 }
 
@@ -387,20 +387,20 @@ TEST_F(AppFrames, SpaceOnResultsOnlyAfterHalfASecond) {
 TEST_F(AppFrames, MobileBackKeyUndoesOneThingAtATime) {
   set_mobile_layout(true);
   create();
-  app->import_dialog = ImportPreview{};
-  app->settings_page = true;
-  app->fullscreen = true;
+  app->importing.dialog = ImportPreview{};
+  app->ui.settings_page = true;
+  app->ui.fullscreen = true;
   FrameInput back;
   back.back_pressed = true;
   back.escape_pressed = true;  // counts as one back press
   frame(1.0, back);
-  EXPECT_FALSE(app->import_dialog);
-  EXPECT_TRUE(app->settings_page);
+  EXPECT_FALSE(app->importing.dialog);
+  EXPECT_TRUE(app->ui.settings_page);
   frame(1.1, back);
-  EXPECT_FALSE(app->settings_page);
-  EXPECT_TRUE(app->fullscreen);
+  EXPECT_FALSE(app->ui.settings_page);
+  EXPECT_TRUE(app->ui.fullscreen);
   frame(1.2, back);
-  EXPECT_FALSE(app->fullscreen);
+  EXPECT_FALSE(app->ui.fullscreen);
   EXPECT_FALSE(app->window.fullscreen);  // no window command in the mobile layout
 }
 
@@ -412,14 +412,14 @@ TEST_F(AppFrames, OnlyTheFirstDroppedFileAndNotDuringADraw) {
   app->phase = Waiting{100.0};
   frame(1.0, drop);
   EXPECT_FALSE(import_reading(*app));
-  EXPECT_FALSE(app->import_dialog);
-  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->importing.dialog);
+  EXPECT_FALSE(app->notice.text);
   app->phase = Idle{};
   frame(1.1, drop);
   finish_import_read(*app);
-  ASSERT_TRUE(app->import_dialog);
-  EXPECT_EQ(app->import_dialog->source_name, "a.txt");
-  EXPECT_FALSE(app->notice);  // the second file was not read
+  ASSERT_TRUE(app->importing.dialog);
+  EXPECT_EQ(app->importing.dialog->source_name, "a.txt");
+  EXPECT_FALSE(app->notice.text);  // the second file was not read
 }
 
 }  // namespace
@@ -476,16 +476,16 @@ TEST_F(AppFrames, RefreshedStateAlwaysMatchesARebuild) {
         return x.name == y.name && x.weight == y.weight;
       });
     };
-    EXPECT_TRUE(same(app->entries, entries)) << "edit " << i;
-    EXPECT_TRUE(same(app->pot, pot)) << "edit " << i;
-    EXPECT_EQ(app->weighted_entries,
+    EXPECT_TRUE(same(app->derived.entries, entries)) << "edit " << i;
+    EXPECT_TRUE(same(app->derived.pot, pot)) << "edit " << i;
+    EXPECT_EQ(app->derived.weighted_entries,
               static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(),
                                                      [](const Entry& e) { return e.weight >= 2; })))
         << "edit " << i;
     if (!list.use_numbers) {  // only a text list shows its text
-      EXPECT_EQ(app->list_lines.text_size(), list.text.size()) << "edit " << i;
+      EXPECT_EQ(app->derived.list_lines.text_size(), list.text.size()) << "edit " << i;
     }
-    for (const MachineBall& b : app->machine.balls)
+    for (const MachineBall& b : app->machine.sim.balls)
       EXPECT_TRUE(
           std::any_of(pot.begin(), pot.end(), [&](const Entry& e) { return e.name == b.name; }))
           << "edit " << i << ": ball " << b.name;
@@ -508,12 +508,12 @@ TEST_F(AppFrames, UnchangedRefreshStillDrawsTheWheelAndTheBalls) {
   EXPECT_GT(fake->calls["system_random"], before) << "the wheel's sample asks for a number";
   app->data.lists[0].mode = ListMode::Machine;
   refresh_pot(*app);
-  const std::size_t balls = app->machine.balls.size();
+  const std::size_t balls = app->machine.sim.balls.size();
   EXPECT_EQ(balls, kMaxMachineBalls);
   const int loaded = fake->calls["system_random"];
   refresh_pot(*app);
   EXPECT_GT(fake->calls["system_random"], loaded) << "loading the balls asks for a start";
-  EXPECT_EQ(app->machine.balls.size(), balls);
+  EXPECT_EQ(app->machine.sim.balls.size(), balls);
 }
 
 TEST(ScreenshotPng, WritesRgbaPngAndReportsFailures) {

@@ -9,9 +9,9 @@
 #include <map>
 #include <set>
 
-#include "app/app.h"
-#include "app/press.h"
-#include "app/timeline.h"
+#include "core/app.h"
+#include "core/press.h"
+#include "core/timeline.h"
 #include "model/data_file.h"
 #include "model/pot.h"
 #include "model/wheel.h"
@@ -182,7 +182,7 @@ TEST_F(Timeline, PressesOfOneThreeAndFiftyDraws) {
     log.sounds.clear();
     press();
     ASSERT_TRUE(std::holds_alternative<Spinning>(app.phase));
-    EXPECT_EQ(app.remaining, c.count);
+    EXPECT_EQ(app.press.remaining, c.count);
     std::vector<double> durations{std::get<Spinning>(app.phase).duration};
     std::vector<double> pauses;
     double reveal_at = -1;
@@ -195,9 +195,9 @@ TEST_F(Timeline, PressesOfOneThreeAndFiftyDraws) {
     ASSERT_TRUE(run_until([&] {
       ++frames;
       if (auto* s = std::get_if<Spinning>(&app.phase);
-          s && s->started == app.now && app.press_records.size() == durations.size())
+          s && s->started == app.now && app.press.records.size() == durations.size())
         durations.push_back(s->duration);
-      if (auto* w = std::get_if<Waiting>(&app.phase); w && pauses.size() < app.press_records.size())
+      if (auto* w = std::get_if<Waiting>(&app.phase); w && pauses.size() < app.press.records.size())
         pauses.push_back(w->next_at - app.now);
       return results();
     }));
@@ -205,12 +205,12 @@ TEST_F(Timeline, PressesOfOneThreeAndFiftyDraws) {
     ASSERT_EQ(app.data.records.size(), c.count);
     std::set<std::string> winners;
     for (std::size_t i = 0; i < c.count; ++i) {
-      EXPECT_EQ(app.press_records[i], i);
+      EXPECT_EQ(app.press.records[i], i);
       winners.insert(app.data.records[i].winner);
     }
     EXPECT_EQ(winners.size(), c.count) << "no-repeat list drew someone twice";
-    EXPECT_EQ(app.remaining, 0u);
-    EXPECT_FALSE(app.rush);
+    EXPECT_EQ(app.press.remaining, 0u);
+    EXPECT_FALSE(app.press.rush);
     EXPECT_EQ(saved().records.size(), c.count);
 
     ASSERT_EQ(durations.size(), c.count);
@@ -251,7 +251,7 @@ TEST_F(Timeline, RevealAllDuringThePauseRunsTheRestAtOnce) {
   EXPECT_TRUE(results());
   EXPECT_EQ(frames, 4);  // two rushed shows of 24 ms, two frames each, back to back
   EXPECT_EQ(app.data.records.size(), 3u);
-  EXPECT_FALSE(app.rush);
+  EXPECT_FALSE(app.press.rush);
 }
 
 TEST_F(Timeline, StartPressDuringAWheelShowEndsItInTheSameFrame) {
@@ -262,12 +262,12 @@ TEST_F(Timeline, StartPressDuringAWheelShowEndsItInTheSameFrame) {
   const double to_angle = std::get<Spinning>(app.phase).to_angle;
   press();
   ASSERT_TRUE(results());
-  EXPECT_GE(app.rotation, 0.0);
-  EXPECT_LT(app.rotation, 2 * std::acos(-1.0));
-  EXPECT_DOUBLE_EQ(app.rotation, wheel_rest_rotation(to_angle));
-  ASSERT_TRUE(app.highlighted_cell);
+  EXPECT_GE(app.wheel.rotation, 0.0);
+  EXPECT_LT(app.wheel.rotation, 2 * std::acos(-1.0));
+  EXPECT_DOUBLE_EQ(app.wheel.rotation, wheel_rest_rotation(to_angle));
+  ASSERT_TRUE(app.wheel.highlighted_cell);
   ASSERT_EQ(app.data.records.size(), 1u);
-  EXPECT_EQ(app.wheel_cells[*app.highlighted_cell].name, app.data.records[0].winner);
+  EXPECT_EQ(app.wheel.cells[*app.wheel.highlighted_cell].name, app.data.records[0].winner);
   EXPECT_EQ(saved().records.size(), 1u);  // written before the next frame
   EXPECT_NEAR(std::get<ResultsShown>(app.phase).since, app.now + 0.7, 1e-12);
 }
@@ -285,8 +285,8 @@ TEST_F(Timeline, StartPressInThePauseAndOnTheResults) {
   EXPECT_TRUE(results()) << "a press in the overlay's first half second is ignored";
   frame(since + 0.51, StageClicks{true, std::nullopt});
   ASSERT_TRUE(std::holds_alternative<Spinning>(app.phase));
-  EXPECT_TRUE(app.press_records.empty());
-  EXPECT_EQ(app.remaining, 2u);
+  EXPECT_TRUE(app.press.records.empty());
+  EXPECT_EQ(app.press.remaining, 2u);
 }
 
 TEST_F(Timeline, AnOverlayClickSwallowsTheStartPressOfItsFrame) {
@@ -307,7 +307,7 @@ TEST_F(Timeline, EmptyPotInTheMiddleOfAPressEndsItWithTheResults) {
   ASSERT_TRUE(results());
   EXPECT_NEAR(std::get<ResultsShown>(app.phase).since, app.now + 0.7, 1e-12);
   EXPECT_EQ(app.data.records.size(), 1u);
-  EXPECT_EQ(app.remaining, 0u);
+  EXPECT_EQ(app.press.remaining, 0u);
 }
 
 TEST_F(Timeline, RedrawVoidsTheLastWinnerAndDrawsExactlyOneMore) {
@@ -316,7 +316,7 @@ TEST_F(Timeline, RedrawVoidsTheLastWinnerAndDrawsExactlyOneMore) {
   list.whole_prize = true;
   use(list);
   press();
-  ASSERT_EQ(app.remaining, 3u);
+  ASSERT_EQ(app.press.remaining, 3u);
   ASSERT_TRUE(run_until([&] { return results(); }));
   ASSERT_EQ(app.data.records.size(), 3u);
   const std::string replaced = app.data.records[2].winner;
@@ -326,7 +326,7 @@ TEST_F(Timeline, RedrawVoidsTheLastWinnerAndDrawsExactlyOneMore) {
   EXPECT_FALSE(app.data.records[0].voided);
   EXPECT_TRUE(saved().records[2].voided);  // saved at once
   ASSERT_TRUE(std::holds_alternative<Spinning>(app.phase));
-  EXPECT_EQ(app.remaining, 1u);
+  EXPECT_EQ(app.press.remaining, 1u);
   EXPECT_EQ(app.data.lists[0].per_press, 5u);
   EXPECT_TRUE(app.data.lists[0].whole_prize);
 
@@ -340,7 +340,7 @@ TEST_F(Timeline, RedrawVoidsTheLastWinnerAndDrawsExactlyOneMore) {
   for (const DrawRecord& r : app.data.records) seen.insert(r.winner);
   EXPECT_EQ(seen.size(), 4u) << "the voided winner stays out of a no-repeat pot";
   EXPECT_NE(again.winner, replaced);
-  EXPECT_EQ(app.press_records, std::vector<std::size_t>{3});
+  EXPECT_EQ(app.press.records, std::vector<std::size_t>{3});
   EXPECT_EQ(current_prize_status(app.data)->open, 0u);
 
   // Records cleared meanwhile: the redraw finds nothing to replace.
@@ -357,12 +357,12 @@ TEST_F(Timeline, DrawAgainAndCloseMoveOnToTheNextOpenRank) {
   frame(app.now + 1.0, StageClicks{false, OverlayAction::DrawAgain});
   EXPECT_EQ(app.data.lists[0].cursor, 1u);
   ASSERT_TRUE(std::holds_alternative<Spinning>(app.phase));
-  EXPECT_EQ(app.press_prize_id, 2u);
+  EXPECT_EQ(app.press.prize_id, 2u);
   ASSERT_TRUE(run_until([&] { return results(); }));
   frame(app.now + 1.0, StageClicks{false, OverlayAction::Close});
   EXPECT_TRUE(std::holds_alternative<Idle>(app.phase));
   EXPECT_EQ(app.data.lists[0].cursor, 1u);  // still has a place
-  EXPECT_TRUE(app.save_at);
+  EXPECT_TRUE(app.save.at);
 }
 
 TEST_F(Timeline, RecordOfADraw) {
@@ -400,18 +400,18 @@ TEST_F(Timeline, FailedSaveDoesNotStopThePress) {
   press();
   ASSERT_TRUE(run_until([&] { return results(); }));
   EXPECT_EQ(app.data.records.size(), 2u);
-  ASSERT_TRUE(app.notice);
-  EXPECT_EQ(app.notice->rfind("存檔失敗（", 0), 0u);
+  ASSERT_TRUE(app.notice.text);
+  EXPECT_EQ(app.notice.text->rfind("存檔失敗（", 0), 0u);
 }
 
 TEST_F(Timeline, CardBetweenDrawsShowsTheLastWinnerOfAnUnrushedWheelPause) {
   use(make_list(10, false, 3));
   press();
   ASSERT_TRUE(run_until([&] { return std::holds_alternative<Waiting>(app.phase); }));
-  EXPECT_EQ(between_draws_winner(app), app.data.records[app.press_records.back()].winner);
-  app.rush = true;
+  EXPECT_EQ(between_draws_winner(app), app.data.records[app.press.records.back()].winner);
+  app.press.rush = true;
   EXPECT_FALSE(between_draws_winner(app));
-  app.rush = false;
+  app.press.rush = false;
   app.data.lists[0].mode = ListMode::Machine;
   EXPECT_FALSE(between_draws_winner(app));
   app.data.lists[0].mode = ListMode::Wheel;
@@ -432,7 +432,7 @@ TEST_F(Timeline, TicksAtMostOnceAFrameAndNeverWithin45ms) {
     if (s.kind == SoundKind::Tick) ticks.push_back(s.at);
   ASSERT_GT(ticks.size(), 10u);
   for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GT(ticks[i] - ticks[i - 1], 0.045);
-  EXPECT_EQ(app.last_tick_at, ticks.back());
+  EXPECT_EQ(app.wheel.last_tick_at, ticks.back());
 
   // Slow frames pass many cells each: still one tick a frame.
   use(make_list(120, false, 1));
@@ -450,7 +450,7 @@ TEST_F(Timeline, TicksAtMostOnceAFrameAndNeverWithin45ms) {
 
 TEST_F(Timeline, MachineShowLetsTheWinnersBallOutAt68Percent) {
   use(make_list(10, false, 1, {}, ListMode::Machine));
-  ASSERT_EQ(app.machine.balls.size(), 10u);
+  ASSERT_EQ(app.machine.sim.balls.size(), 10u);
   press();
   const auto& s = std::get<Spinning>(app.phase);
   const double started = s.started, duration = s.duration;
@@ -458,24 +458,24 @@ TEST_F(Timeline, MachineShowLetsTheWinnersBallOutAt68Percent) {
   ASSERT_TRUE(run_until([&] { return std::get<Spinning>(app.phase).revealed; }));
   EXPECT_GE((app.now - started) / duration, 0.68);
   EXPECT_LT((app.now - kFrame - started) / duration, 0.68);
-  EXPECT_EQ(app.machine.balls.size(), 9u);
-  EXPECT_EQ(std::count_if(app.machine.balls.begin(), app.machine.balls.end(),
+  EXPECT_EQ(app.machine.sim.balls.size(), 9u);
+  EXPECT_EQ(std::count_if(app.machine.sim.balls.begin(), app.machine.sim.balls.end(),
                           [&](const MachineBall& b) { return b.name == winner; }),
             0);
   ASSERT_TRUE(run_until([&] { return results(); }));
   EXPECT_EQ(log.count(SoundKind::Pop), 1u);
-  EXPECT_EQ(app.machine_winner, winner);
+  EXPECT_EQ(app.machine.winner, winner);
   EXPECT_GT(log.count(SoundKind::Ball), 0u);
 
   // Revealed early: the ball leaves and the show ends in the same frame.
   log.sounds.clear();
   frame(app.now + 2.0, StageClicks{false, OverlayAction::DrawAgain});
   ASSERT_TRUE(std::holds_alternative<Spinning>(app.phase));
-  const std::size_t balls = app.machine.balls.size();
+  const std::size_t balls = app.machine.sim.balls.size();
   frame(app.now + 0.3);
   press();
   EXPECT_TRUE(results());
-  EXPECT_EQ(app.machine.balls.size(), balls - 1);
+  EXPECT_EQ(app.machine.sim.balls.size(), balls - 1);
   EXPECT_EQ(log.count(SoundKind::Pop), 1u);
 }
 

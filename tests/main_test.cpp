@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/launch.h"
+#include "core/launch.h"
 #include "main/args.h"
 #include "main/runner.h"
 #include "main/startup.h"

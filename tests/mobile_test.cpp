@@ -3,14 +3,20 @@
 // controls, and the list, the App and the save schedule checked after each.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "app/app.h"
+#include "app/frame.h"
 #include "app_headless.h"
 #include "audio/engine.h"
+#include "item_recorder.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
 #include "panels/records_tab.h"
@@ -94,18 +100,19 @@ class MobilePage : public testing_headless::HeadlessAppTest {
   void SetUp() override {
     HeadlessAppTest::SetUp();
     create_app_from("data.dat");
-    app->settings_page = true;
+    app->ui.settings_page = true;
     // Outlines drawn from the atlas would count as text in glyphs_in().
     ImGui::GetStyle().AntiAliasedLinesUseTex = false;
     ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnterKey;
-    watch_mobile_page(&watch);
+    items.emplace();
   }
   void TearDown() override {
-    watch_mobile_page(nullptr);
+    items.reset();
     HeadlessAppTest::TearDown();
   }
 
   void frame() {
+    items->clear();
     t += 0.01;
     FrameInput input;
     input.time = t;
@@ -119,7 +126,7 @@ class MobilePage : public testing_headless::HeadlessAppTest {
     const float bottom = io.DisplaySize.y;
     for (int i = 0; i < 200; ++i) {
       frame();
-      const MobilePageWatch::Item* item = watch.find(name);
+      const Item* item = find(name);
       if (!item || (item->rect[1] >= 0 && item->rect[3] <= bottom)) break;
       io.MousePos = ImVec2(io.DisplaySize.x / 2, bottom - 20);
       io.MouseWheel = item->rect[3] > bottom ? -0.5f : 0.5f;
@@ -132,7 +139,7 @@ class MobilePage : public testing_headless::HeadlessAppTest {
   // press, release.
   void tap(const std::string& name) {
     scroll_to(name);
-    const MobilePageWatch::Item* item = watch.find(name);
+    const Item* item = find(name);
     ASSERT_NE(item, nullptr) << name << " is not on the page";
     testing_headless::click_frames(testing_headless::centre_of(item->rect), [&] { frame(); });
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
@@ -141,7 +148,7 @@ class MobilePage : public testing_headless::HeadlessAppTest {
 
   bool enabled(const std::string& name) {
     frame();
-    const MobilePageWatch::Item* item = watch.find(name);
+    const Item* item = find(name);
     EXPECT_NE(item, nullptr) << name;
     return item && item->enabled;
   }
@@ -208,45 +215,142 @@ class MobilePage : public testing_headless::HeadlessAppTest {
   }
 
   static constexpr int kEnterKey = 13;
-  MobilePageWatch watch;
+  using Item = testing_headless::ItemRecorder::Item;
+
+  // The page's controls by the names the tests use: "tab/<i>", "back",
+  // "notice", "mute", "fullscreen", "rename", "new_list", "copy_list",
+  // "delete_list", "import", "paste", "src/text", "src/numbers", "from", "to",
+  // "zero_pad", "except", "to_text", "edit_text", "shuffle", "preview" (the
+  // empty list's line in it), "no_repeat", "whole_prize", "last_first", "minus", "count",
+  // "plus", "card/<i>" (only its right edge: the cards fill the page's width),
+  // "card/<i>/radio", "card/<i>/name", "card/<i>/places", "card/<i>/prize",
+  // "card/<i>/up", "card/<i>/del", "add_prize", "first_three", "restart",
+  // "edit/box", "edit/field", "edit/ok", "edit/cancel".
+  const Item* find(const std::string& name) {
+    using testing_headless::ItemRecorder;
+    static const std::map<std::string, std::string> kLabels = {
+        {"back", "返回"},
+        {"notice", "##notice"},
+        {"mute", "靜音"},
+        {"fullscreen", "全螢幕"},
+        {"rename", "改名"},
+        {"new_list", "新名單"},
+        {"copy_list", "複製一份"},
+        {"delete_list", "刪除"},
+        {"import", "匯入 Excel／文字檔"},
+        {"paste", "貼上名單"},
+        {"src/numbers", "號碼範圍"},
+        {"zero_pad", "位數補零（001、002…）"},
+        {"to_text", "轉成名單"},
+        {"edit_text", "編輯名單"},
+        {"shuffle", "打散順序"},
+        {"no_repeat", "抽過的不再抽（抽獎用）"},
+        {"whole_prize", "一次抽完這個名次"},
+        {"last_first", "由最後一名往前抽（第一名壓軸）"},
+        {"minus", "－"},
+        {"plus", "＋"},
+        {"add_prize", "＋ 新增名次"},
+        {"first_three", "帶入第一～三名"},
+        {"restart", "重新開始一輪"},
+        {"edit/field", "##mobile_edit"}};
+    if (auto it = kLabels.find(name); it != kLabels.end()) return items->item_labelled(it->second);
+    // The "名單" radio button, not the tab of that name.
+    if (name == "src/text") return items->find_top("名單");
+    if (name == "edit/ok" || name == "edit/cancel")
+      return items->find_in_window(name == "edit/ok" ? "確定" : "取消", "##field_edit");
+    if (name == "edit/box") {
+      const ImGuiWindow* box = ImGui::FindWindowByName("##field_edit");
+      if (box == nullptr || !box->Active) return nullptr;
+      made = Item{};
+      made.rect = {box->Pos.x, box->Pos.y, box->Pos.x + box->Size.x, box->Pos.y + box->Size.y};
+      return &made;
+    }
+    if (name == "preview") {
+      const std::optional<Rect> r = items->text_rect("名單是空的，點這裡輸入");
+      if (!r) return nullptr;
+      made = Item{};
+      made.rect = *r;
+      return &made;
+    }
+    if (name.rfind("tab/", 0) == 0) {
+      static const char* const kTabs[] = {"名單", "名次獎品", "紀錄", "設定"};
+      const int i = std::stoi(name.substr(4));
+      return i >= 0 && i < 4 ? items->find_pushed(kTabs[i], i) : nullptr;
+    }
+    // The number and field buttons are found by the ID scope they are drawn in.
+    for (const char* field : {"from", "to", "except", "count"})
+      if (name == field)
+        return items->find_if([&](const Item& item) {
+          return item.seed == ItemRecorder::scope(item.window->ID, field);
+        });
+    int card = 0;
+    char part[16] = {};
+    const int parts = std::sscanf(name.c_str(), "card/%d/%15s", &card, part);
+    if (parts == 1) {
+      // The card's own rectangle reaches the right of the page's content.
+      const Item* radio = find("card/" + std::to_string(card) + "/radio");
+      if (radio == nullptr) return nullptr;
+      made = *radio;
+      made.rect[2] = radio->window->ContentRegionRect.Max.x;
+      return &made;
+    }
+    if (parts != 2) return nullptr;
+    const std::string what = part;
+    if (what == "radio" || what == "up" || what == "del") {
+      const std::string label = what == "radio" ? "##cur" : what == "up" ? "↑" : "刪";
+      return items->find_pushed(label, card);
+    }
+    static const std::map<std::string, std::string> kScopes = {
+        {"name", "pn"}, {"places", "pc"}, {"prize", "pi"}};
+    auto it = kScopes.find(what);
+    if (it == kScopes.end()) return nullptr;
+    return items->find_if([&](const Item& item) {
+      return item.seed ==
+             ItemRecorder::scope(ItemRecorder::scope(item.window->ID, card), it->second.c_str());
+    });
+  }
+
+  using Rect = testing_headless::ItemRecorder::Rect;
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
+  Item made;  // what find() returns that no single item gives
   double t = 1.0;
 };
 
 TEST_F(MobilePage, TabsBackNoticeAndFullScreen) {
   for (std::size_t i : {1u, 2u, 3u, 0u}) {
     tap("tab/" + std::to_string(i));
-    EXPECT_EQ(app->tab, i);
+    EXPECT_EQ(app->ui.tab, i);
   }
-  app->tab = 3;
+  app->ui.tab = 3;
   set_notice(*app, "已複製 3 筆");
   tap("notice");
-  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->notice.text);
   tap("back");
-  EXPECT_FALSE(app->settings_page);
+  EXPECT_FALSE(app->ui.settings_page);
 
-  app->settings_page = true;
+  app->ui.settings_page = true;
   tap("fullscreen");
-  EXPECT_FALSE(app->settings_page);
-  EXPECT_TRUE(app->fullscreen);
+  EXPECT_FALSE(app->ui.settings_page);
+  EXPECT_TRUE(app->ui.fullscreen);
 }
 
 TEST_F(MobilePage, MuteSilencesAtOnceAndIsSavedLater) {
-  app->tab = 3;
+  app->ui.tab = 3;
   app->data.volume = 0.5f;
   app->data.muted = false;
-  app->save_at.reset();
+  app->save.at.reset();
   tap("mute");
   EXPECT_TRUE(app->data.muted);
   EXPECT_EQ(app->audio.shared->master_gain, 0.0f);
-  ASSERT_TRUE(app->save_at);
-  EXPECT_NEAR(*app->save_at - app->now, 0.8, 0.06);
+  ASSERT_TRUE(app->save.at);
+  EXPECT_NEAR(*app->save.at - app->now, 0.8, 0.06);
   tap("mute");
   EXPECT_FALSE(app->data.muted);
   EXPECT_EQ(app->audio.shared->master_gain, 0.5f);
 }
 
 TEST_F(MobilePage, DrawsPerPressStaysWithinOneToFifty) {
-  app->tab = 1;
+  app->ui.tab = 1;
   struct Case {
     std::uint32_t start;
     const char* button;
@@ -255,15 +359,63 @@ TEST_F(MobilePage, DrawsPerPressStaysWithinOneToFifty) {
       {1, "minus", 1}, {2, "minus", 1}, {50, "plus", 50}, {49, "plus", 50}, {7, "plus", 8}};
   for (const auto& c : cases) {
     list().per_press = c.start;
-    app->save_at.reset();
+    app->save.at.reset();
     tap(c.button);
     EXPECT_EQ(list().per_press, c.want) << c.start << c.button;
-    EXPECT_EQ(app->save_at.has_value(), c.start != c.want) << c.start << c.button;
+    EXPECT_EQ(app->save.at.has_value(), c.start != c.want) << c.start << c.button;
+  }
+}
+
+// The tabs compare the list's settings, not its text, from frame to frame:
+// every control that changes the list must still schedule a save and
+// refresh what is drawn from, and a frame without a tap neither.
+TEST_F(MobilePage, EveryListControlMarksTheChange) {
+  struct Case {
+    std::size_t tab;
+    bool numbers;  // the list draws from its number range at first
+    const char* control;
+    bool (*changed)(const DrawList&);
+  } cases[] = {
+      {0, false, "src/numbers", [](const DrawList& l) { return l.use_numbers; }},
+      {0, true, "zero_pad", [](const DrawList& l) { return !l.zero_pad; }},
+      {0, true, "src/text", [](const DrawList& l) { return !l.use_numbers; }},
+      {1, false, "no_repeat", [](const DrawList& l) { return l.no_repeat; }},
+      {1, false, "whole_prize", [](const DrawList& l) { return l.whole_prize; }},
+      {1, false, "last_first", [](const DrawList& l) { return l.last_first; }},
+      {1, false, "plus", [](const DrawList& l) { return l.per_press == 2; }},
+      {1, false, "card/1/radio", [](const DrawList& l) { return l.cursor == 1; }},
+      {1, false, "card/1/up", [](const DrawList& l) { return l.prizes[0].id == 2; }},
+      {1, false, "add_prize", [](const DrawList& l) { return l.prizes.size() == 3; }},
+  };
+  for (const Case& c : cases) {
+    app->ui.tab = c.tab;
+    ranks(2);
+    set_text("甲\n乙\n丙");
+    list().use_numbers = c.numbers;
+    list().zero_pad = true;
+    list().range_from = 1;
+    list().range_to = 10;
+    list().per_press = 1;
+    list().cursor = 0;
+    refresh_pot(*app);
+    frame();
+    app->save.at.reset();
+    frame();
+    EXPECT_FALSE(app->save.at) << c.control << ": a frame without a tap";
+    tap(c.control);
+    EXPECT_TRUE(c.changed(list())) << c.control;
+    EXPECT_TRUE(app->save.at) << c.control;
+    EXPECT_EQ(app->derived.entries.size(), list().use_numbers ? 10u : 3u) << c.control;
+    if (!app->derived.entries.empty()) {
+      EXPECT_EQ(app->derived.entries[0].name,
+                list().use_numbers ? (list().zero_pad ? "01" : "1") : "甲")
+          << c.control;
+    }
   }
 }
 
 TEST_F(MobilePage, ListButtonsMakeCopyAndDeleteLists) {
-  app->tab = 0;
+  app->ui.tab = 0;
   while (app->data.lists.size() > 1) app->data.lists.pop_back();
   app->data.current = 0;
   list().mode = ListMode::Machine;
@@ -276,10 +428,10 @@ TEST_F(MobilePage, ListButtonsMakeCopyAndDeleteLists) {
   EXPECT_EQ(list().mode, ListMode::Machine);
   EXPECT_TRUE(list().use_numbers);
   EXPECT_NE(list().id, app->data.lists[0].id);
-  ASSERT_TRUE(app->field_edit);  // the new list's name is asked for
-  EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "name", 0));
+  ASSERT_TRUE(app->ui.field_edit);  // the new list's name is asked for
+  EXPECT_EQ(mobile_field_key(*app->ui.field_edit), mobile_field_key(list().id, "name", 0));
   tap("edit/cancel");
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
   EXPECT_TRUE(enabled("delete_list"));
 
   list().mode = ListMode::Wheel;
@@ -305,56 +457,58 @@ TEST_F(MobilePage, ListButtonsMakeCopyAndDeleteLists) {
 }
 
 TEST_F(MobilePage, PreviewShowsTwoHundredRowsAndSummarisesTheRest) {
-  app->tab = 0;
+  app->ui.tab = 0;
+  // A screen tall enough for every row, so that all are drawn in view.
+  ImGui::GetIO().DisplaySize.y = 8000;
   std::string text = "王小明*3\n";
   for (int i = 2; i <= 250; ++i) text += "參加者" + std::to_string(i) + "\n";
   set_text(text);
   frame();
-  EXPECT_TRUE(watch.has_label("1　王小明　×3"));
-  EXPECT_TRUE(watch.has_label("200　參加者200"));
-  EXPECT_FALSE(watch.has_label("201　參加者201"));
-  EXPECT_TRUE(watch.has_label("…還有 50 筆"));
-  EXPECT_TRUE(watch.has_label("共 250 筆，籤筒裡 250 筆"));
+  EXPECT_TRUE(items->shown_text("1　王小明　×3"));
+  EXPECT_TRUE(items->shown_text("200　參加者200"));
+  EXPECT_FALSE(items->shown_text("201　參加者201"));
+  EXPECT_TRUE(items->shown_text("…還有 50 筆"));
+  EXPECT_TRUE(items->shown_text("共 250 筆，籤筒裡 250 筆"));
 
   set_text("");
   frame();
-  EXPECT_TRUE(watch.has_label("名單是空的，點這裡輸入"));
+  EXPECT_TRUE(items->shown_text("名單是空的，點這裡輸入"));
   tap("preview");
-  ASSERT_TRUE(app->field_edit);
-  EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "text", 0));
+  ASSERT_TRUE(app->ui.field_edit);
+  EXPECT_EQ(mobile_field_key(*app->ui.field_edit), mobile_field_key(list().id, "text", 0));
 }
 
 TEST_F(MobilePage, EditBoxStoresAValidValueAndRefusesABadOne) {
-  app->tab = 0;
+  app->ui.tab = 0;
   set_text("甲");
   tap("edit_text");
-  ASSERT_TRUE(app->field_edit);
-  EXPECT_EQ(app->field_edit->buffer, "甲");
-  app->save_at.reset();
+  ASSERT_TRUE(app->ui.field_edit);
+  EXPECT_EQ(app->ui.field_edit->buffer, "甲");
+  app->save.at.reset();
   tap("edit/cancel");
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
 
   list().use_numbers = true;
   list().range_from = 1;
   list().range_to = 10;
   refresh_pot(*app);
   tap("to");
-  ASSERT_TRUE(app->field_edit);
-  EXPECT_EQ(app->field_edit->buffer, "10");
+  ASSERT_TRUE(app->ui.field_edit);
+  EXPECT_EQ(app->ui.field_edit->buffer, "10");
   tap("edit/ok");  // unchanged: closes and saves nothing
-  EXPECT_FALSE(app->field_edit);
-  EXPECT_FALSE(app->save_at);
+  EXPECT_FALSE(app->ui.field_edit);
+  EXPECT_FALSE(app->save.at);
 }
 
 // ---- the edit box ----
 TEST_F(MobilePage, EditBoxOpensInViewWithTheKeyboardWhereverTheTabWasScrolled) {
-  app->tab = 1;
+  app->ui.tab = 1;
   ranks(12);
   tap("card/10/name");
-  ASSERT_TRUE(app->field_edit);
-  EXPECT_EQ(mobile_field_key(*app->field_edit), mobile_field_key(list().id, "pn", 11));
+  ASSERT_TRUE(app->ui.field_edit);
+  EXPECT_EQ(mobile_field_key(*app->ui.field_edit), mobile_field_key(list().id, "pn", 11));
   frame();
-  const MobilePageWatch::Item* box = watch.find("edit/box");
+  const Item* box = find("edit/box");
   ASSERT_NE(box, nullptr);
   EXPECT_GE(box->rect[1], 0);
   EXPECT_LE(box->rect[3], 720);
@@ -364,86 +518,86 @@ TEST_F(MobilePage, EditBoxOpensInViewWithTheKeyboardWhereverTheTabWasScrolled) {
   EXPECT_NEAR((box->rect[0] + box->rect[2]) / 2, 200, 2);
 
   type("特獎");  // no tap on the field first
-  EXPECT_EQ(app->field_edit->buffer, "特獎");
-  app->save_at.reset();
+  EXPECT_EQ(app->ui.field_edit->buffer, "特獎");
+  app->save.at.reset();
   tap("edit/ok");
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
   EXPECT_EQ(list().prizes[10].name, "特獎");
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
 
   tap("card/10/prize");  // Enter confirms a one-line field
   type("機車");
   press_enter();
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
   EXPECT_EQ(list().prizes[10].prize, "機車");
 }
 
 TEST_F(MobilePage, EditBoxBlocksThePageUntilConfirmedOrCancelled) {
-  app->tab = 0;
+  app->ui.tab = 0;
   set_text("甲");
   tap("edit_text");
-  ASSERT_TRUE(app->field_edit);
+  ASSERT_TRUE(app->ui.field_edit);
   tap("shuffle");  // under the dimmed backdrop: nothing happens
-  EXPECT_TRUE(app->field_edit);
-  EXPECT_EQ(app->tab, 0u);
+  EXPECT_TRUE(app->ui.field_edit);
+  EXPECT_EQ(app->ui.tab, 0u);
   tap("tab/1");
-  EXPECT_EQ(app->tab, 0u);
+  EXPECT_EQ(app->ui.tab, 0u);
   tap("edit/cancel");
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
   EXPECT_EQ(list().text, "甲");
   tap("tab/1");
-  EXPECT_EQ(app->tab, 1u);
+  EXPECT_EQ(app->ui.tab, 1u);
 }
 
 TEST_F(MobilePage, EditBoxClosesOnTheBackKeyAnotherTabOrLeavingThePage) {
-  app->tab = 0;
+  app->ui.tab = 0;
   tap("rename");
-  ASSERT_TRUE(app->field_edit);
+  ASSERT_TRUE(app->ui.field_edit);
   back_key();  // cancels the edit, not the page
-  EXPECT_FALSE(app->field_edit);
-  EXPECT_TRUE(app->settings_page);
+  EXPECT_FALSE(app->ui.field_edit);
+  EXPECT_TRUE(app->ui.settings_page);
   tap("tab/1");  // the box no longer blocks the page
-  EXPECT_EQ(app->tab, 1u);
+  EXPECT_EQ(app->ui.tab, 1u);
 
   ranks(2);
   tap("card/1/prize");
-  ASSERT_TRUE(app->field_edit);
-  app->tab = 0;
+  ASSERT_TRUE(app->ui.field_edit);
+  app->ui.tab = 0;
   frame();
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
   tap("tab/1");
-  EXPECT_EQ(app->tab, 1u);
+  EXPECT_EQ(app->ui.tab, 1u);
 
   tap("card/1/prize");
-  ASSERT_TRUE(app->field_edit);
-  app->settings_page = false;
+  ASSERT_TRUE(app->ui.field_edit);
+  app->ui.settings_page = false;
   frame();
-  EXPECT_FALSE(app->field_edit);
-  app->settings_page = true;
+  EXPECT_FALSE(app->ui.field_edit);
+  app->ui.settings_page = true;
   frame();
-  EXPECT_EQ(watch.find("edit/box"), nullptr);
+  EXPECT_EQ(find("edit/box"), nullptr);
   tap("tab/0");
-  EXPECT_EQ(app->tab, 0u);
+  EXPECT_EQ(app->ui.tab, 0u);
 }
 
 TEST_F(MobilePage, EditIsDroppedWhenItsRankOrListIsGone) {
-  app->tab = 1;
+  app->ui.tab = 1;
   ranks(3);
   tap("card/2/places");
-  ASSERT_TRUE(app->field_edit);
+  ASSERT_TRUE(app->ui.field_edit);
   list().prizes.pop_back();
   frame();
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
 
   tap("card/1/name");
-  ASSERT_TRUE(app->field_edit);
+  ASSERT_TRUE(app->ui.field_edit);
   ASSERT_GE(app->data.lists.size(), 2u);
   app->data.current = app->data.current == 0 ? 1 : 0;
   refresh_pot(*app);
   frame();
-  EXPECT_FALSE(app->field_edit);
+  EXPECT_FALSE(app->ui.field_edit);
   tap("tab/0");  // nothing left blocking the page
-  EXPECT_EQ(app->tab, 0u);
+  EXPECT_EQ(app->ui.tab, 0u);
 }
 
 TEST_F(MobilePage, TypingStopsAtEachFieldsCharacterLimit) {
@@ -456,15 +610,15 @@ TEST_F(MobilePage, TypingStopsAtEachFieldsCharacterLimit) {
   ranks(1);
   list().name = "";
   for (const auto& c : cases) {
-    app->tab = c.tab;
+    app->ui.tab = c.tab;
     tap(c.button);
-    ASSERT_TRUE(app->field_edit) << c.button;
-    app->field_edit->buffer.clear();
+    ASSERT_TRUE(app->ui.field_edit) << c.button;
+    app->ui.field_edit->buffer.clear();
     frame();
     for (int i = 0; i < 5; ++i) type(ten);  // 50 characters, one typing burst at a time
-    EXPECT_EQ(char_count(app->field_edit->buffer), c.limit) << c.button;
+    EXPECT_EQ(char_count(app->ui.field_edit->buffer), c.limit) << c.button;
     tap("edit/ok");
-    EXPECT_FALSE(app->field_edit) << c.button;
+    EXPECT_FALSE(app->ui.field_edit) << c.button;
   }
   EXPECT_EQ(char_count(list().name), 30u);
   EXPECT_EQ(char_count(list().prizes[0].name), 20u);
@@ -472,27 +626,27 @@ TEST_F(MobilePage, TypingStopsAtEachFieldsCharacterLimit) {
 }
 
 TEST_F(MobilePage, ALongCopiedNameCanBeConfirmedUnchanged) {
-  app->tab = 0;
+  app->ui.tab = 0;
   list().name = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十";
   tap("copy_list");
   const std::string copied = list().name;
   ASSERT_EQ(char_count(copied), 33u);
-  app->notice.reset();
+  app->notice.text.reset();
   tap("rename");
   tap("edit/ok");
-  EXPECT_FALSE(app->field_edit);
-  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->ui.field_edit);
+  EXPECT_FALSE(app->notice.text);
   EXPECT_EQ(list().name, copied);
 }
 
 // ---- small things of the page's look ----
 TEST_F(MobilePage, ALongNoticeWrapsWithinThePage) {
-  app->tab = 3;
+  app->ui.tab = 3;
   std::string text;
   for (int i = 0; i < 6; ++i) text += "名單已經存好了，可以開始抽獎";
   set_notice(*app, text);
   frame();
-  const MobilePageWatch::Item* notice = watch.find("notice");
+  const Item* notice = find("notice");
   ASSERT_NE(notice, nullptr);
   EXPECT_LE(notice->rect[2], 400);
   const Glyphs g = glyphs_in(notice->rect);
@@ -501,24 +655,25 @@ TEST_F(MobilePage, ALongNoticeWrapsWithinThePage) {
 }
 
 TEST_F(MobilePage, RecordButtonLabelsAreCentred) {
-  app->tab = 2;
+  app->ui.tab = 2;
   DrawRecord r;
   r.list_id = list().id;
   r.winner = "甲";
   r.time = "2024-01-01 10:00:00";
   r.in_round = true;
   app->data.records = {r};
-  RecordsTabWatch rw;
-  watch_records_tab(&rw);
   frame();
-  for (const char* name : {"row/0/putback", "row/0/void"}) {
-    const std::array<float, 4>* b = rw.find(name);
-    ASSERT_NE(b, nullptr) << name;
+  const ImGuiWindow* rows = testing_headless::ItemRecorder::child_window("##records");
+  ASSERT_NE(rows, nullptr);
+  for (const char* name : {"放回", "作廢"}) {
+    const testing_headless::ItemRecorder::Item* button =
+        items->find_under(name, testing_headless::ItemRecorder::scope(rows->ID, 0));
+    ASSERT_NE(button, nullptr) << name;
+    const std::array<float, 4>* b = &button->rect;
     const Glyphs g = glyphs_in(*b);
     ASSERT_EQ(g.quads, 2) << name;
     EXPECT_NEAR(g.box[1] - (*b)[1], (*b)[3] - g.box[3], 2.0f) << name;
   }
-  watch_records_tab(nullptr);
 }
 
 TEST_F(MobilePage, RankCardButtonsStayInsideTheCardWhenNarrow) {
@@ -526,26 +681,26 @@ TEST_F(MobilePage, RankCardButtonsStayInsideTheCardWhenNarrow) {
   // card as 300 do on a phone.
   for (float w : {400.0f, 260.0f}) {
     ImGui::GetIO().DisplaySize = ImVec2(w, 720);
-    app->tab = 1;
+    app->ui.tab = 1;
     ranks(1);
     list().prizes[0].places = 9999;
     frame();
-    const MobilePageWatch::Item* card = watch.find("card/0");
+    const Item* card = find("card/0");
     ASSERT_NE(card, nullptr);
     const float inner_right = card->rect[2] - 8;  // the card's margin
     for (const char* part : {"card/0/del", "card/0/up", "card/0/places", "card/0/prize"}) {
-      const MobilePageWatch::Item* item = watch.find(part);
+      const Item* item = find(part);
       ASSERT_NE(item, nullptr) << part;
       EXPECT_LE(item->rect[2], inner_right + 0.5f) << part << " at " << w;
     }
-    const auto& places = watch.find("card/0/places")->rect;
-    const auto& up = watch.find("card/0/up")->rect;
+    const auto& places = find("card/0/places")->rect;
+    const auto& up = find("card/0/up")->rect;
     EXPECT_TRUE(up[0] >= places[2] || up[1] >= places[3]) << "the buttons overlap at " << w;
   }
 }
 
 TEST_F(MobilePage, RangeWarningFromFiftyThousandApart) {
-  app->tab = 0;
+  app->ui.tab = 0;
   list().use_numbers = true;
   struct Case {
     std::uint32_t from, to;
@@ -555,19 +710,19 @@ TEST_F(MobilePage, RangeWarningFromFiftyThousandApart) {
     list().range_from = c.from;
     list().range_to = c.to;
     frame();
-    EXPECT_EQ(watch.has_label("一次最多 50000 個號碼，超過的不算"), c.warned)
+    EXPECT_EQ(items->shown_text("一次最多 50000 個號碼，超過的不算"), c.warned)
         << c.from << "-" << c.to;
   }
 }
 
 TEST_F(MobilePage, RanksMoveAndAreRemovedAtOnceOnlyWithoutWinners) {
-  app->tab = 1;
+  app->ui.tab = 1;
   set_text("甲\n乙\n丙");
   list().prizes = {Prize{"頭獎", "", 1, 1}, Prize{"", "", 2, 2}, Prize{"三獎", "", 3, 1}};
   list().cursor = 1;
   app->data.records.clear();
   frame();
-  EXPECT_FALSE(watch.find("card/0/up")->enabled);
+  EXPECT_FALSE(find("card/0/up")->enabled);
   tap("card/1/up");
   EXPECT_EQ(list().prizes[0].id, 2u);
   EXPECT_EQ(list().cursor, 0u);  // the radio stays on the moved rank
@@ -590,16 +745,16 @@ TEST_F(MobilePage, RanksMoveAndAreRemovedAtOnceOnlyWithoutWinners) {
 }
 
 TEST_F(MobilePage, FirstThreeOnlyWithoutRanksAndRestartAlwaysAsks) {
-  app->tab = 1;
+  app->ui.tab = 1;
   list().prizes.clear();
   list().last_first = true;
   tap("first_three");
   ASSERT_EQ(list().prizes.size(), 3u);
   EXPECT_EQ(list().cursor, 2u);
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
   frame();
-  EXPECT_EQ(watch.find("first_three"), nullptr);
-  EXPECT_TRUE(watch.has_label("共 6 個名額"));
+  EXPECT_EQ(find("first_three"), nullptr);
+  EXPECT_TRUE(items->shown_text("共 6 個名額"));
   tap("restart");
   ASSERT_TRUE(app->pending_confirm);
   EXPECT_EQ(app->pending_confirm->action, ConfirmAction::RestartRound);
@@ -608,7 +763,7 @@ TEST_F(MobilePage, FirstThreeOnlyWithoutRanksAndRestartAlwaysAsks) {
 TEST_F(MobilePage, ListsCannotChangeWhileADrawRuns) {
   app->phase = Waiting{1e9};
   for (std::size_t tab : {0u, 1u}) {
-    app->tab = tab;
+    app->ui.tab = tab;
     const char* probe = tab == 0 ? "new_list" : "plus";
     EXPECT_FALSE(enabled(probe)) << tab;
     DrawList before = clone_draw_list(list());
@@ -616,7 +771,7 @@ TEST_F(MobilePage, ListsCannotChangeWhileADrawRuns) {
     EXPECT_TRUE(draw_lists_equal(before, list())) << tab;
   }
   for (std::size_t tab : {3u, 4u, 9u}) {
-    app->tab = tab;
+    app->ui.tab = tab;
     EXPECT_TRUE(enabled("mute")) << tab;
   }
 }

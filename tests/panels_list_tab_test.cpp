@@ -8,14 +8,16 @@
 #include <misc/cpp/imgui_stdlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/import.h"
-#include "app/launch.h"
 #include "app_headless.h"
+#include "core/app.h"
+#include "core/import.h"
+#include "core/launch.h"
+#include "item_recorder.h"
 #include "model/pot.h"
 #include "model/text_util.h"
 #include "panels/list_tab.h"
@@ -178,10 +180,10 @@ class ListTab : public testing_headless::HeadlessAppTest {
     create_app_from("Korvane-Ruvella資料.dat");
     app->data.current = 0;
     refresh_pot(*app);
-    watch_list_tab(&rects);
+    items.emplace();
   }
   void TearDown() override {
-    watch_list_tab(nullptr);
+    items.reset();
     HeadlessAppTest::TearDown();
   }
 
@@ -189,19 +191,35 @@ class ListTab : public testing_headless::HeadlessAppTest {
   void frame() {
     t += 0.05;
     app->now = t;
-    rects.clear();
+    items->clear();
     testing_headless::frame_in_window("side", ImVec2(360, 800), ImGuiWindowFlags_NoSavedSettings,
                                       [&] { tab_contents_ui(*app); });
   }
 
-  bool shown(const std::string& key) const { return rects.count(key) > 0; }
-  bool enabled(const std::string& key) const { return shown(key) && rects.at(key).enabled; }
+  // A control by its label or ID, or a line of text by its name ("count_line",
+  // "hint_line", "range_warning"), in the last frame.
+  std::optional<std::string> text_line(const std::string& key) const {
+    if (key == "count_line")
+      return list_count_text(app->derived.entries.size(), app->derived.pot.size(),
+                             app->derived.weighted_entries);
+    if (key == "hint_line") return "一行一個。行尾加 *3 就是三倍機會，例如：素燥飯*3";
+    if (key == "range_warning") return number_range_warning();
+    return std::nullopt;
+  }
+  bool shown(const std::string& key) const {
+    if (const std::optional<std::string> text = text_line(key)) return items->shown_text(*text);
+    return items->item_labelled(key) != nullptr;
+  }
+  bool enabled(const std::string& key) const {
+    const testing_headless::ItemRecorder::Item* item = items->item_labelled(key);
+    return item != nullptr && item->enabled;
+  }
 
   void click(const std::string& key, bool ctrl = false) {
     frame();
     ASSERT_TRUE(shown(key)) << key << " is not on screen";
     testing_headless::click_frames(
-        testing_headless::centre_of(rects.at(key).rect), [&] { frame(); }, ctrl);
+        testing_headless::centre_of(items->item_labelled(key)->rect), [&] { frame(); }, ctrl);
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
   }
 
@@ -220,7 +238,7 @@ class ListTab : public testing_headless::HeadlessAppTest {
 
   // Opens the rename editor on `start` and waits until it has the focus.
   void open_rename(const std::string& start) {
-    app->rename_buffer = start;
+    app->ui.rename_buffer = start;
     frame();
     frame();
     ASSERT_TRUE(shown("##rename"));
@@ -228,14 +246,14 @@ class ListTab : public testing_headless::HeadlessAppTest {
 
   void expect_save_scheduled() {
     // Scheduled by an edit of the last few frames.
-    ASSERT_TRUE(app->save_at);
-    EXPECT_LE(*app->save_at, app->now + 0.8 + 1e-9);
-    EXPECT_GT(*app->save_at, app->now + 0.8 - 0.25);
+    ASSERT_TRUE(app->save.at);
+    EXPECT_LE(*app->save.at, app->now + 0.8 + 1e-9);
+    EXPECT_GT(*app->save.at, app->now + 0.8 - 0.25);
   }
 
   DrawList& list() { return *current_list(app->data); }
 
-  ListTabRects rects;
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
   double t = 1.0;
 };
 
@@ -244,7 +262,7 @@ TEST_F(ListTab, NewListIsAnEmptyWheelListWithTheRenameEditorOpen) {
   app->data.records.back().list_id = 900;  // a deleted list's records
   const std::size_t count = app->data.lists.size();
   list().mode = ListMode::Wheel;
-  app->save_at.reset();
+  app->save.at.reset();
   click("新名單");
   ASSERT_EQ(app->data.lists.size(), count + 1);
   EXPECT_EQ(app->data.current, count);
@@ -252,7 +270,7 @@ TEST_F(ListTab, NewListIsAnEmptyWheelListWithTheRenameEditorOpen) {
   want.id = 901;
   want.name = "新名單";
   EXPECT_TRUE(draw_lists_equal(list(), want));
-  EXPECT_TRUE(app->entries.empty()) << "the pot was rebuilt for the new list";
+  EXPECT_TRUE(app->derived.entries.empty()) << "the pot was rebuilt for the new list";
   expect_save_scheduled();
   frame();
   EXPECT_TRUE(shown("##rename"));
@@ -265,8 +283,8 @@ TEST_F(ListTab, NewListWhileOnABallMachineListIsANumberList) {
   click("新名單");
   EXPECT_TRUE(draw_lists_equal(list(), new_number_list(id, "新名單")));
   EXPECT_EQ(list().prizes.size(), 3u);
-  EXPECT_EQ(app->entries.size(), app->pot.size());
-  EXPECT_FALSE(app->entries.empty());
+  EXPECT_EQ(app->derived.entries.size(), app->derived.pot.size());
+  EXPECT_FALSE(app->derived.entries.empty());
 }
 
 TEST_F(ListTab, CopyKeepsEverythingButIdAndName) {
@@ -275,7 +293,7 @@ TEST_F(ListTab, CopyKeepsEverythingButIdAndName) {
   const DrawList original = list();
   const std::size_t count = app->data.lists.size();
   const std::uint32_t id = next_list_id(app->data);
-  app->save_at.reset();
+  app->save.at.reset();
   click("複製");
   ASSERT_EQ(app->data.lists.size(), count + 1);
   EXPECT_EQ(app->data.current, count);
@@ -284,9 +302,9 @@ TEST_F(ListTab, CopyKeepsEverythingButIdAndName) {
   want.name = original.name + " 複本";
   EXPECT_TRUE(draw_lists_equal(list(), want));
   EXPECT_TRUE(draw_lists_equal(app->data.lists[0], original)) << "the original stays";
-  EXPECT_EQ(app->entries.size(), 2u);
+  EXPECT_EQ(app->derived.entries.size(), 2u);
   expect_save_scheduled();
-  EXPECT_FALSE(app->rename_buffer);
+  EXPECT_FALSE(app->ui.rename_buffer);
 }
 
 TEST_F(ListTab, RenameTrimsAndIgnoresBlankNames) {
@@ -300,33 +318,33 @@ TEST_F(ListTab, RenameTrimsAndIgnoresBlankNames) {
   };
   for (const auto& c : cases) {
     const std::string before = list().name;
-    app->save_at.reset();
+    app->save.at.reset();
     open_rename("");
     type(c.typed);
     press_enter();
     EXPECT_FALSE(shown("##rename")) << "the editor closes either way: " << c.typed;
-    EXPECT_FALSE(app->rename_buffer);
+    EXPECT_FALSE(app->ui.rename_buffer);
     if (c.want != nullptr) {
       EXPECT_EQ(list().name, c.want);
       expect_save_scheduled();
     } else {
       EXPECT_EQ(list().name, before);
-      EXPECT_FALSE(app->save_at);
+      EXPECT_FALSE(app->save.at);
     }
   }
 }
 
 TEST_F(ListTab, RenameButtonStartsFromTheNameAndConfirmApplies) {
   list().name = "午餐";
-  app->save_at.reset();
+  app->save.at.reset();
   click("改名");
-  EXPECT_EQ(app->rename_buffer, "午餐");
-  EXPECT_FALSE(app->save_at) << "opening the editor changes nothing";
+  EXPECT_EQ(app->ui.rename_buffer, "午餐");
+  EXPECT_FALSE(app->save.at) << "opening the editor changes nothing";
   frame();
   frame();
   // The editor takes the focus with the old name selected, so typing replaces it.
   type("會");
-  EXPECT_EQ(app->rename_buffer, "會");
+  EXPECT_EQ(app->ui.rename_buffer, "會");
   type("議");
   click("確定");
   EXPECT_EQ(list().name, "會議");
@@ -337,7 +355,7 @@ TEST_F(ListTab, RenameAcceptsAtMostThirtyCharacters) {
   open_rename("");
   type(std::string(25, 'a'));
   type("一二三四五六七八");  // typed one by one: the last three do not fit
-  EXPECT_EQ(app->rename_buffer, std::string(25, 'a') + "一二三四五");
+  EXPECT_EQ(app->ui.rename_buffer, std::string(25, 'a') + "一二三四五");
   press_enter();
   EXPECT_EQ(list().name, std::string(25, 'a') + "一二三四五");
 }
@@ -347,7 +365,7 @@ TEST_F(ListTab, RenameOfALongerStoredNameStartsFromWhatCouldBeTyped) {
   const std::string stored = "店慶" + std::string(200'000, 'x');
   list().name = stored;
   click("改名");
-  EXPECT_EQ(app->rename_buffer, "店慶" + std::string(28, 'x'));
+  EXPECT_EQ(app->ui.rename_buffer, "店慶" + std::string(28, 'x'));
   EXPECT_EQ(list().name, stored) << "the name stays whole until the rename is applied";
 }
 
@@ -381,11 +399,11 @@ TEST_F(ListTab, TypingIntoTheEditorRebuildsThePotAndSchedulesTheSave) {
   list().use_numbers = false;
   list().text = "";
   refresh_pot(*app);
-  app->save_at.reset();
+  app->save.at.reset();
   click("##list_text");
   type("甲");
   EXPECT_EQ(list().text, "甲");
-  EXPECT_EQ(app->entries.size(), 1u);
+  EXPECT_EQ(app->derived.entries.size(), 1u);
   expect_save_scheduled();
   ImGuiIO& io = ImGui::GetIO();
   io.KeysDown[kEnterKey] = true;  // a new line in the multi-line editor
@@ -393,8 +411,8 @@ TEST_F(ListTab, TypingIntoTheEditorRebuildsThePotAndSchedulesTheSave) {
   io.KeysDown[kEnterKey] = false;
   type("乙*3");
   EXPECT_EQ(list().text, "甲\n乙*3");
-  EXPECT_EQ(app->entries.size(), 2u);
-  EXPECT_EQ(app->entries[1].weight, 3u);
+  EXPECT_EQ(app->derived.entries.size(), 2u);
+  EXPECT_EQ(app->derived.entries[1].weight, 3u);
 }
 
 // At rest the editor only shows the text; a click still lands where it was
@@ -409,7 +427,7 @@ TEST_F(ListTab, ClickIntoALongListTypesOnTheLineClicked) {
   for (ImGuiWindow* w : GImGui->Windows)
     if (std::string(w->Name).find("##list_text") != std::string::npos) w->Scroll.y = 13.0f * 1000;
   frame();
-  const auto& r = rects.at("##list_text").rect;
+  const auto& r = items->item_labelled("##list_text")->rect;
   // The first line shown is line 1000; click at the start of the third one.
   testing_headless::click_frames(ImVec2(r[0] + 4, r[1] + 3 + 13 * 2.5f), [&] { frame(); });
   ImGui::GetIO().MousePos = ImVec2(-1, -1);
@@ -417,7 +435,7 @@ TEST_F(ListTab, ClickIntoALongListTypesOnTheLineClicked) {
   const auto lines = split_lines(list().text);
   ASSERT_EQ(lines.size(), 2000u);
   EXPECT_EQ(lines[1002], "Xn1002");
-  EXPECT_EQ(app->entries[1002].name, "Xn1002");
+  EXPECT_EQ(app->derived.entries[1002].name, "Xn1002");
 }
 
 TEST_F(ListTab, SwitchingToNumbersHidesTheEditorAndMarksTheChange) {
@@ -426,7 +444,7 @@ TEST_F(ListTab, SwitchingToNumbersHidesTheEditorAndMarksTheChange) {
   list().range_from = 1;
   list().range_to = 100;
   refresh_pot(*app);
-  app->save_at.reset();
+  app->save.at.reset();
   frame();
   EXPECT_TRUE(shown("##list_text"));
   EXPECT_TRUE(shown("hint_line"));
@@ -435,7 +453,7 @@ TEST_F(ListTab, SwitchingToNumbersHidesTheEditorAndMarksTheChange) {
 
   click("號碼範圍");
   EXPECT_TRUE(list().use_numbers);
-  EXPECT_EQ(app->entries.size(), 100u);
+  EXPECT_EQ(app->derived.entries.size(), 100u);
   expect_save_scheduled();
   frame();
   EXPECT_FALSE(shown("##list_text"));
@@ -446,7 +464,7 @@ TEST_F(ListTab, SwitchingToNumbersHidesTheEditorAndMarksTheChange) {
 
   click("名單");
   EXPECT_FALSE(list().use_numbers);
-  EXPECT_EQ(app->entries.size(), 2u);
+  EXPECT_EQ(app->derived.entries.size(), 2u);
 }
 
 TEST_F(ListTab, RangeEditsAreMarkedAndTheWarningFollowsTheBounds) {
@@ -462,22 +480,22 @@ TEST_F(ListTab, RangeEditsAreMarkedAndTheWarningFollowsTheBounds) {
 
   // Typed values are clamped to the drag range.
   list().range_to = 10;
-  app->save_at.reset();
+  app->save.at.reset();
   click("##range_to", true);
   ImGui::GetIO().AddInputCharactersUTF8("99999999");
   frame();
   press_enter();
   EXPECT_EQ(list().range_to, kMaxRangeBound);
   expect_save_scheduled();
-  EXPECT_EQ(app->entries.size(), 50000u);
+  EXPECT_EQ(app->derived.entries.size(), 50000u);
   EXPECT_TRUE(shown("range_warning"));
 
-  app->save_at.reset();
+  app->save.at.reset();
   click("位數補零（001、002…）");
   EXPECT_FALSE(list().zero_pad);
   expect_save_scheduled();
 
-  app->save_at.reset();
+  app->save.at.reset();
   click("##excluded");
   type("1-10");
   EXPECT_EQ(list().excluded, "1-10");
@@ -521,9 +539,9 @@ TEST_F(ListTab, ConvertingNumbersAsksOnlyWhenTextWouldBeReplaced) {
   click("轉成名單");
   EXPECT_TRUE(fake->message_boxes.empty()) << "blank text is replaced at once";
   EXPECT_FALSE(list().use_numbers);
-  ASSERT_EQ(app->entries.size(), 100u);
+  ASSERT_EQ(app->derived.entries.size(), 100u);
   EXPECT_EQ(list().text.substr(0, 8), "001\n002\n");
-  EXPECT_EQ(app->entries.back().name, "100");
+  EXPECT_EQ(app->derived.entries.back().name, "100");
 
   list().use_numbers = true;
   list().text = "甲";
@@ -538,14 +556,14 @@ TEST_F(ListTab, ConvertingNumbersAsksOnlyWhenTextWouldBeReplaced) {
   fake->confirm_answer = true;
   click("轉成名單");
   EXPECT_FALSE(list().use_numbers);
-  EXPECT_EQ(app->entries.size(), 100u);
+  EXPECT_EQ(app->derived.entries.size(), 100u);
 }
 
 TEST_F(ListTab, ShuffleKeepsEveryLine) {
   list().use_numbers = false;
   list().text = "甲\n乙\n丙\n丁\n戊\n己\n庚\n辛";
   refresh_pot(*app);
-  app->save_at.reset();
+  app->save.at.reset();
   click("打散順序");
   std::vector<std::string> lines;
   std::string line;
@@ -567,19 +585,19 @@ TEST_F(ListTab, ShuffleKeepsEveryLine) {
 TEST_F(ListTab, ImportRowOpensTheImportDialog) {
   click("匯入 Excel／文字…");
   EXPECT_EQ(fake->calls["open_file_dialog"], 1);
-  EXPECT_FALSE(app->import_dialog) << "a cancelled dialog does nothing";
+  EXPECT_FALSE(app->importing.dialog) << "a cancelled dialog does nothing";
 
   fake->dialog_answer = std::string(KV_TEST_DATA) + "/import_header.csv";
   click("匯入 Excel／文字…");
   finish_import_read(*app);
-  ASSERT_TRUE(app->import_dialog);
-  EXPECT_EQ(app->import_dialog->source_name, "import_header.csv");
+  ASSERT_TRUE(app->importing.dialog);
+  EXPECT_EQ(app->importing.dialog->source_name, "import_header.csv");
 
-  app->import_dialog.reset();
+  app->importing.dialog.reset();
   fake->clipboard = "甲\n乙\n丙";
   click("貼上名單");
-  ASSERT_TRUE(app->import_dialog);
-  EXPECT_EQ(app->import_dialog->entries.size(), 3u);
+  ASSERT_TRUE(app->importing.dialog);
+  EXPECT_EQ(app->importing.dialog->entries.size(), 3u);
 }
 
 TEST_F(ListTab, NothingChangesWhileADrawRuns) {
@@ -592,13 +610,13 @@ TEST_F(ListTab, NothingChangesWhileADrawRuns) {
   click("新名單");
   click("複製");
   EXPECT_EQ(app->data.lists.size(), count);
-  EXPECT_FALSE(app->rename_buffer);
+  EXPECT_FALSE(app->ui.rename_buffer);
 
   for (std::size_t tab : {3u, 4u, 9u}) {  // every settings tab number stays usable
-    app->tab = tab;
+    app->ui.tab = tab;
     EXPECT_TRUE(tab_contents_enabled(*app)) << tab;
   }
-  app->tab = 0;
+  app->ui.tab = 0;
   app->phase = Idle{};
   EXPECT_TRUE(tab_contents_enabled(*app));
   frame();

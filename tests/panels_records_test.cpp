@@ -3,10 +3,17 @@
 // before clearing.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "item_recorder.h"
 #include "model/pot.h"
 #include "panels/records_tab.h"
 #include "panels_tab_frames.h"
@@ -93,7 +100,7 @@ class RecordsTab : public TabFrames {
  protected:
   void SetUp() override {
     TabFrames::SetUp();
-    watch_records_tab(&watch);
+    items.emplace();
     DrawList a;
     a.id = 1;
     a.name = "尾牙";
@@ -108,15 +115,44 @@ class RecordsTab : public TabFrames {
     app->data.records = {rec("王"), rec("甲", 2), rec("李"),
                          rec("陳", 1, "頭獎", "", false, false)};
     refresh_pot(*app);
-    app->save_at.reset();
+    app->save.at.reset();
   }
   void TearDown() override {
-    watch_records_tab(nullptr);
+    items.reset();
     TabFrames::TearDown();
   }
   void draw_tab() override { records_tab_ui(*app); }
-  void clear_watch() override { watch = {}; }
-  const std::array<float, 4>* rect(const std::string& name) override { return watch.find(name); }
+  void clear_recorded() override { items->clear(); }
+  // The tools by the names the tests use, and "row/<record index>/putback",
+  // "row/<record index>/void".
+  const std::array<float, 4>* rect(const std::string& name) override {
+    static const std::map<std::string, std::string> kTools = {{"all_lists", "看全部名單"},
+                                                              {"export", "匯出 CSV…"},
+                                                              {"copy", "複製名字"},
+                                                              {"clear", "清除"}};
+    if (auto it = kTools.find(name); it != kTools.end()) return items->find(it->second);
+    int index = 0;
+    char action[16] = {};
+    if (std::sscanf(name.c_str(), "row/%d/%15s", &index, action) != 2) return nullptr;
+    const ImGuiWindow* rows = testing_headless::ItemRecorder::child_window("##records");
+    if (rows == nullptr) return nullptr;
+    const char* label = std::string(action) == "putback" ? "放回" : "作廢";
+    const testing_headless::ItemRecorder::Item* item =
+        items->find_under(label, testing_headless::ItemRecorder::scope(rows->ID, index));
+    return item ? &item->rect : nullptr;
+  }
+  // The record indexes of the rows painted in the last frame, top to bottom,
+  // by the winners' names drawn.
+  std::vector<std::size_t> rows_built() const {
+    const auto glyphs = items->drawn_glyphs();
+    std::vector<std::pair<std::size_t, std::size_t>> at;  // glyph, record
+    for (std::size_t i = 0; i < app->data.records.size(); ++i)
+      if (auto g = items->find_in(glyphs, app->data.records[i].winner)) at.emplace_back(*g, i);
+    std::sort(at.begin(), at.end());
+    std::vector<std::size_t> out;
+    for (const auto& [g, i] : at) out.push_back(i);
+    return out;
+  }
 
   std::vector<std::string> winners() {
     std::vector<std::string> out;
@@ -125,26 +161,26 @@ class RecordsTab : public TabFrames {
   }
   std::vector<std::string> pot() {
     std::vector<std::string> out;
-    for (const Entry& e : app->pot) out.push_back(e.name);
+    for (const Entry& e : app->derived.pot) out.push_back(e.name);
     return out;
   }
 
-  RecordsTabWatch watch;
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
 };
 
 TEST_F(RecordsTab, RowsAreNewestFirstWithinTheScope) {
   frame();
-  EXPECT_EQ(watch.counts, "共 3 筆，作廢 0 筆");
-  EXPECT_EQ(watch.rows_built, (std::vector<std::size_t>{3, 2, 0}));
-  app->records_all_lists = true;
+  EXPECT_TRUE(items->shown_line("共 3 筆，作廢 0 筆"));
+  EXPECT_EQ(rows_built(), (std::vector<std::size_t>{3, 2, 0}));
+  app->ui.records_all_lists = true;
   app->data.records[1].voided = true;
   frame();
-  EXPECT_EQ(watch.counts, "共 4 筆，作廢 1 筆");
-  EXPECT_EQ(watch.rows_built, (std::vector<std::size_t>{3, 2, 1, 0}));
+  EXPECT_TRUE(items->shown_line("共 4 筆，作廢 1 筆"));
+  EXPECT_EQ(rows_built(), (std::vector<std::size_t>{3, 2, 1, 0}));
   app->data.records.clear();
   frame();
-  EXPECT_EQ(watch.counts, "共 0 筆，作廢 0 筆");
-  EXPECT_TRUE(watch.rows_built.empty());
+  EXPECT_TRUE(items->shown_line("共 0 筆，作廢 0 筆"));
+  EXPECT_TRUE(rows_built().empty());
 }
 
 TEST_F(RecordsTab, ButtonsOnlyForRecordsOfThisRound) {
@@ -157,25 +193,25 @@ TEST_F(RecordsTab, ButtonsOnlyForRecordsOfThisRound) {
 }
 
 TEST_F(RecordsTab, VoidKeepsTheRecordAndWritesAtOnce) {
-  app->press_records = {2};
+  app->press.records = {2};
   mark_dirty(*app);
   const int before = data_writes();
   click("row/2/void");
   EXPECT_TRUE(app->data.records[2].voided);
   EXPECT_EQ(app->data.records.size(), 4u);
-  EXPECT_TRUE(app->press_records.empty());
+  EXPECT_TRUE(app->press.records.empty());
   EXPECT_EQ(data_writes(), before + 1);
-  EXPECT_FALSE(app->save_at);
+  EXPECT_FALSE(app->save.at);
   // Still out of the pot for the rest of the round.
   EXPECT_EQ(pot(), (std::vector<std::string>{"陳"}));
 }
 
 TEST_F(RecordsTab, PutBackRemovesTheRecordAndReturnsTheName) {
-  app->press_records = {0, 2};
+  app->press.records = {0, 2};
   const int before = data_writes();
   click("row/0/putback");
   EXPECT_EQ(winners(), (std::vector<std::string>{"甲", "李", "陳"}));
-  EXPECT_TRUE(app->press_records.empty());
+  EXPECT_TRUE(app->press.records.empty());
   EXPECT_EQ(data_writes(), before + 1);
   EXPECT_EQ(pot(), (std::vector<std::string>{"王", "陳"}));
 }
@@ -186,15 +222,15 @@ TEST_F(RecordsTab, AFailedSaveKeepsTheChangeAndSaysSo) {
   fake->failing.insert("write_file_flushed");
   click("row/0/void");
   EXPECT_TRUE(app->data.records[0].voided);
-  ASSERT_TRUE(app->notice);
-  EXPECT_NE(app->notice->find("存檔失敗"), std::string::npos) << *app->notice;
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_NE(app->notice.text->find("存檔失敗"), std::string::npos) << *app->notice.text;
 }
 
 TEST_F(RecordsTab, ExportWritesTheScopeOldestFirst) {
   const std::string path = file("out.csv");
   fake->dialog_answer = path;
   click("export");
-  EXPECT_EQ(app->notice, "已匯出 " + path);
+  EXPECT_EQ(app->notice.text, "已匯出 " + path);
   const FileRead back = native_platform().read_file(path, 1 << 20);
   ASSERT_TRUE(back.ok);
   EXPECT_EQ(back.bytes, records_csv(app->data.records, {0, 2, 3}));
@@ -205,21 +241,21 @@ TEST_F(RecordsTab, ExportFailuresAndCancelsAreHandled) {
   fake->dialog_answer = std::nullopt;
   click("export");
   EXPECT_EQ(fake->calls["save_file_dialog"], 1);
-  EXPECT_FALSE(app->notice);
+  EXPECT_FALSE(app->notice.text);
 
   fake->dialog_answer = file("locked.csv");
   fake->failing.insert("write_file_flushed");
   click("export");
-  ASSERT_TRUE(app->notice);
-  EXPECT_EQ(app->notice->rfind("匯出失敗：", 0), 0u) << *app->notice;
-  EXPECT_NE(app->notice->find("（檔案正被 Excel 開著？）"), std::string::npos);
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_EQ(app->notice.text->rfind("匯出失敗：", 0), 0u) << *app->notice.text;
+  EXPECT_NE(app->notice.text->find("（檔案正被 Excel 開著？）"), std::string::npos);
   EXPECT_FALSE(native_platform().path_exists(file("locked.csv")));
 
   // Nothing in scope: no dialog at all.
   app->data.current = 1;
   app->data.records = {rec("王")};
   click("export");
-  EXPECT_EQ(app->notice, "還沒有紀錄可以匯出");
+  EXPECT_EQ(app->notice.text, "還沒有紀錄可以匯出");
   EXPECT_EQ(fake->calls["save_file_dialog"], 2);
 }
 
@@ -227,18 +263,18 @@ TEST_F(RecordsTab, CopyPutsTheWinnersOnTheClipboard) {
   app->data.records[0].voided = true;
   click("copy");
   EXPECT_STREQ(ImGui::GetClipboardText(), "頭獎\t機車\t李\r\n頭獎\t\t陳");
-  EXPECT_EQ(app->notice, "已複製 2 筆");
+  EXPECT_EQ(app->notice.text, "已複製 2 筆");
   app->data.current = 1;
   app->data.records = {rec("王")};
   click("copy");
   EXPECT_STREQ(ImGui::GetClipboardText(), "");
-  EXPECT_EQ(app->notice, "已複製 0 筆");
+  EXPECT_EQ(app->notice.text, "已複製 0 筆");
 }
 
 TEST_F(RecordsTab, ClearingAlwaysAsksForTheScopeShown) {
   fake->confirm_answer = false;
   click("clear");
-  app->records_all_lists = true;
+  app->ui.records_all_lists = true;
   click("clear");
   app->data.records.clear();
   click("clear");  // even with nothing to clear
@@ -261,12 +297,14 @@ TEST_F(RecordsTab, DecliningTheClearKeepsEveryRecord) {
 }
 
 TEST_F(RecordsTab, OnlyTheRowsInViewAreBuilt) {
-  app->data.records.assign(5000, rec("王"));
+  // Each name its own, so the rows painted can be told apart.
+  app->data.records.clear();
+  for (int i = 0; i < 5000; ++i) app->data.records.push_back(rec("王" + std::to_string(i) + "號"));
   frame();
-  EXPECT_EQ(watch.counts, "共 5000 筆，作廢 0 筆");
-  EXPECT_LT(watch.rows_built.size(), 30u);
-  ASSERT_FALSE(watch.rows_built.empty());
-  EXPECT_EQ(watch.rows_built.front(), 4999u);
+  EXPECT_TRUE(items->shown_line("共 5000 筆，作廢 0 筆"));
+  EXPECT_LT(rows_built().size(), 30u);
+  ASSERT_FALSE(rows_built().empty());
+  EXPECT_EQ(rows_built().front(), 4999u);
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 // edit is saved, and the question asked before a destructive step.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <array>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "item_recorder.h"
 #include "model/pot.h"
 #include "panels/rules_tab.h"
 #include "panels_tab_frames.h"
@@ -137,7 +143,7 @@ class RulesTab : public TabFrames {
  protected:
   void SetUp() override {
     TabFrames::SetUp();
-    watch_rules_tab(&watch);
+    items.emplace();
     DrawList l = three_ranks();
     l.name = "尾牙";
     l.text = "甲\n乙\n丙\n丁\n戊\n己\n庚\n辛\n壬\n癸";
@@ -145,15 +151,54 @@ class RulesTab : public TabFrames {
     app->data.current = 0;
     app->data.records.clear();
     refresh_pot(*app);
-    app->save_at.reset();
+    app->save.at.reset();
   }
   void TearDown() override {
-    watch_rules_tab(nullptr);
+    items.reset();
     TabFrames::TearDown();
   }
   void draw_tab() override { rules_tab_ui(*app); }
-  void clear_watch() override { watch = {}; }
-  const std::array<float, 4>* rect(const std::string& name) override { return watch.find(name); }
+  void clear_recorded() override { items->clear(); }
+  // The controls by the names the tests use: "rule/no_repeat",
+  // "rule/per_press", "rule/whole_prize", "rule/last_first", "row/<i>/radio",
+  // "row/<i>/name", "row/<i>/places", "row/<i>/prize", "row/<i>/up",
+  // "row/<i>/del", "add", "first_three", "restart", and "table" (the part of
+  // the table not taken by its scroll bar).
+  const std::array<float, 4>* rect(const std::string& name) override {
+    using testing_headless::ItemRecorder;
+    static const std::map<std::string, std::string> kLabels = {
+        {"rule/no_repeat", "抽過的不再抽（抽獎用）"},
+        {"rule/per_press", "##per_press"},
+        {"rule/whole_prize", "按一次就把這個名次的名額全部抽完"},
+        {"rule/last_first", "由最後一名往前抽（第一名壓軸）"},
+        {"add", "＋ 新增名次"},
+        {"first_three", "帶入第一～三名"},
+        {"restart", "重新開始一輪"}};
+    if (auto it = kLabels.find(name); it != kLabels.end()) return items->find(it->second);
+    const ImGuiWindow* table = ItemRecorder::child_window("##prizes");
+    if (table == nullptr) return nullptr;
+    if (name == "table") {
+      table_rect = {table->Pos.x, table->Pos.y, table->ContentRegionRect.Max.x,
+                    table->Pos.y + table->Size.y};
+      return &table_rect;
+    }
+    int row = 0;
+    char part[16] = {};
+    if (std::sscanf(name.c_str(), "row/%d/%15s", &row, part) != 2) return nullptr;
+    const std::string what = part;
+    // The rank's own editors are keyed by its id, the rest by the row.
+    ImGuiID seed = ItemRecorder::scope(table->ID, row);
+    if ((what == "name" || what == "prize") && static_cast<std::size_t>(row) < list().prizes.size())
+      seed = ItemRecorder::scope(ItemRecorder::scope(table->ID, what == "name" ? "pn" : "pi"),
+                                 static_cast<int>(list().prizes[row].id));
+    static const std::map<std::string, std::string> kRowLabels = {
+        {"radio", "##current"}, {"name", "##name"}, {"places", "##places"},
+        {"prize", "##prize"},   {"up", "↑"},        {"del", "刪"}};
+    auto it = kRowLabels.find(what);
+    if (it == kRowLabels.end()) return nullptr;
+    const ItemRecorder::Item* item = items->find_under(it->second, seed);
+    return item ? &item->rect : nullptr;
+  }
 
   DrawList& list() { return app->data.lists[0]; }
   std::vector<std::string> names() {
@@ -162,14 +207,15 @@ class RulesTab : public TabFrames {
     return out;
   }
 
-  RulesTabWatch watch;
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
+  std::array<float, 4> table_rect{};
 };
 
 TEST_F(RulesTab, AFrameWithoutInputChangesNothingAndSavesNothing) {
   const DrawList before = clone_draw_list(list());
   for (int i = 0; i < 3; ++i) frame();
   EXPECT_TRUE(draw_lists_equal(before, list()));
-  EXPECT_FALSE(app->save_at);
+  EXPECT_FALSE(app->save.at);
 }
 
 TEST_F(RulesTab, EditsAreSavedShortlyAfterAndRefreshThePot) {
@@ -177,13 +223,13 @@ TEST_F(RulesTab, EditsAreSavedShortlyAfterAndRefreshThePot) {
   app->now = 50.0;
   click("row/2/radio");
   EXPECT_EQ(list().cursor, 2u);
-  ASSERT_TRUE(app->save_at);
-  EXPECT_DOUBLE_EQ(*app->save_at, 50.8);
+  ASSERT_TRUE(app->save.at);
+  EXPECT_DOUBLE_EQ(*app->save.at, 50.8);
 
-  app->save_at.reset();
+  app->save.at.reset();
   click("rule/no_repeat");
   EXPECT_TRUE(list().no_repeat);
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
 }
 
 TEST_F(RulesTab, TypedNumbersAreHeldToTheirRanges) {
@@ -218,14 +264,14 @@ TEST_F(RulesTab, AScrollingTableKeepsEveryButtonClearOfItsScrollBar) {
   for (std::uint32_t id = 4; id <= 24; ++id) list().prizes.push_back(rank("", id));
   frame();
   frame();  // the scroll bar shows from the frame after the rows outgrew the table
-  const std::array<float, 4>* table = watch.find("table");
+  const std::array<float, 4>* table = rect("table");
   ASSERT_NE(table, nullptr);
   for (const char* part : {"row/0/del", "row/0/up", "row/0/prize"}) {
-    const std::array<float, 4>* r = watch.find(part);
+    const std::array<float, 4>* r = rect(part);
     ASSERT_NE(r, nullptr) << part;
     EXPECT_LE((*r)[2], (*table)[2]) << part;
   }
-  const std::array<float, 4>* prize = watch.find("row/0/prize");
+  const std::array<float, 4>* prize = rect("row/0/prize");
   EXPECT_GE((*prize)[2] - (*prize)[0], 40.0f);
 }
 
@@ -241,7 +287,7 @@ TEST_F(RulesTab, MovingTheCurrentRankUpKeepsItCurrent) {
   click("row/2/up");
   EXPECT_EQ(names(), (std::vector<std::string>{"頭獎", "參獎", "貳獎"}));
   EXPECT_EQ(list().cursor, 1u);
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
   // The first row has nowhere to go.
   click("row/0/up");
   EXPECT_EQ(names(), (std::vector<std::string>{"頭獎", "參獎", "貳獎"}));
@@ -296,23 +342,23 @@ TEST_F(RulesTab, AddedRanksSkipIdsOfDeletedRanksWithRecords) {
   EXPECT_EQ(list().prizes[3].id, 6u);
   EXPECT_EQ(list().prizes[3].places, 1u);
   EXPECT_TRUE(list().prizes[3].prize.empty());
-  EXPECT_TRUE(app->save_at);
+  EXPECT_TRUE(app->save.at);
 }
 
 TEST_F(RulesTab, TooManyPlacesWarnOnlyWhenWinnersCannotRepeat) {
   list().prizes[0].places = 5;
   list().prizes[1].places = 3;
   list().prizes[2].places = 3;
-  ASSERT_EQ(app->entries.size(), 10u);
+  ASSERT_EQ(app->derived.entries.size(), 10u);
   list().no_repeat = false;
   frame();
-  EXPECT_FALSE(watch.warning);
+  EXPECT_FALSE(items->shown_text("還多，後面會抽不滿"));
   list().no_repeat = true;
   frame();
-  EXPECT_EQ(watch.warning, "名額 11 個，比籤的數量 10 還多，後面會抽不滿");
+  EXPECT_TRUE(items->shown_line("名額 11 個，比籤的數量 10 還多，後面會抽不滿"));
   list().prizes[2].places = 2;
   frame();
-  EXPECT_FALSE(watch.warning);  // exactly enough
+  EXPECT_FALSE(items->shown_text("還多，後面會抽不滿"));  // exactly enough
 }
 
 TEST_F(RulesTab, RestartingTheRoundAlwaysAsks) {

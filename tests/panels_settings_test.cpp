@@ -23,14 +23,14 @@ class SettingsTab : public TabFrames {
     app->data.volume = 0.7049f;
     app->data.spin_seconds = 6.0f;
     app->data.big_text = false;
-    app->save_at.reset();
+    app->save.at.reset();
   }
   void TearDown() override {
     items.reset();
     TabFrames::TearDown();
   }
   void draw_tab() override { settings_tab_ui(*app); }
-  void clear_watch() override { items->clear(); }
+  void clear_recorded() override { items->clear(); }
   // The controls by the names the tests use.
   const std::array<float, 4>* rect(const std::string& name) override {
     static const std::map<std::string, std::string> kLabels = {
@@ -57,7 +57,7 @@ class SettingsTab : public TabFrames {
 TEST_F(SettingsTab, VolumeShowsAsAPercentageAndStaysAsStoredUntilMoved) {
   idle_frames(3);
   EXPECT_EQ(app->data.volume, 0.7049f);
-  EXPECT_FALSE(app->save_at);
+  EXPECT_FALSE(app->save.at);
 
   // Ctrl+click turns the slider into a text field holding what it shows.
   click("volume", true);
@@ -65,7 +65,7 @@ TEST_F(SettingsTab, VolumeShowsAsAPercentageAndStaysAsStoredUntilMoved) {
   EXPECT_STREQ(GImGui->InputTextState.TextA.Data, "70");
   type("");  // Enter on the shown value
   EXPECT_EQ(app->data.volume, 0.7049f);
-  EXPECT_FALSE(app->save_at);
+  EXPECT_FALSE(app->save.at);
 }
 
 TEST_F(SettingsTab, SlidersStoreTheirValues) {
@@ -88,17 +88,17 @@ TEST_F(SettingsTab, SlidersStoreTheirValues) {
 
 TEST_F(SettingsTab, EachChangeSchedulesTheSaveOnce) {
   for (const char* control : {"volume", "big_text"}) {
-    app->save_at.reset();
+    app->save.at.reset();
     app->now = 100.0;
     if (std::string(control) == "volume")
       type_into_drag(control, "12");
     else
       click(control);
-    ASSERT_TRUE(app->save_at) << control;
-    const double scheduled = *app->save_at;
+    ASSERT_TRUE(app->save.at) << control;
+    const double scheduled = *app->save.at;
     EXPECT_NEAR(scheduled, 100.8, 1e-9) << control;
     idle_frames(5);  // nothing changes: the save keeps its time
-    EXPECT_EQ(*app->save_at, scheduled) << control;
+    EXPECT_EQ(*app->save.at, scheduled) << control;
   }
   EXPECT_EQ(app->data.volume, 0.12f);
   EXPECT_TRUE(app->data.big_text);

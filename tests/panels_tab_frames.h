@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
-#include "app/launch.h"
 #include "app_headless.h"
+#include "core/app.h"
+#include "core/launch.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 
@@ -36,13 +36,13 @@ class TabFrames : public testing_headless::HeadlessAppTest {
 
   // One frame of the tab alone in a plain window.
   virtual void draw_tab() = 0;
-  // Clears what the tab recorded of its controls before a frame.
-  virtual void clear_watch() = 0;
+  // Forgets what was recorded of the controls before a frame.
+  virtual void clear_recorded() = 0;
   // The rectangle of a control drawn in the last frame, or null.
   virtual const std::array<float, 4>* rect(const std::string& name) = 0;
 
   void frame() {
-    clear_watch();
+    clear_recorded();
     testing_headless::frame_in_window("tab", ImVec2(width, 800), ImGuiWindowFlags_NoSavedSettings,
                                       [&] { draw_tab(); });
   }

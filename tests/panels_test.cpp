@@ -3,12 +3,16 @@
 // controls, and the preview's choices and entries checked after each.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "imgui_headless.h"
 #include "import/import_preview.h"
+#include "import_dialog_items.h"
 #include "panels/import_dialog.h"
 #include "platform/fake/fake_platform.h"
 
@@ -86,32 +90,35 @@ class ImportDialog : public ::testing::Test {
     ImGuiIO& io = testing_headless::create_headless_context();
     io.IniFilename = nullptr;
     io.KeyMap[ImGuiKey_Enter] = kEnterKey;
-    watch_import_dialog(&rects);
+    items.emplace();
   }
   void TearDown() override {
-    watch_import_dialog(nullptr);
+    items.reset();
     ImGui::DestroyContext();
   }
 
   // One frame of the dialog in a plain window; returns the button pressed.
   ImportAction frame() {
-    rects.clear();
+    items->clear();
     return testing_headless::frame_in_window("dialog", ImVec2(600, 800),
                                              ImGuiWindowFlags_NoSavedSettings,
                                              [&] { return import_dialog_ui(screen, preview); });
   }
 
-  bool shown(const std::string& key) const { return rects.count(key) > 0; }
+  std::optional<std::array<float, 4>> rect(const std::string& key) const {
+    return testing_headless::import_dialog_rect(*items, key);
+  }
+  bool shown(const std::string& key) const { return rect(key).has_value(); }
 
   // A primary click on the control: hover, press, release. The action of the
   // frame that saw the release is returned.
   ImportAction click(const std::string& key, bool ctrl = false) {
     frame();
-    auto it = rects.find(key);
-    EXPECT_NE(it, rects.end()) << key << " is not on screen";
-    if (it == rects.end()) return ImportAction::None;
+    const std::optional<std::array<float, 4>> r = rect(key);
+    EXPECT_TRUE(r) << key << " is not on screen";
+    if (!r) return ImportAction::None;
     const ImportAction action = testing_headless::click_frames(
-        testing_headless::centre_of(it->second), [&] { return frame(); }, ctrl);
+        testing_headless::centre_of(*r), [&] { return frame(); }, ctrl);
     ImGui::GetIO().MousePos = ImVec2(-1, -1);
     frame();
     return action;
@@ -136,7 +143,7 @@ class ImportDialog : public ::testing::Test {
   }
 
   ScopedFakePlatform fake;
-  ImportDialogRects rects;
+  std::optional<testing_headless::ItemRecorder> items;  // on the test's context
   ImportDialogFrame screen{1280, 820, 190, false, true};
   ImportPreview preview;
 };
@@ -222,13 +229,13 @@ TEST_F(ImportDialog, MobileStepperStopsAtBothEnds) {
   EXPECT_EQ(preview.options.skip_rows, kMaxHeaderRows);
   // On the mobile layout the preview sits below the buttons.
   frame();
-  EXPECT_GT(rects.at("impframe")[1], rects.at("取消")[3]);
+  EXPECT_GT(rect("impframe").value()[1], rect("取消").value()[3]);
 }
 
 TEST_F(ImportDialog, PreviewSitsAboveTheButtonsOnTheDesktop) {
   preview = make_import_preview("名單.txt", "甲\n乙\n丙\n", {});
   frame();
-  EXPECT_LT(rects.at("impframe")[3], rects.at("取消")[1]);
+  EXPECT_LT(rect("impframe").value()[3], rect("取消").value()[1]);
 }
 
 std::vector<Sheet> two_sheets() {
@@ -290,16 +297,24 @@ TEST_F(ImportDialog, AHundredThousandRowsBuildOnlyTheRowsInView) {
   for (int i = 0; i < 100000; ++i) text += "參加者" + std::to_string(i) + "\n";
   preview = make_import_preview("big.txt", text, {});
   ASSERT_EQ(preview.entries.size(), 100000u);
+  // The rows of text painted in the preview's scrolling list.
   auto rows_built = [&] {
-    std::size_t n = 0;
-    for (const auto& [key, rect] : rects) n += key.rfind("improw/", 0) == 0;
-    return n;
+    const ImGuiWindow* list = testing_headless::ItemRecorder::child_window("##impscroll");
+    if (list == nullptr) return std::size_t{0};
+    // Each row starts back at the left.
+    std::size_t rows = 0;
+    float x = 1e9f;
+    for (const auto& g : items->drawn_glyphs(list->DrawList)) {
+      rows += g.rect[0] < x;
+      x = g.rect[0];
+    }
+    return rows;
   };
   frame();
   EXPECT_GT(rows_built(), 5u);
   EXPECT_LT(rows_built(), 30u);
-  EXPECT_TRUE(rects.count("improw/0"));
-  const auto& f = rects.at("impframe");
+  EXPECT_TRUE(items->shown_line(import_preview_row_text(0, preview.entries[0])));
+  const auto f = rect("impframe").value();
   EXPECT_LE(f[3] - f[1], 220.0f + 16.0f + 1.0f);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "stage/draw_phase.h"
+#include "core/draw_phase.h"
 
 namespace kv {
 namespace {

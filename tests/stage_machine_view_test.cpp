@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/pot.h"
 #include "stage/glyph_cache.h"
 #include "stage/machine_view.h"
@@ -305,8 +305,8 @@ class MachineFrame : public testing::Test {
     for (int i = 0; i < 40; ++i)
       app.data.records.push_back(record(7, 13, "", "得獎人" + std::to_string(i)));
     for (int i = 0; i < 30; ++i)
-      app.machine.balls.push_back({"球" + std::to_string(i), static_cast<std::size_t>(i % 6),
-                                   0.02f * static_cast<float>(i % 7), 0.3f, 0, 0});
+      app.machine.sim.balls.push_back({"球" + std::to_string(i), static_cast<std::size_t>(i % 6),
+                                       0.02f * static_cast<float>(i % 7), 0.3f, 0, 0});
   }
   void TearDown() override { testing_headless::end_headless_stage(); }
 
@@ -338,8 +338,8 @@ TEST_F(MachineFrame, BoardPickWhileIdleMovesTheCursorAndAsksForARefresh) {
   EXPECT_TRUE(c.refresh_pot);
   EXPECT_FALSE(c.start_press);
   EXPECT_EQ(app.data.lists[0].cursor, 2u);
-  ASSERT_TRUE(app.save_at.has_value());
-  EXPECT_NEAR(*app.save_at, app.now - 1.0 / 60.0 + kSaveDelay, 1e-9);
+  ASSERT_TRUE(app.save.at.has_value());
+  EXPECT_NEAR(*app.save.at, app.now - 1.0 / 60.0 + kSaveDelay, 1e-9);
 }
 
 TEST_F(MachineFrame, BoardIgnoresPicksWhileADrawRuns) {
@@ -349,7 +349,7 @@ TEST_F(MachineFrame, BoardIgnoresPicksWhileADrawRuns) {
     const MachineViewClicks c = click(row_centre(0));
     EXPECT_FALSE(c.refresh_pot);
     EXPECT_EQ(app.data.lists[0].cursor, 1u);
-    EXPECT_FALSE(app.save_at.has_value());
+    EXPECT_FALSE(app.save.at.has_value());
   }
 }
 
@@ -383,7 +383,7 @@ TEST_F(MachineFrame, WinnerShownDuringAndAfterTheShow) {
   EXPECT_DOUBLE_EQ(machine_winner_shown(app)->t, 1.0);
 
   app.phase = Waiting{30.0};
-  app.machine_winner = "李四";
+  app.machine.winner = "李四";
   w = machine_winner_shown(app);
   ASSERT_TRUE(w.has_value());
   EXPECT_EQ(w->name, "李四");
@@ -398,7 +398,7 @@ TEST_F(MachineFrame, PaintsWithAndWithoutPrizesInEveryPhase) {
         Waiting{1.0}, ResultsShown{0.0}};
     for (const DrawPhase& p : phases) {
       app.phase = p;
-      app.machine_winner = "李四";
+      app.machine.winner = "李四";
       frame({-50, -50}, false);
       EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/text_util.h"
 #include "model/wheel.h"
 #include "stage/glyph_cache.h"
@@ -389,20 +389,20 @@ PaintedUnderPointer painted_under_pointer(const ImDrawList* dl, const WheelLayou
 TEST_F(WheelFrame, ThePointerStandsOnTheWinnersPaintedCell) {
   const WheelLayout w = wheel_layout(view.area);
   app.phase = Idle{};
-  app.last_tick_at = -100.0;  // the pointer hangs straight down
+  app.wheel.last_tick_at = -100.0;  // the pointer hangs straight down
   for (bool mixed : {false, true}) {
     for (std::size_t n : {1u, 2u, 3u, 5u, 7u, 13u, 24u, 25u, 60u, 61u, 119u, 120u}) {
-      app.wheel_cells = cells_of(n, mixed);
+      app.wheel.cells = cells_of(n, mixed);
       for (std::size_t i = 0; i < n; ++i) {
         const ImU32 winner = straight_colour(wheel_blink_colour(wheel_cell_colours(i, n).fill));
         for (float u : {0.0f, 0.5f, 1.0f}) {
           const double start = u == 0.5f ? 987.6 : -0.3;
-          const WheelLanding l = wheel_landing_at(app.wheel_cells, i, start, 6.0, u);
+          const WheelLanding l = wheel_landing_at(app.wheel.cells, i, start, 6.0, u);
           for (double rotation : {l.to_angle, wheel_rest_rotation(l.to_angle)}) {
             SCOPED_TRACE(testing::Message() << "n=" << n << " cell=" << i << " u=" << u
                                             << " mixed=" << mixed << " rotation=" << rotation);
-            app.rotation = rotation;
-            app.highlighted_cell = i;
+            app.wheel.rotation = rotation;
+            app.wheel.highlighted_cell = i;
             app.now = 0.1;  // the blink is on while sin(5 now) > 0
             PaintedUnderPointer got;
             testing_headless::stage_view_frame({-100, -100}, false, [&](ImDrawList* dl) {
@@ -424,13 +424,13 @@ TEST_F(WheelFrame, PaintsEverySizeOfWheelInEveryPhase) {
   const std::vector<std::string> names = {"王小明", "Alice", "一二三四五六七八九十十一十二",
                                           "𠀋𠀍"};
   for (std::size_t n : {0u, 1u, 7u, 25u, 61u, 120u}) {
-    app.wheel_cells.clear();
-    for (std::size_t i = 0; i < n; ++i) app.wheel_cells.push_back({names[i % names.size()], 1});
+    app.wheel.cells.clear();
+    for (std::size_t i = 0; i < n; ++i) app.wheel.cells.push_back({names[i % names.size()], 1});
     for (int phase = 0; phase < 3; ++phase) {
       if (phase == 0) app.phase = Idle{};
       if (phase == 1) app.phase = Spinning{};
       if (phase == 2) app.phase = Waiting{};
-      app.highlighted_cell = phase == 2 ? std::optional<std::size_t>(n + 3) : std::nullopt;
+      app.wheel.highlighted_cell = phase == 2 ? std::optional<std::size_t>(n + 3) : std::nullopt;
       std::size_t vertices = 0;
       frame({-100, -100}, false, &vertices);
       EXPECT_GT(vertices, 0u);
@@ -439,7 +439,7 @@ TEST_F(WheelFrame, PaintsEverySizeOfWheelInEveryPhase) {
 }
 
 TEST_F(WheelFrame, HubClickIsAStartPressInEveryPhase) {
-  app.wheel_cells = cells_of(8, false);
+  app.wheel.cells = cells_of(8, false);
   const WheelLayout w = wheel_layout(view.area);
   const ImVec2 hub{w.cx + 0.15f * w.r, w.cy - 0.15f * w.r};  // inside the square of 0.4 r
   for (int phase = 0; phase < 4; ++phase) {

@@ -1,18 +1,21 @@
 // The frame: clock, notice expiry, debounced save, dropped files, keys, the
 // panels, the import window, the repaint request and the screenshot run.
+#include "app/frame.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 
-#include "app/app.h"
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/import.h"
+#include "app/confirm_box.h"
+#include "app/import_window.h"
 #include "app/panels.h"
-#include "app/press.h"
+#include "core/confirm.h"
+#include "core/import.h"
+#include "core/press.h"
 #include "mobile/mobile_page.h"
 #include "platform/platform.h"
+#include "ui/fonts.h"
 
 namespace kv {
 
@@ -21,7 +24,7 @@ namespace {
 void advance_clock(App& app, const FrameInput& input) {
   double previous = app.now;
   if (app.launch.shot) {
-    if (!app.shot_frozen) app.now = app.shot_frame / kShotFps;
+    if (!app.shot.frozen) app.now = app.shot.frame / kShotFps;
   } else {
     app.now = input.time;
   }
@@ -30,19 +33,19 @@ void advance_clock(App& app, const FrameInput& input) {
 
 void desktop_keys(App& app, const FrameInput& input) {
   if (input.f11_presses > 0) {
-    app.fullscreen = !app.fullscreen;
-    app.window.fullscreen = app.fullscreen;
+    app.ui.fullscreen = !app.ui.fullscreen;
+    app.window.fullscreen = app.ui.fullscreen;
   }
   // A text field being edited keeps Space and Escape.
   if (ImGui::GetIO().WantTextInput) return;
-  if (app.import_dialog) {
+  if (app.importing.dialog) {
     // Escape closes an open combo list of the dialog first, then the dialog,
     // which imports nothing; Space never reaches the draw behind it.
     if (input.escape_pressed) {
       if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId))
         ImGui::ClosePopupsExceptModals();
       else
-        app.import_dialog.reset();
+        app.importing.dialog.reset();
     }
     return;
   }
@@ -52,8 +55,8 @@ void desktop_keys(App& app, const FrameInput& input) {
   if (input.escape_pressed) {
     if (std::holds_alternative<ResultsShown>(app.phase)) {
       close_results(app);
-    } else if (app.fullscreen) {
-      app.fullscreen = false;
+    } else if (app.ui.fullscreen) {
+      app.ui.fullscreen = false;
       app.window.fullscreen = false;
     }
   }
@@ -64,16 +67,16 @@ void mobile_keys(App& app, const FrameInput& input) {
   // The back key answers nothing: the waiting question is dropped unanswered.
   if (app.pending_confirm) {
     app.pending_confirm.reset();
-  } else if (app.import_dialog) {
-    app.import_dialog.reset();
-  } else if (app.field_edit) {
-    app.field_edit.reset();  // cancels the edit; the page stays
-  } else if (app.settings_page) {
-    app.settings_page = false;
+  } else if (app.importing.dialog) {
+    app.importing.dialog.reset();
+  } else if (app.ui.field_edit) {
+    app.ui.field_edit.reset();  // cancels the edit; the page stays
+  } else if (app.ui.settings_page) {
+    app.ui.settings_page = false;
   } else if (std::holds_alternative<ResultsShown>(app.phase)) {
     close_results(app);
-  } else if (app.fullscreen) {
-    app.fullscreen = false;
+  } else if (app.ui.fullscreen) {
+    app.ui.fullscreen = false;
   }
 }
 
@@ -87,29 +90,25 @@ void ask_repaint(App& app) {
     app.window.request_repaint(0.05);
     return;
   }
-  bool unfocused = app.window_focus && !*app.window_focus;
+  bool unfocused = app.ui.window_focus && !*app.ui.window_focus;
   app.window.request_repaint(unfocused ? 0.25 : 0.05);
 }
 
 }  // namespace
 
-bool something_moves(const App& app) {
-  return draw_running(app.phase) || celebration_active(app.celebration);
-}
-
 void update(App& app, const FrameInput& input) {
-  app.window_focus = input.focused;
+  app.ui.window_focus = input.focused;
   advance_clock(app, input);
   // Before the notice expires: a long read keeps its notice up.
   poll_import_read(app);
 
-  if (app.notice && app.now > app.notice_until) app.notice.reset();
+  if (app.notice.text && app.now > app.notice.until) app.notice.text.reset();
 
-  if (app.save_at != app.glyphs_seen_save_at) {
-    if (app.save_at) note_data_text(app.data);
-    app.glyphs_seen_save_at = app.save_at;
+  if (app.save.at != app.ui.glyphs_seen_save_at) {
+    if (app.save.at) note_data_text(app);
+    app.ui.glyphs_seen_save_at = app.save.at;
   }
-  if (app.save_at && app.now >= *app.save_at) save_now(app);
+  if (app.save.at && app.now >= *app.save.at) save_now(app);
 
   if (!input.dropped.empty() && !input.dropped.front().empty() &&
       std::holds_alternative<Idle>(app.phase))
@@ -134,7 +133,7 @@ void schedule_repaint(App& app) {
 }
 
 void on_exit(App& app) {
-  if (!app.save_at) return;
+  if (!app.save.at) return;
   Status s = save_now(app);
   // The notice save_now sets can no longer be seen.
   if (!s.ok())

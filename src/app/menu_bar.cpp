@@ -3,11 +3,11 @@
 
 #include <imgui.h>
 
-#include "app/app.h"
 #include "app/panels.h"
-#include "app/widgets.h"
 #include "audio/engine.h"
+#include "core/app.h"
 #include "kv_theme/theme.h"
+#include "ui/widgets.h"
 
 namespace kv {
 
@@ -35,14 +35,12 @@ void menu_bar_ui(App& app) {
   right = place_from_right(right, frame_width("全螢幕 F11"));
   // Only switches on: F11 and Escape leave full screen.
   if (ImGui::Button("全螢幕 F11")) {
-    app.fullscreen = true;
+    app.ui.fullscreen = true;
     app.window.fullscreen = true;
   }
-  note_layout_item("menu/fullscreen", true);
 
   right = place_from_right(right, frame_width("顏色"));
   if (ImGui::Button("顏色")) ImGui::OpenPopup("##colours");
-  note_layout_item("menu/colour", true);
   // The menu drops down from its button, right edges aligned: the button sits
   // at the right end of the window.
   ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y),
@@ -69,14 +67,12 @@ void menu_bar_ui(App& app) {
     if (app.data.muted) fade_out_all(app.audio);
     mark_dirty(app);
   }
-  note_layout_item("menu/mute", true);
 
   if (!was_muted && no_audio_device(app.audio)) {
     const char* warning = "沒有音效裝置";
     right = place_from_right(right, ImGui::CalcTextSize(warning).x);
     ImGui::AlignTextToFramePadding();
     ImGui::TextColored(to_vec4(theme_colour(12)), "%s", warning);
-    note_layout_label(warning);
   }
 }
 

@@ -9,16 +9,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/fonts.h"
 #include "app/menu_bar.h"
 #include "app/stage_ui.h"
-#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
 #include "panels/tabs.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 
@@ -100,13 +100,13 @@ void layout_panels(App& app) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImVec2 origin = vp->Pos, size = vp->Size;
   if (mobile_layout()) {
-    if (app.settings_page) {
+    if (app.ui.settings_page) {
       panel("##page", origin, size, colour_u32(theme_colour(0)), {12, 12, 8, 8},
             [&] { mobile_page(app); });
       return;
     }
     float top = 0;
-    if (!app.fullscreen) {
+    if (!app.ui.fullscreen) {
       top = ImGui::GetFrameHeight() + 10;
       panel("##strip", origin, ImVec2(size.x, top), colour_u32(theme_colour(1)), {8, 8, 5, 5},
             [&] { stage_strip_panel(app); });
@@ -115,7 +115,7 @@ void layout_panels(App& app) {
           {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
     return;
   }
-  if (app.fullscreen) {
+  if (app.ui.fullscreen) {
     panel("##stage", origin, size, kNoFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
     return;
   }
@@ -130,32 +130,6 @@ void layout_panels(App& app) {
       {12, 12, 0, 0}, [&] { side_panel_ui(app); }, Edge::Left);
   panel("##stage", ImVec2(origin.x, origin.y + top), ImVec2(size.x - kSideWidth, size.y - top),
         kNoFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
-}
-
-// ---- watching for tests ----
-namespace {
-LayoutWatch* g_watch = nullptr;
-}  // namespace
-
-void watch_layout(LayoutWatch* watch) { g_watch = watch; }
-
-void note_layout_item(const std::string& name, bool enabled) {
-  if (!g_watch) return;
-  ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  g_watch->items[name] = LayoutWatch::Item{{a.x, a.y, b.x, b.y}, enabled};
-}
-
-void note_layout_label(const std::string& text) {
-  if (g_watch) g_watch->labels.push_back(text);
-}
-
-const LayoutWatch::Item* LayoutWatch::find(const std::string& name) const {
-  auto it = items.find(name);
-  return it == items.end() ? nullptr : &it->second;
-}
-
-bool LayoutWatch::has_label(const std::string& text) const {
-  return std::find(labels.begin(), labels.end(), text) != labels.end();
 }
 
 // ---- contents ----
@@ -173,18 +147,16 @@ void row_separator() {
 }
 
 // The two mode buttons of a list bar; a change rebuilds the pot and is saved.
-void mode_buttons(App& app, const char* wheel_label, const char* machine_label, bool enabled) {
+void mode_buttons(App& app, const char* wheel_label, const char* machine_label) {
   DrawList* list = current_list(app.data);
   if (list == nullptr) return;
   int mode = static_cast<int>(list->mode);
   if (mode != static_cast<int>(ListMode::Machine)) mode = static_cast<int>(ListMode::Wheel);
   if (radio_button(wheel_label, mode == static_cast<int>(ListMode::Wheel)))
     mode = static_cast<int>(ListMode::Wheel);
-  note_layout_item("mode/wheel", enabled);
   ImGui::SameLine();
   if (radio_button(machine_label, mode == static_cast<int>(ListMode::Machine)))
     mode = static_cast<int>(ListMode::Machine);
-  note_layout_item("mode/machine", enabled);
   if (mode != static_cast<int>(list->mode)) {
     list->mode = static_cast<ListMode>(mode);
     refresh_pot(app);
@@ -226,7 +198,6 @@ void list_picker_items(const SaveData& data, std::size_t& chosen) {
     const std::string name = truncate_chars(data.lists[i].name, kListNameChars);
     note_text(name);
     if (ImGui::Selectable(name.empty() ? " " : name.c_str(), i == data.current)) chosen = i;
-    note_layout_item("list/item/" + std::to_string(i), true);
     ImGui::PopID();
   }
 }
@@ -237,7 +208,6 @@ void list_picker_items_narrow(const SaveData& data, std::size_t& chosen) {
     std::string name = truncate_chars(data.lists[i].name, kNarrowItemChars);
     note_text(name);
     if (ImGui::Selectable(name.empty() ? " " : name.c_str(), i == data.current)) chosen = i;
-    note_layout_item("list/item/" + std::to_string(i), true);
     ImGui::PopID();
   }
 }
@@ -250,21 +220,19 @@ void list_bar_ui(bool idle, App& app) {
   const DrawList* list = current_list(app.data);
   std::string face = list ? truncate_chars(list->name, kDesktopFaceChars) : std::string();
   note_text(face);
-  note_layout_label(face);
   auto chosen = static_cast<std::size_t>(app.data.current);
   ImGui::SetNextItemWidth(kDesktopComboWidth);
   bool open = combo_box("##list", face.c_str());
-  note_layout_item("list", idle);
   if (open) {
     list_picker_items(app.data, chosen);
     ImGui::EndCombo();
   }
-  if (choose_list(app, chosen)) app.rename_buffer.reset();
+  if (choose_list(app, chosen)) app.ui.rename_buffer.reset();
   ImGui::SameLine();
   row_separator();
   ImGui::SameLine();
   // The choice above may have changed the current list: read it afresh.
-  mode_buttons(app, "　轉盤　", "　抽獎機　", idle);
+  mode_buttons(app, "　轉盤　", "　抽獎機　");
   ImGui::EndDisabled();
 }
 
@@ -283,18 +251,16 @@ void list_bar_ui_narrow(bool idle, App& app, bool wide) {
   const DrawList* list = current_list(app.data);
   std::string face = list ? truncate_chars(list->name, narrow_face_chars(w)) : std::string();
   note_text(face);
-  note_layout_label(face);
   auto chosen = static_cast<std::size_t>(app.data.current);
   ImGui::SetNextItemWidth(w);
   bool open = combo_box("##list", face.c_str());
-  note_layout_item("list", idle);
   if (open) {
     list_picker_items_narrow(app.data, chosen);
     ImGui::EndCombo();
   }
   choose_list(app, chosen);
   ImGui::SameLine();
-  mode_buttons(app, "轉盤", "抽獎機", idle);
+  mode_buttons(app, "轉盤", "抽獎機");
   ImGui::EndDisabled();
 }
 
@@ -325,7 +291,6 @@ void desktop_tab_bar(std::size_t& tab) {
     if (tab == i || hovered)
       ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
                                           colour_u32(theme_colour(tab == i ? 7 : 6)));
-    note_layout_item("tab/" + std::to_string(i), true);
     ImGui::PopID();
   }
   ImGui::PopFont();
@@ -333,7 +298,7 @@ void desktop_tab_bar(std::size_t& tab) {
 
 void side_panel_ui(App& app) {
   ImGui::Dummy(ImVec2(0, 8));
-  desktop_tab_bar(app.tab);
+  desktop_tab_bar(app.ui.tab);
   ImGui::Separator();
   ImGui::BeginChild("##tab_body", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
   tab_contents_ui(app);
@@ -351,14 +316,12 @@ void stage_strip_buttons(bool idle, App& app, bool wide, float right) {
   row.place(button_width("設定"));
   ImGui::BeginDisabled(!idle);
   ImGui::PushStyleColor(ImGuiCol_Text, colour_u32(kPaleGold));
-  if (ImGui::Button("設定")) app.settings_page = true;
-  note_layout_item("settings", idle);
+  if (ImGui::Button("設定")) app.ui.settings_page = true;
   ImGui::PopStyleColor();
   ImGui::EndDisabled();
   if (wide) {
     row.place(button_width("全螢幕"));
-    if (ImGui::Button("全螢幕")) app.fullscreen = true;
-    note_layout_item("fullscreen", true);
+    if (ImGui::Button("全螢幕")) app.ui.fullscreen = true;
   }
 }
 

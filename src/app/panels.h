@@ -2,13 +2,9 @@
 // The editing tabs, the stage and the mobile settings page fill these frames.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <map>
-#include <string>
-#include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 
 namespace kv {
 
@@ -50,26 +46,5 @@ inline constexpr float kWideStrip = 560.0f;  // a wider strip also offers "å…¨èž
 float narrow_combo_width(bool wide, float available);
 // How many characters of the current name its face shows.
 std::size_t narrow_face_chars(float combo_width);
-
-// ---- watching for tests ----
-// Where the bars' controls were drawn last (screen rectangles, by name: "list",
-// "list/item/<i>", "mode/wheel", "mode/machine", "tab/<i>", "settings",
-// "fullscreen", "menu/fullscreen", "menu/colour", "menu/mute", "confirm/ok",
-// "confirm/cancel") with whether
-// each took input, and the texts of the labels and combo faces drawn.
-struct LayoutWatch {
-  struct Item {
-    std::array<float, 4> rect{};
-    bool enabled = true;
-  };
-  std::map<std::string, Item> items;
-  std::vector<std::string> labels;
-  const Item* find(const std::string& name) const;
-  bool has_label(const std::string& text) const;
-};
-void watch_layout(LayoutWatch* watch);
-// Records the last item drawn, or a label, while watched.
-void note_layout_item(const std::string& name, bool enabled);
-void note_layout_label(const std::string& text);
 
 }  // namespace kv

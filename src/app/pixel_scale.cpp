@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/fonts.h"
 #include "stage/glyph_cache.h"
+#include "ui/fonts.h"
 
 namespace kv {
 

@@ -9,21 +9,21 @@
 
 #include <cstdio>
 
-#include "app/app.h"
-#include "app/import.h"
-#include "app/press.h"
+#include "app/frame.h"
+#include "core/import.h"
+#include "core/press.h"
 #include "platform/platform.h"
 
 namespace kv {
 
 void screenshot_steps(App& app) {
   app.window.request_repaint(0.0);
-  if (app.shot_done->load()) {
+  if (app.shot.done->load()) {
     app.window.close = true;
     return;
   }
-  ++app.shot_frame;
-  if (app.shot_frame == 3) {
+  ++app.shot.frame;
+  if (app.shot.frame == 3) {
     if (app.launch.import) {
       // The picture shows the dialog as a frame without a worker would.
       handle_dropped_file(app, *app.launch.import);
@@ -31,13 +31,13 @@ void screenshot_steps(App& app) {
     }
     if (app.launch.at) {
       press_start(app);
-      app.rush = app.launch.rush;
+      app.press.rush = app.launch.rush;
     }
   }
   double at = app.launch.at.value_or(0.0);
-  if (!app.shot_frozen && app.shot_frame >= 8 && app.now >= 0.1 + at) {
-    app.shot_frozen = true;
-    app.window.capture = ScreenshotJob{*app.launch.shot, app.shot_done, app.shot_failed};
+  if (!app.shot.frozen && app.shot.frame >= 8 && app.now >= 0.1 + at) {
+    app.shot.frozen = true;
+    app.window.capture = ScreenshotJob{*app.launch.shot, app.shot.done, app.shot.failed};
   }
 }
 

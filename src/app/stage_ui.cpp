@@ -7,7 +7,7 @@
 
 #include <imgui.h>
 
-#include "app/timeline.h"
+#include "core/timeline.h"
 #include "model/pot.h"
 #include "stage/celebration_paint.h"
 #include "stage/machine_view.h"
@@ -32,7 +32,7 @@ void stage_ui(App& app, const ViewRect& stage) {
   const int first_cmd = dl->CmdBuffer.Size - 1;
   const DrawList* list = current_list(app.data);
   const bool machine = list && list->mode == ListMode::Machine;
-  const bool offered = reveal_all_offered(app.phase, app.remaining, app.rush);
+  const bool offered = reveal_all_offered(app.phase, app.press.remaining, app.press.rush);
   const StageLayout layout = stage_layout(stage, mobile_layout(), offered);
 
   // The overlay takes the pointer before anything under it can.
@@ -40,7 +40,7 @@ void stage_ui(App& app, const ViewRect& stage) {
   OverlayInput overlay_input;
   if (overlay_visible(app.phase, app.now)) {
     const double since = std::get<ResultsShown>(app.phase).since;
-    const std::size_t winners = press_winners(app.data.records, app.press_records).size();
+    const std::size_t winners = press_winners(app.data.records, app.press.records).size();
     overlay = overlay_layout(stage, static_cast<float>(app.now - since), winners,
                              current_prize_status(app.data).has_value(), list && list->no_repeat);
     overlay_input = register_overlay_input(*overlay);

@@ -3,7 +3,7 @@
 // the draw timeline's actions of the frame.
 #pragma once
 
-#include "app/app.h"
+#include "core/app.h"
 #include "stage/wheel_view.h"
 
 namespace kv {

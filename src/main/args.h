@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/launch.h"
+#include "core/launch.h"
 
 namespace kv {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/app.h"
+#include "app/frame.h"
 #include "main/startup.h"
 #include "platform/result.h"
 

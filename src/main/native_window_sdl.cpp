@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/frame.h"
 #include "main/native_window.h"
 
 namespace kv {

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/frame.h"
 #include "main/native_window.h"
 #include "platform/win32/win32_platform.h"
 

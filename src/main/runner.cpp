@@ -13,14 +13,14 @@
 #include <memory>
 #include <new>
 
-#include "app/app.h"
-#include "app/fonts.h"
+#include "app/frame.h"
 #include "app/pixel_scale.h"
 #include "main/native_window.h"
 #include "platform/platform.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
+#include "ui/fonts.h"
 
 namespace kv {
 
@@ -276,7 +276,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
 
   // ---- shutdown ----
   on_exit(*app);
-  end.shot_failed = app->shot_failed->load();
+  end.shot_failed = app->shot.failed->load();
   app.reset();
   return end;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/data_file.h"
 #include "platform/platform.h"
 

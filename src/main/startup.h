@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launch.h"
+#include "core/launch.h"
 #include "main/args.h"
 #include "platform/result.h"
 

@@ -1,6 +1,6 @@
 // The mobile settings page.
 //
-// Sections: watching and small helpers; the field button and the edit box;
+// Sections: small helpers; the field button and the edit box;
 // the list tab; the rank tab; the settings tab; the page.
 #include "mobile/mobile_page.h"
 
@@ -13,13 +13,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/import.h"
-#include "app/launch.h"
-#include "app/widgets.h"
 #include "audio/engine.h"
+#include "core/app.h"
+#include "core/confirm.h"
+#include "core/import.h"
+#include "core/launch.h"
 #include "kv_theme/theme.h"
 #include "model/entries.h"
 #include "model/pot.h"
@@ -30,13 +28,13 @@
 #include "panels/settings_tab.h"
 #include "platform/platform.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 
-// ---- watching and small helpers ----
+// ---- small helpers ----
 namespace {
-
-MobilePageWatch* g_watch = nullptr;
 
 constexpr float kSmallText = 12.5f;
 constexpr std::size_t kPreviewRows = 200;
@@ -52,13 +50,6 @@ ImU32 field_fill() { return straight_colour(34, 4, 8); }
 ImU32 field_text() { return straight_colour(255, 241, 214); }
 ImU32 theme_u32(std::size_t slot) { return straight_colour(theme_colour(slot)); }
 
-void note(const std::string& name) {
-  if (!g_watch) return;
-  ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  bool enabled = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
-  g_watch->items.push_back({name, {{a.x, a.y, b.x, b.y}, enabled}});
-}
-
 void label(const std::string& text, std::optional<ImU32> colour = std::nullopt,
            bool row_height = true) {
   note_text(text);
@@ -66,22 +57,14 @@ void label(const std::string& text, std::optional<ImU32> colour = std::nullopt,
   if (row_height) ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(text.c_str());
   if (colour) ImGui::PopStyleColor();
-  if (g_watch) g_watch->labels.push_back(text);
 }
 
-// A button recorded under `name`; same-line placement is the caller's.
-bool button(const char* text, const std::string& name, std::optional<ImU32> colour = std::nullopt) {
+// A button; same-line placement is the caller's.
+bool button(const char* text, std::optional<ImU32> colour = std::nullopt) {
   if (colour) ImGui::PushStyleColor(ImGuiCol_Text, *colour);
   bool tapped = ImGui::Button(text);
   if (colour) ImGui::PopStyleColor();
-  note(name);
   return tapped;
-}
-
-bool checkbox(const char* text, bool* value, const std::string& name) {
-  bool changed = check_box(text, value);
-  note(name);
-  return changed;
 }
 
 // Continues a wrapping row: the next item goes on this line when it fits.
@@ -123,7 +106,7 @@ DrawList* current(App& app) {
 
 void mark_change(App& app) {
   refresh_pot(app);
-  app.save_at = app.now + kSaveDelay;
+  mark_dirty(app);
 }
 
 std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t lo,
@@ -138,16 +121,6 @@ std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t l
 }
 
 }  // namespace
-
-const MobilePageWatch::Item* MobilePageWatch::find(const std::string& name) const {
-  for (const auto& [n, item] : items)
-    if (n == name) return &item;
-  return nullptr;
-}
-bool MobilePageWatch::has_label(const std::string& text) const {
-  return std::find(labels.begin(), labels.end(), text) != labels.end();
-}
-void watch_mobile_page(MobilePageWatch* watch) { g_watch = watch; }
 
 // ---- the field button and the edit box ----
 bool themed_button(const std::string& value, const std::string& placeholder, float min_width) {
@@ -264,7 +237,7 @@ void request_mobile_field_edit(App& app, const std::string& word, std::uint32_t 
   if (!list) return;
   auto text = field_text_of(*list, mobile_field_key(list->id, word, n));
   if (!text) return;
-  app.field_edit = MobileFieldEdit{list->id, word, n, app.tab, *text};
+  app.ui.field_edit = MobileFieldEdit{list->id, word, n, app.ui.tab, *text};
 }
 
 bool store_mobile_field(DrawList& list, const std::string& key, const std::string& text) {
@@ -332,7 +305,7 @@ int cap_chars(ImGuiInputTextCallbackData* data) {
 // runs (the lists must not change under a show).
 bool edit_still_applies(const App& app, const MobileFieldEdit& edit) {
   const DrawList* list = current_list(app.data);
-  return app.settings_page && app.tab == edit.tab && !draw_running(app.phase) && list &&
+  return app.ui.settings_page && app.ui.tab == edit.tab && !draw_running(app.phase) && list &&
          field_text_of(*list, mobile_field_key(edit)).has_value();
 }
 
@@ -357,15 +330,14 @@ EditAnswer field_edit_body(MobileFieldEdit& edit) {
     entered = ImGui::InputText("##mobile_edit", &edit.buffer, flags,
                                max_chars > 0 ? cap_chars : nullptr, &max_chars);
   }
-  note("edit/field");
-  note_text(edit.buffer);
+  // Only what was typed can bring new characters: the text of a long list is
+  // not walked again each frame the box is open.
+  if (ImGui::IsItemEdited() || ImGui::IsWindowAppearing()) note_text(edit.buffer);
   ImGui::Dummy(ImVec2(0.0f, 12.0f));
   EditAnswer answer = entered ? EditAnswer::Confirmed : EditAnswer::None;
   if (ImGui::Button("確定", kEditButton)) answer = EditAnswer::Confirmed;
-  note("edit/ok");
   ImGui::SameLine();
   if (ImGui::Button("取消", kEditButton)) answer = EditAnswer::Cancelled;
-  note("edit/cancel");
   return answer;
 }
 
@@ -398,8 +370,8 @@ void close_stale_edit_box() {
 }  // namespace
 
 void mobile_field_edit_ui(App& app) {
-  if (app.field_edit && !edit_still_applies(app, *app.field_edit)) app.field_edit.reset();
-  if (!app.field_edit) {
+  if (app.ui.field_edit && !edit_still_applies(app, *app.ui.field_edit)) app.ui.field_edit.reset();
+  if (!app.ui.field_edit) {
     close_stale_edit_box();
     return;
   }
@@ -416,16 +388,13 @@ void mobile_field_edit_ui(App& app) {
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_AlwaysAutoResize;
   if (ImGui::BeginPopupModal(kEditBoxId, nullptr, flags)) {
-    const EditAnswer answer = field_edit_body(*app.field_edit);
-    const bool closes = answer == EditAnswer::Cancelled ||
-                        (answer == EditAnswer::Confirmed && apply_field_edit(app, *app.field_edit));
+    const EditAnswer answer = field_edit_body(*app.ui.field_edit);
+    const bool closes =
+        answer == EditAnswer::Cancelled ||
+        (answer == EditAnswer::Confirmed && apply_field_edit(app, *app.ui.field_edit));
     if (closes) {
-      app.field_edit.reset();
+      app.ui.field_edit.reset();
       ImGui::CloseCurrentPopup();
-    }
-    if (g_watch) {
-      const ImVec2 a = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-      g_watch->items.push_back({"edit/box", {{a.x, a.y, a.x + size.x, a.y + size.y}, true}});
     }
     ImGui::EndPopup();
   }
@@ -446,9 +415,9 @@ void add_list(App& app, DrawList list) {
 
 void mobile_list_manager(App& app) {
   DrawList& list = *current(app);
-  if (button("改名", "rename")) request_mobile_field_edit(app, "name", 0);
+  if (button("改名")) request_mobile_field_edit(app, "name", 0);
   wrap_next(button_width("新名單"));
-  if (button("新名單", "new_list")) {
+  if (button("新名單")) {
     std::uint32_t id = next_list_id(app.data);
     DrawList fresh;
     if (list.mode == ListMode::Machine) {
@@ -462,7 +431,7 @@ void mobile_list_manager(App& app) {
     return;
   }
   wrap_next(button_width("複製一份"));
-  if (button("複製一份", "copy_list")) {
+  if (button("複製一份")) {
     DrawList copy = clone_draw_list(list);
     copy.id = next_list_id(app.data);
     copy.name = list.name + " 複本";
@@ -471,12 +440,12 @@ void mobile_list_manager(App& app) {
   }
   wrap_next(button_width("刪除"));
   ImGui::BeginDisabled(app.data.lists.size() < 2);
-  if (button("刪除", "delete_list"))
+  if (button("刪除"))
     confirm_then_apply(app, "刪除名單「" + list.name + "」？（紀錄會留著）",
                        ConfirmAction::DeleteList, 0);
   ImGui::EndDisabled();
   wrap_next(button_width("匯入 Excel／文字檔"));
-  if (button("匯入 Excel／文字檔", "import")) {
+  if (button("匯入 Excel／文字檔")) {
     auto path = platform().open_file_dialog(
         "匯入名單",
         {FileFilter{"名單", {"xlsx", "xls", "xlsm", "xlsb", "ods", "csv", "txt", "tsv"}},
@@ -486,7 +455,7 @@ void mobile_list_manager(App& app) {
     if (path) handle_dropped_file(app, *path);
   }
   wrap_next(button_width("貼上名單"));
-  if (button("貼上名單", "paste")) paste_from_clipboard(app);
+  if (button("貼上名單")) paste_from_clipboard(app);
 }
 
 void mobile_number_range_bounds(DrawList& list, App& app) {
@@ -495,14 +464,12 @@ void mobile_number_range_bounds(DrawList& list, App& app) {
   ImGui::PushID("from");
   if (themed_button(number_text(list.range_from), "", 76))
     request_mobile_field_edit(app, "from", 0);
-  note("from");
   ImGui::PopID();
   ImGui::SameLine();
   label("號到");
   ImGui::SameLine();
   ImGui::PushID("to");
   if (themed_button(number_text(list.range_to), "", 76)) request_mobile_field_edit(app, "to", 0);
-  note("to");
   ImGui::PopID();
   ImGui::SameLine();
   label("號");
@@ -510,19 +477,18 @@ void mobile_number_range_bounds(DrawList& list, App& app) {
 
 void number_section(App& app, DrawList& list) {
   mobile_number_range_bounds(list, app);
-  checkbox("位數補零（001、002…）", &list.zero_pad, "zero_pad");
+  check_box("位數補零（001、002…）", &list.zero_pad);
   label("不要的號碼");
   ImGui::PushID("except");
   if (themed_button(truncate_chars(list.excluded, 20), "例如：4, 13, 50-60",
                     ImGui::GetContentRegionAvail().x))
     request_mobile_field_edit(app, "except", 0);
-  note("except");
   ImGui::PopID();
   std::uint32_t lo = std::min(list.range_from, list.range_to);
   std::uint32_t hi = std::max(list.range_from, list.range_to);
   if (hi - lo >= kMaxRangeNumbers)
     label("一次最多 " + number_text(kMaxRangeNumbers) + " 個號碼，超過的不算", theme_u32(12));
-  if (button("轉成名單", "to_text")) {
+  if (button("轉成名單")) {
     if (is_blank(list.text))
       apply_confirmed_action(app, ConfirmAction::UseNumbers, 0);
     else
@@ -552,39 +518,38 @@ void list_tab(App& app) {
   list = current(app);  // a new list may have been appended
   ImGui::Dummy(ImVec2(0, 6));
 
-  DrawList before = clone_draw_list(*list);
+  // The name and the text are left out: nothing here changes them but the
+  // conversion to numbers, which marks its own change.
+  const DrawList before = clone_list_settings(*list);
   label("抽的是");
   ImGui::SameLine();
   if (radio_button("名單", !list->use_numbers)) list->use_numbers = false;
-  note("src/text");
   ImGui::SameLine();
   if (radio_button("號碼範圍", list->use_numbers)) list->use_numbers = true;
-  note("src/numbers");
   if (list->use_numbers) number_section(app, *list);
   list = current(app);
-  if (!draw_lists_equal(before, *list)) mark_change(app);
+  if (!list_settings_equal(before, *list)) mark_change(app);
   ImGui::Dummy(ImVec2(0, 4));
 
-  label("共 " + number_text(app.entries.size()) + " 筆，籤筒裡 " + number_text(app.pot.size()) +
-            " 筆",
+  label("共 " + number_text(app.derived.entries.size()) + " 筆，籤筒裡 " +
+            number_text(app.derived.pot.size()) + " 筆",
         cream());
   if (list->use_numbers) return;
-  if (button("編輯名單", "edit_text", cream())) request_mobile_field_edit(app, "text", 0);
+  if (button("編輯名單", cream())) request_mobile_field_edit(app, "text", 0);
   wrap_next(button_width("打散順序"));
-  if (button("打散順序", "shuffle")) {
+  if (button("打散順序")) {
     shuffle_list_lines(app.data);
     mark_change(app);
   }
   const float width = ImGui::GetContentRegionAvail().x;
   ImRect r = framed(field_fill(), 6, 10, width, [&](float inner) {
-    mobile_list_preview(inner, app.entries, app.entries.size());
+    mobile_list_preview(inner, app.derived.entries, app.derived.entries.size());
   });
   // The whole frame takes a tap; its labels take none themselves.
   if (ImGui::IsMouseHoveringRect(r.Min, r.Max) && ImGui::IsWindowHovered() &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !GImGui->HoveredId &&
       (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0)
     request_mobile_field_edit(app, "text", 0);
-  if (g_watch) g_watch->items.push_back({"preview", {{r.Min.x, r.Min.y, r.Max.x, r.Max.y}, true}});
   ImGui::Dummy(ImVec2(0, 20));
 }
 
@@ -593,14 +558,13 @@ void mobile_draws_per_press(App& app, DrawList& list) {
   const std::uint32_t n = list.per_press;
   label("按一次抽");
   ImGui::SameLine();
-  if (button("－", "minus")) list.per_press = std::max<std::uint32_t>(n, 2) - 1;
+  if (button("－")) list.per_press = std::max<std::uint32_t>(n, 2) - 1;
   ImGui::SameLine();
   ImGui::PushID("count");
   if (themed_button(number_text(n), "", 50)) request_mobile_field_edit(app, "count", 0);
-  note("count");
   ImGui::PopID();
   ImGui::SameLine();
-  if (button("＋", "plus")) list.per_press = std::min<std::uint32_t>(n + 1, 50);
+  if (button("＋")) list.per_press = std::min<std::uint32_t>(n + 1, 50);
   ImGui::SameLine();
   label("位");
 }
@@ -611,24 +575,20 @@ struct Requests {
 
 void mobile_prize_row(App& app, DrawList& list, std::size_t i, const Prize& p, Requests& req,
                       const std::vector<std::uint32_t>& drawn, float width) {
-  const std::string row = "card/" + number_text(i) + "/";
   ImGui::PushID(static_cast<int>(i));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
   const float left = ImGui::GetCursorPosX();
   // Line 1: current rank, name, places, and the order buttons at the right.
   if (radio_button("##cur", list.cursor == i)) list.cursor = i;
-  note(row + "radio");
   ImGui::SameLine();
   ImGui::PushID("pn");
   if (themed_button(truncate_chars(p.name, 6), rank_title(i + 1), 76))
     request_mobile_field_edit(app, "pn", p.id);
-  note(row + "name");
   ImGui::PopID();
   ImGui::SameLine();
   ImGui::PushID("pc");
   if (themed_button(number_text(p.places) + " 個", "", 56))
     request_mobile_field_edit(app, "pc", p.id);
-  note(row + "places");
   ImGui::PopID();
   // Right-aligned within the card's margin; on a phone too narrow for the
   // whole line they go to a line of their own rather than past the card's edge.
@@ -638,15 +598,14 @@ void mobile_prize_row(App& app, DrawList& list, std::size_t i, const Prize& p, R
   if (ImGui::GetCursorPosX() > right_aligned) ImGui::NewLine();
   ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right_aligned));
   ImGui::BeginDisabled(i == 0);
-  if (button("↑", row + "up")) req.move_up = i;
+  if (button("↑")) req.move_up = i;
   ImGui::EndDisabled();
   ImGui::SameLine();
-  if (button("刪", row + "del")) req.remove = i;
+  if (button("刪")) req.remove = i;
   // Line 2: the prize and how many were drawn this round.
   ImGui::PushID("pi");
   if (themed_button(truncate_chars(p.prize, 14), "獎品（點這裡輸入）", width - 78))
     request_mobile_field_edit(app, "pi", p.id);
-  note(row + "prize");
   ImGui::PopID();
   ImGui::SameLine();
   label("已抽 " + number_text(i < drawn.size() ? drawn[i] : 0), theme_u32(11));
@@ -657,30 +616,29 @@ void mobile_prize_row(App& app, DrawList& list, std::size_t i, const Prize& p, R
 void rank_tab(App& app) {
   DrawList* list = current(app);
   if (!list) return;
-  DrawList before = clone_draw_list(*list);
+  // Nothing here edits the name or the text.
+  const DrawList before = clone_list_settings(*list);
   const bool had_prizes = !list->prizes.empty();
-  checkbox("抽過的不再抽（抽獎用）", &list->no_repeat, "no_repeat");
-  checkbox("一次抽完這個名次", &list->whole_prize, "whole_prize");
-  checkbox("由最後一名往前抽（第一名壓軸）", &list->last_first, "last_first");
+  check_box("抽過的不再抽（抽獎用）", &list->no_repeat);
+  check_box("一次抽完這個名次", &list->whole_prize);
+  check_box("由最後一名往前抽（第一名壓軸）", &list->last_first);
   mobile_draws_per_press(app, *list);
   ImGui::Dummy(ImVec2(0, 8));
   label("名次與獎品（點圓圈選現在要抽的）", cream());
 
-  const DrawList shown = clone_draw_list(*list);
-  const std::vector<std::uint32_t> drawn = drawn_this_round(app.data.records, shown);
+  // The rows show the ranks as the frame began; a row's buttons may change
+  // the list under them.
+  const std::vector<Prize> shown = list->prizes;
+  const std::vector<std::uint32_t> drawn = drawn_this_round(app.data.records, *list);
   Requests req;
   const float width = ImGui::GetContentRegionAvail().x;
-  for (std::size_t i = 0; i < shown.prizes.size(); ++i) {
-    ImRect r = framed(theme_u32(1), 6, 8, width, [&](float inner) {
-      mobile_prize_row(app, *list, i, shown.prizes[i], req, drawn, inner);
-    });
-    if (g_watch)
-      g_watch->items.push_back(
-          {"card/" + number_text(i), {{r.Min.x, r.Min.y, r.Max.x, r.Max.y}, true}});
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    framed(theme_u32(1), 6, 8, width,
+           [&](float inner) { mobile_prize_row(app, *list, i, shown[i], req, drawn, inner); });
   }
   if (req.move_up && *req.move_up < list->prizes.size()) move_prize_up(*list, *req.move_up);
-  if (req.remove && *req.remove < shown.prizes.size()) {
-    const std::uint32_t id = shown.prizes[*req.remove].id;
+  if (req.remove && *req.remove < shown.size()) {
+    const std::uint32_t id = shown[*req.remove].id;
     if (*req.remove < drawn.size() && drawn[*req.remove] > 0)
       confirm_then_apply(app, "這個名次已經抽出得獎者，確定刪掉這個名次？（紀錄會留著）",
                          ConfirmAction::RemovePrize, id);
@@ -689,20 +647,20 @@ void rank_tab(App& app) {
     list = current(app);
   }
 
-  if (button("＋ 新增名次", "add_prize")) add_prize_row(app.data, *list);
+  if (button("＋ 新增名次")) add_prize_row(app.data, *list);
   if (!had_prizes) {
     wrap_next(button_width("帶入第一～三名"));
-    if (button("帶入第一～三名", "first_three")) add_first_three_prizes(app.data, *list);
+    if (button("帶入第一～三名")) add_first_three_prizes(app.data, *list);
   }
   const std::uint64_t total = total_places(*list);
   if (total > 0) label("共 " + number_text(total) + " 個名額");
-  if (list->no_repeat && app.entries.size() < total)
-    label("名額 " + number_text(total) + " 個，比籤的數量 " + number_text(app.entries.size()) +
-              " 還多，後面會抽不滿",
+  if (list->no_repeat && app.derived.entries.size() < total)
+    label("名額 " + number_text(total) + " 個，比籤的數量 " +
+              number_text(app.derived.entries.size()) + " 還多，後面會抽不滿",
           theme_u32(12));
-  if (!draw_lists_equal(before, *list)) mark_change(app);
+  if (!list_settings_equal(before, *list)) mark_change(app);
   ImGui::Dummy(ImVec2(0, 10));
-  if (button("重新開始一輪", "restart"))
+  if (button("重新開始一輪"))
     confirm_then_apply(app, "把所有人放回籤筒、獎項名額歸零？\n（中獎紀錄會留著）",
                        ConfirmAction::RestartRound, 0);
   ImGui::Dummy(ImVec2(0, 20));
@@ -710,19 +668,19 @@ void rank_tab(App& app) {
 
 // ---- the settings tab ----
 void mobile_fullscreen_row(App& app) {
-  if (button("全螢幕", "fullscreen")) {
-    app.settings_page = false;
-    app.fullscreen = true;
+  if (button("全螢幕")) {
+    app.ui.settings_page = false;
+    app.ui.fullscreen = true;
   }
 }
 
 void settings_tab(App& app) {
   bool muted = app.data.muted;
-  checkbox("靜音", &muted, "mute");
+  check_box("靜音", &muted);
   if (muted != app.data.muted) {
     app.data.muted = muted;
     apply_volume(app.audio, app.data.volume, app.data.muted);
-    app.save_at = app.now + kSaveDelay;
+    mark_dirty(app);
   }
   mobile_fullscreen_row(app);
   ImGui::PushFont(ui_font(kSmallText));
@@ -734,7 +692,7 @@ void settings_tab(App& app) {
 
 // ---- the page ----
 void mobile_back_button(App& app) {
-  if (button("返回", "back", cream())) app.settings_page = false;
+  if (button("返回", cream())) app.ui.settings_page = false;
 }
 
 void mobile_tab_strip(App& app) {
@@ -746,8 +704,8 @@ void mobile_tab_strip(App& app) {
     ImGui::PushID(static_cast<int>(i));
     ImVec2 text = ImGui::CalcTextSize(kTabs[i]);
     ImVec2 size(text.x + ImGui::GetStyle().FramePadding.x * 2, ImGui::GetFrameHeight());
-    if (ImGui::Selectable(kTabs[i], app.tab == i, ImGuiSelectableFlags_None, size)) app.tab = i;
-    note("tab/" + number_text(i));
+    if (ImGui::Selectable(kTabs[i], app.ui.tab == i, ImGuiSelectableFlags_None, size))
+      app.ui.tab = i;
     ImGui::PopID();
   }
   ImGui::PopStyleVar(2);
@@ -759,7 +717,7 @@ void mobile_tab_strip(App& app) {
 // The notice on a framed button as wide as the page, wrapped onto as many
 // lines as it needs; a tap removes it.
 void notice_button(App& app) {
-  const std::string text = *app.notice;
+  const std::string text = *app.notice.text;
   note_text(text);
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
   const float width = ImGui::GetContentRegionAvail().x;
@@ -773,11 +731,10 @@ void notice_button(App& app) {
   const bool tapped = ImGui::Button("##notice", ImVec2(width, size.y + pad.y * 2));
   ImGui::PopStyleVar();
   ImGui::PopStyleColor(3);
-  note("notice");
   ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(),
                                       ImVec2(at.x + pad.x, at.y + pad.y),
                                       straight_colour(72, 6, 14), text.c_str(), nullptr, wrap);
-  if (tapped) app.notice.reset();
+  if (tapped) app.notice.text.reset();
 }
 
 void mobile_page_body(std::size_t tab, App& app) {
@@ -797,20 +754,16 @@ void mobile_page_body(std::size_t tab, App& app) {
 }  // namespace
 
 void mobile_settings_page(App& app) {
-  if (g_watch) {
-    g_watch->items.clear();
-    g_watch->labels.clear();
-  }
   mobile_tab_strip(app);
   ImGui::Separator();
-  if (app.notice) notice_button(app);
-  if (app.tab == 2) {
+  if (app.notice.text) notice_button(app);
+  if (app.ui.tab == 2) {
     records_tab_ui(app, kRecordNameCharsMobile);
     return;
   }
-  const std::string id = "##mobile_tab" + number_text(app.tab);
+  const std::string id = "##mobile_tab" + number_text(app.ui.tab);
   ImGui::BeginChild(id.c_str(), ImVec2(0, 0), false);
-  mobile_page_body(app.tab, app);
+  mobile_page_body(app.ui.tab, app);
   ImGui::EndChild();
 }
 

@@ -4,13 +4,9 @@
 // a tap on one asks for that field to be edited in the page's edit box.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace kv {
 
@@ -18,8 +14,8 @@ struct App;
 struct DrawList;
 struct MobileFieldEdit;
 
-// The whole page (the frame gives it the central panel while `settings_page`
-// is set in the mobile layout).
+// The whole page (the frame gives it the central panel while
+// `ui.settings_page` is set in the mobile layout).
 void mobile_settings_page(App& app);
 
 // A framed value button: the value in cream, or the placeholder in the theme's
@@ -50,27 +46,5 @@ std::size_t mobile_field_max_chars(const std::string& word);
 // the current list or the text is not a valid value for it; a text equal to
 // the stored one is always accepted.
 bool store_mobile_field(DrawList& list, const std::string& key, const std::string& text);
-
-// ---- watching for tests ----
-// Where the page's controls were drawn last frame, by name ("tab/0".."tab/3",
-// "back", "notice", "mute", "fullscreen", "rename", "new_list", "copy_list",
-// "delete_list", "import", "paste", "src/text", "src/numbers", "from", "to",
-// "zero_pad", "except", "to_text", "edit_text", "shuffle", "preview",
-// "no_repeat", "whole_prize", "last_first", "minus", "count", "plus",
-// "card/<i>", "card/<i>/radio", "card/<i>/name", "card/<i>/places",
-// "card/<i>/prize", "card/<i>/up", "card/<i>/del", "add_prize", "first_three",
-// "restart", "edit/box", "edit/field", "edit/ok", "edit/cancel") with whether each was enabled, and
-// the texts of the labels drawn. Nothing is recorded while unwatched.
-struct MobilePageWatch {
-  struct Item {
-    std::array<float, 4> rect{};
-    bool enabled = true;
-  };
-  std::vector<std::pair<std::string, Item>> items;
-  std::vector<std::string> labels;
-  const Item* find(const std::string& name) const;
-  bool has_label(const std::string& text) const;
-};
-void watch_mobile_page(MobilePageWatch* watch);
 
 }  // namespace kv

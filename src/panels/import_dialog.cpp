@@ -1,7 +1,7 @@
 // The import dialog's content.
 //
 // Sections: helpers; texts and choices; the whole dialog; rows; combo lists;
-// the preview; watching for tests.
+// the preview.
 #include "panels/import_dialog.h"
 
 #include <imgui.h>
@@ -10,24 +10,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/widgets.h"
 #include "kv_theme/theme.h"
 #include "stage/paint.h"
+#include "ui/widgets.h"
 
 namespace kv {
 
 // ---- helpers ----
 namespace {
-
-ImportDialogRects* g_watched = nullptr;
-
-// Records where the last widget was drawn, for tests driving the dialog.
-void note_item(const std::string& key) {
-  if (g_watched == nullptr) return;
-  const ImVec2 a = ImGui::GetItemRectMin();
-  const ImVec2 b = ImGui::GetItemRectMax();
-  (*g_watched)[key] = {a.x, a.y, b.x, b.y};
-}
 
 ImVec4 theme_vec4(std::size_t slot) {
   return ImGui::ColorConvertU32ToFloat4(straight_colour(theme_colour(slot)));
@@ -171,7 +161,6 @@ bool import_sheet_combo(ImportPreview& preview, float combo_width) {
           : std::string();
   ImGui::SetNextItemWidth(combo_width);
   const bool open = combo_box("##impsheet", c_str(closed));
-  note_item("impsheet");
   if (open) {
     import_sheet_items(preview);
     ImGui::EndCombo();
@@ -182,10 +171,8 @@ bool import_sheet_combo(ImportPreview& preview, float combo_width) {
 void import_split_mode(ImportPreview& preview) {
   TextShape& shape = preview.options.shape;
   if (radio_button("一行一筆", shape == TextShape::Lines)) shape = TextShape::Lines;
-  note_item("一行一筆");
   ImGui::SameLine();
   if (radio_button("用逗號、頓號、空白切開", shape == TextShape::Split)) shape = TextShape::Split;
-  note_item("用逗號、頓號、空白切開");
 }
 
 namespace {
@@ -194,7 +181,6 @@ void column_combo(ImportPreview& preview, float combo_width) {
   const std::string closed = import_column_label(preview.options.column, preview.column_titles);
   ImGui::SetNextItemWidth(combo_width);
   const bool open = combo_box("##impcol", closed.c_str());
-  note_item("impcol");
   if (open) {
     import_column_items(preview);
     ImGui::EndCombo();
@@ -216,7 +202,6 @@ void import_column_combo(ImportPreview& preview, float combo_width) {
     o.shape = TextShape::Table;
     o.column = 0;
   }
-  note_item("表格（CSV），取這一欄：");
   if (o.shape != TextShape::Table) return;
   same_line_if_fits(combo_width);
   column_combo(preview, combo_width);
@@ -230,7 +215,6 @@ void import_second_column_combo(ImportPreview& preview, float combo_width) {
       second ? import_column_label(*second, preview.column_titles) : std::string("不用");
   ImGui::SetNextItemWidth(combo_width);
   const bool open = combo_box("##impcol2", closed.c_str());
-  note_item("impcol2");
   if (open) {
     import_second_column_items(preview);
     ImGui::EndCombo();
@@ -243,12 +227,10 @@ void import_header_rows(ImportPreview& preview, bool mobile) {
   ImGui::SameLine();
   if (mobile) {
     if (ImGui::Button("－") && skip > 0) --skip;
-    note_item("－");
     ImGui::SameLine();
     label(std::to_string(skip));
     ImGui::SameLine();
     if (ImGui::Button("＋") && skip < kMaxHeaderRows) ++skip;
-    note_item("＋");
   } else {
     int value = static_cast<int>(std::min(skip, kMaxHeaderRows));
     ImGui::SetNextItemWidth(ImGui::CalcTextSize("000").x + ImGui::GetStyle().FramePadding.x * 4);
@@ -256,7 +238,6 @@ void import_header_rows(ImportPreview& preview, bool mobile) {
     if (ImGui::DragInt("##impskip", &value, 0.25f, 0, static_cast<int>(kMaxHeaderRows), "%d",
                        ImGuiSliderFlags_AlwaysClamp))
       skip = static_cast<std::size_t>(std::clamp(value, 0, static_cast<int>(kMaxHeaderRows)));
-    note_item("impskip");
   }
   ImGui::SameLine();
   label("列是標題，不要");
@@ -264,7 +245,6 @@ void import_header_rows(ImportPreview& preview, bool mobile) {
 
 void import_dedupe(ImportPreview& preview) {
   check_box("重複的只留一筆", &preview.options.dedupe);
-  note_item("重複的只留一筆");
   if (preview.duplicates > 0) {
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(12));
@@ -277,14 +257,11 @@ ImportAction import_apply_buttons(const ImportPreview& preview, bool can_import)
   ImportAction action = ImportAction::None;
   ImGui::BeginDisabled(preview.entries.empty() || !can_import);
   if (ImGui::Button("取代目前名單")) action = ImportAction::Replace;
-  note_item("取代目前名單");
   ImGui::SameLine();
   if (ImGui::Button("加在後面")) action = ImportAction::Append;
-  note_item("加在後面");
   ImGui::EndDisabled();
   ImGui::SameLine();
   if (ImGui::Button("取消")) action = ImportAction::Cancel;
-  note_item("取消");
   return action;
 }
 
@@ -293,7 +270,6 @@ void import_sheet_items(ImportPreview& preview) {
   for (std::size_t i = 0; i < preview.sheets.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
     const bool chosen = ImGui::Selectable(preview.sheets[i].name.c_str(), i == preview.sheet_index);
-    note_item("impsheet/" + std::to_string(i));
     ImGui::PopID();
     if (chosen) select_import_sheet(preview, i);
   }
@@ -304,7 +280,6 @@ void import_column_items(ImportPreview& preview) {
     ImGui::PushID(static_cast<int>(i));
     const std::string item = import_column_label(i, preview.column_titles);
     if (ImGui::Selectable(item.c_str(), i == preview.options.column)) preview.options.column = i;
-    note_item("impcol/" + std::to_string(i));
     ImGui::PopID();
   }
 }
@@ -312,12 +287,10 @@ void import_column_items(ImportPreview& preview) {
 void import_second_column_items(ImportPreview& preview) {
   std::optional<std::size_t>& second = preview.options.second_column;
   if (ImGui::Selectable("不用##none", !second.has_value())) second.reset();
-  note_item("impcol2/none");
   for (std::size_t i = 0; i < preview.column_count; ++i) {
     ImGui::PushID(static_cast<int>(i));
     const std::string item = import_column_label(i, preview.column_titles);
     if (ImGui::Selectable(item.c_str(), second == i)) second = i;
-    note_item("impcol2/" + std::to_string(i));
     ImGui::PopID();
   }
 }
@@ -346,7 +319,6 @@ void import_preview_frame(const std::vector<std::string>& entries, float height,
   ImGui::PopStyleColor();
   import_preview_scroll(entries, inner, inner_width);
   ImGui::EndChild();
-  note_item("impframe");
 }
 
 void import_preview_scroll(const std::vector<std::string>& entries, float height, float width) {
@@ -369,10 +341,6 @@ void import_preview_scroll(const std::vector<std::string>& entries, float height
 
 void import_preview_row(std::size_t index, std::string_view entry) {
   text(import_preview_row_text(index, entry));
-  if (g_watched != nullptr) note_item("improw/" + std::to_string(index));
 }
-
-// ---- watching for tests ----
-void watch_import_dialog(ImportDialogRects* rects) { g_watched = rects; }
 
 }  // namespace kv

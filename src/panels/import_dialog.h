@@ -8,12 +8,10 @@
 // the App and holds no state of its own.
 //
 // Sections: what the App hands in; the whole dialog; its rows; the combo lists;
-// the preview; the texts and choices behind the widgets; watching for tests.
+// the preview; the texts and choices behind the widgets.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,14 +84,5 @@ bool import_choices_changed(const ImportOptions& before, const ImportOptions& af
 // The titles and entries under the current choices; the guesses, the column
 // count and the sheet stay as they are.
 void refresh_import_entries(ImportPreview& preview);
-
-// ---- watching for tests ----
-// Where each control of the dialog was drawn in the last frame (min x, min y,
-// max x, max y), by its label or id salt: "取消", "impcol", "impcol/2",
-// "impcol2/none", "impsheet/1", "impskip", "impframe" (the preview), and
-// "improw/7" for each preview row built. Tests click there as a user would;
-// nothing is recorded while no map is watched.
-using ImportDialogRects = std::map<std::string, std::array<float, 4>>;
-void watch_import_dialog(ImportDialogRects* rects);
 
 }  // namespace kv

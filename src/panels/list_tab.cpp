@@ -1,4 +1,4 @@
-// Sections: watching; texts; operations; the rows; the tab.
+// Sections: texts; operations; the rows; the tab.
 #include "panels/list_tab.h"
 
 #include <imgui.h>
@@ -9,32 +9,17 @@
 #include <cmath>
 #include <utility>
 
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/import.h"
-#include "app/widgets.h"
+#include "core/confirm.h"
+#include "core/import.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "model/press.h"
 #include "panels/number_range.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
-
-// ---- watching ----
-namespace {
-ListTabRects* g_watched = nullptr;
-}  // namespace
-
-void watch_list_tab(ListTabRects* rects) { g_watched = rects; }
-
-void note_list_tab_item(const std::string& key) {
-  if (g_watched == nullptr) return;
-  const ImVec2 a = ImGui::GetItemRectMin();
-  const ImVec2 b = ImGui::GetItemRectMax();
-  const bool enabled = (GImGui->LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
-  (*g_watched)[key] = ListTabItem{{a.x, a.y, b.x, b.y}, enabled};
-}
 
 // ---- texts ----
 std::string list_count_text(std::size_t entries, std::size_t pot_size, std::size_t weighted) {
@@ -77,7 +62,7 @@ void add_new_list(App& app) {
     list.name = "新名單";
   }
   append_and_select(app, std::move(list));
-  app.rename_buffer = "新名單";
+  app.ui.rename_buffer = "新名單";
   mark_list_changed(app);
 }
 
@@ -141,7 +126,6 @@ int limit_name_chars(ImGuiInputTextCallbackData* data) {
 bool button(const char* label, bool enabled = true) {
   ImGui::BeginDisabled(!enabled);
   const bool clicked = ImGui::Button(label);
-  note_list_tab_item(label);
   ImGui::EndDisabled();
   return clicked;
 }
@@ -153,7 +137,6 @@ void hover_text(const char* text) {
 void rename_editor(App& app, std::string text) {
   ImGui::SetNextItemWidth(kRenameFieldWidth);
   ImGui::InputText("##rename", &text, ImGuiInputTextFlags_CallbackEdit, limit_name_chars);
-  note_list_tab_item("##rename");
   note_text(text);
   if (ImGui::IsItemDeactivated()) {
     apply_list_rename(app, text);
@@ -166,13 +149,13 @@ void rename_editor(App& app, std::string text) {
     apply_list_rename(app, text);
     return;
   }
-  app.rename_buffer = std::move(text);
+  app.ui.rename_buffer = std::move(text);
 }
 
 }  // namespace
 
 void list_manager_ui(App& app) {
-  std::optional<std::string> renaming = std::exchange(app.rename_buffer, std::nullopt);
+  std::optional<std::string> renaming = std::exchange(app.ui.rename_buffer, std::nullopt);
   if (renaming) {
     rename_editor(app, std::move(*renaming));
     return;
@@ -183,7 +166,7 @@ void list_manager_ui(App& app) {
     // The editor takes no more than can be typed into it; the name stays whole
     // unless the rename is applied.
     if (const DrawList* list = current_list(app.data))
-      app.rename_buffer = cut_to_chars(list->name, kListNameMaxChars);
+      app.ui.rename_buffer = cut_to_chars(list->name, kListNameMaxChars);
   }
   ImGui::SameLine();
   if (button("複製")) copy_current_list(app);
@@ -214,10 +197,8 @@ void list_source_switch(bool& use_numbers) {
   ImGui::TextUnformatted("抽的是");
   ImGui::SameLine();
   if (radio_button("名單", !use_numbers)) use_numbers = false;
-  note_list_tab_item("名單");
   ImGui::SameLine();
   if (radio_button("號碼範圍", use_numbers)) use_numbers = true;
-  note_list_tab_item("號碼範圍");
 }
 
 // ---- the list editor at rest ----
@@ -341,9 +322,8 @@ void list_text_editor(App& app) {
   const ImRect frame(at, ImVec2(at.x + frame_size.x, at.y + frame_size.y));
   bool changed = false;
   if (editor_needed(ImGui::GetID("##list_text"), frame) ||
-      !show_list_text_at_rest("##list_text", list->text, app.list_lines, size))
+      !show_list_text_at_rest("##list_text", list->text, app.derived.list_lines, size))
     changed = ImGui::InputTextMultiline("##list_text", &list->text, size);
-  note_list_tab_item("##list_text");
   if (list->text.empty() && !ImGui::IsItemActive()) {
     // The multi-line editor has no hint of its own: draw it where the text goes.
     const ImVec2 at = ImGui::GetItemRectMin();
@@ -380,12 +360,11 @@ void list_tab_ui(App& app) {
   if (list == nullptr) return;
   if (!list_settings_equal(before, *list)) mark_list_changed(app);
 
-  const std::string count =
-      list_count_text(app.entries.size(), app.pot.size(), app.weighted_entries);
+  const std::string count = list_count_text(app.derived.entries.size(), app.derived.pot.size(),
+                                            app.derived.weighted_entries);
   ImGui::PushStyleColor(ImGuiCol_Text, straight_colour(theme_colour(7)));
   ImGui::TextUnformatted(count.c_str());
   ImGui::PopStyleColor();
-  note_list_tab_item("count_line");
 
   if (list->use_numbers) return;
   ImGui::PushFont(ui_font(12.5f));
@@ -393,7 +372,6 @@ void list_tab_ui(App& app) {
   ImGui::TextUnformatted("一行一個。行尾加 *3 就是三倍機會，例如：素燥飯*3");
   ImGui::PopStyleColor();
   ImGui::PopFont();
-  note_list_tab_item("hint_line");
   const float height = std::max(ImGui::GetContentRegionAvail().y - 12.0f, 1.0f);
   ImGui::BeginChild("##list_scroll", ImVec2(0, height), false);
   list_text_editor(app);

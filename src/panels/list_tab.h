@@ -5,18 +5,15 @@
 // Edits write straight into the current list; each is made visible to the
 // rest of the program by rebuilding the pot and scheduling the save.
 //
-// Sections: the tab; its rows; the operations behind the buttons; texts;
-// watching for tests.
+// Sections: the tab; its rows; the operations behind the buttons; texts.
 #pragma once
 
 #include <imgui.h>
 
-#include <array>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/model.h"
 #include "model/text_util.h"
 #include "platform/platform.h"
@@ -69,19 +66,5 @@ void import_list_file(App& app);
 // "共 {} 筆，籤筒裡 {} 筆", plus "（{} 筆有加倍）" when entries weigh 2 or more.
 std::string list_count_text(std::size_t entries, std::size_t pot_size, std::size_t weighted);
 std::string list_count_text(const std::vector<Entry>& entries, std::size_t pot_size);
-
-// ---- watching for tests ----
-// Where each control of the tab was drawn in the last frame (min x, min y,
-// max x, max y), by its label or id ("##rename", "##list_text", "##range_from",
-// "count_line", ...), and whether it was enabled. Nothing is recorded while no
-// map is watched.
-struct ListTabItem {
-  std::array<float, 4> rect{};
-  bool enabled = true;
-};
-using ListTabRects = std::map<std::string, ListTabItem>;
-void watch_list_tab(ListTabRects* rects);
-// Records the last item under `key` (used by the number-range group too).
-void note_list_tab_item(const std::string& key);
 
 }  // namespace kv

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/widgets.h"
 #include "kv_theme/theme.h"
-#include "panels/list_tab.h"
 #include "stage/paint.h"
+#include "ui/widgets.h"
 
 namespace kv {
 
@@ -30,7 +29,6 @@ void bound_drag(const char* id, std::uint32_t& value) {
   ImGui::SetNextItemWidth(ImGui::CalcTextSize("9999999").x + ImGui::GetStyle().FramePadding.x * 4);
   const bool changed = ImGui::DragScalar(id, ImGuiDataType_S64, &v, 0.3f, &lo, &hi, "%lld",
                                          ImGuiSliderFlags_AlwaysClamp);
-  note_list_tab_item(id);
   if (changed) value = static_cast<std::uint32_t>(std::clamp(v, lo, hi));
 }
 
@@ -62,7 +60,6 @@ void excluded_numbers_field(std::string& excluded) {
   ImGui::SameLine();
   ImGui::SetNextItemWidth(200.0f);
   ImGui::InputTextWithHint("##excluded", "例如：4, 13, 50-60", &excluded);
-  note_list_tab_item("##excluded");
 }
 
 void number_range_ui(std::uint32_t& range_from, std::uint32_t& range_to, bool& zero_pad,
@@ -77,17 +74,14 @@ void number_range_ui(std::uint32_t& range_from, std::uint32_t& range_to, bool& z
   ImGui::BeginGroup();
   number_range_bounds(range_from, range_to);
   check_box("位數補零（001、002…）", &zero_pad);
-  note_list_tab_item("位數補零（001、002…）");
   excluded_numbers_field(excluded);
   if (number_range_too_wide(range_from, range_to)) {
     const std::string warning = number_range_warning();
     ImGui::PushStyleColor(ImGuiCol_Text, straight_colour(theme_colour(12)));
     ImGui::TextUnformatted(warning.c_str());
     ImGui::PopStyleColor();
-    note_list_tab_item("range_warning");
   }
   if (ImGui::Button("轉成名單")) convert_requested = true;
-  note_list_tab_item("轉成名單");
   if (ImGui::IsItemHovered()) tooltip("把這些號碼變成文字名單，就能逐筆改、加倍數");
   ImGui::EndGroup();
   const ImVec2 inner_max = ImGui::GetItemRectMax();

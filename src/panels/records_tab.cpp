@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/confirm.h"
-#include "app/fonts.h"
-#include "app/launch.h"
-#include "app/widgets.h"
+#include "core/confirm.h"
+#include "core/launch.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "platform/platform.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace kv {
 namespace {
@@ -23,15 +23,6 @@ namespace {
 constexpr float kNameSize = 16.0f;
 constexpr float kDetailSize = 12.0f;
 constexpr const char* kIdeographicSpace = "\u3000";
-
-RecordsTabWatch* g_watch = nullptr;
-
-void note(const std::string& name) {
-  if (!g_watch) return;
-  const ImVec2 a = ImGui::GetItemRectMin();
-  const ImVec2 b = ImGui::GetItemRectMax();
-  g_watch->rects.push_back({name, {a.x, a.y, b.x, b.y}});
-}
 
 ImU32 theme_u32(std::size_t slot) { return straight_colour(theme_colour(slot)); }
 
@@ -53,20 +44,16 @@ float button_width(const char* label) {
 }
 
 void records_tools_ui(App& app) {
-  check_box("看全部名單", &app.records_all_lists);
-  note("all_lists");
+  check_box("看全部名單", &app.ui.records_all_lists);
 
   same_line_if_fits(false, button_width("匯出 CSV…"));
   if (ImGui::Button("匯出 CSV…")) export_records_csv(app);
-  note("export");
 
   same_line_if_fits(false, button_width("複製名字"));
   if (ImGui::Button("複製名字")) copy_record_winners(app);
-  note("copy");
 
   same_line_if_fits(false, button_width("清除"));
   if (ImGui::Button("清除")) ask_clear_records(app);
-  note("clear");
 }
 
 struct ReportedAction {
@@ -83,7 +70,6 @@ void record_row_ui(int first, int end, const std::vector<std::size_t>& order,
   for (int row = first; row < end; ++row) {
     const std::size_t index = order[static_cast<std::size_t>(row)];
     const DrawRecord& r = records[index];
-    if (g_watch) g_watch->rows_built.push_back(index);
 
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -118,12 +104,10 @@ void record_row_ui(int first, int end, const std::vector<std::size_t>& order,
       ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
       ImGui::SetCursorScreenPos(ImVec2(right - 58.0f, top + 8.0f));
       if (ImGui::Button("放回", ImVec2(52.0f, 28.0f))) reported = {index, RecordAction::PutBack};
-      note("row/" + std::to_string(index) + "/putback");
       hover_text("刪掉這筆紀錄，名字放回籤筒");
       if (!r.voided) {
         ImGui::SetCursorScreenPos(ImVec2(right - 114.0f, top + 8.0f));
         if (ImGui::Button("作廢", ImVec2(52.0f, 28.0f))) reported = {index, RecordAction::Void};
-        note("row/" + std::to_string(index) + "/void");
         hover_text("人不在場：名額還回去，這個人本輪不再抽");
       }
       ImGui::PopStyleVar();
@@ -136,7 +120,7 @@ void record_row_ui(int first, int end, const std::vector<std::size_t>& order,
 void records_panel(App& app, std::size_t name_chars) {
   records_tools_ui(app);
 
-  const std::vector<std::size_t> in_scope = records_in_scope(app.data, app.records_all_lists);
+  const std::vector<std::size_t> in_scope = records_in_scope(app.data, app.ui.records_all_lists);
   const std::vector<std::size_t> order(in_scope.rbegin(), in_scope.rend());
   std::size_t voided = 0;
   for (std::size_t i : order) voided += app.data.records[i].voided ? 1 : 0;
@@ -144,7 +128,6 @@ void records_panel(App& app, std::size_t name_chars) {
   char counts[96];
   std::snprintf(counts, sizeof counts, "共 %zu 筆，作廢 %zu 筆", order.size(), voided);
   ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(theme_u32(7)), "%s", counts);
-  if (g_watch) g_watch->counts = counts;
 
   std::optional<ReportedAction> reported;
   ImGui::BeginChild("##records", ImVec2(0.0f, 0.0f), false);
@@ -152,7 +135,7 @@ void records_panel(App& app, std::size_t name_chars) {
   clipper.Begin(static_cast<int>(order.size()), kRecordRowHeight + ImGui::GetStyle().ItemSpacing.y);
   while (clipper.Step())
     record_row_ui(clipper.DisplayStart, clipper.DisplayEnd, order, app.data.records,
-                  app.records_all_lists, name_chars, reported);
+                  app.ui.records_all_lists, name_chars, reported);
   clipper.End();
   ImGui::EndChild();
 
@@ -180,7 +163,7 @@ void apply_record_action(App& app, std::size_t record_index, RecordAction action
   }
   // The press's indexes point into the records: a void or a removal would
   // leave the result overlay showing a stale or shifted winner.
-  app.press_records.clear();
+  app.press.records.clear();
   save_now(app);
   refresh_pot(app);
 }
@@ -244,7 +227,7 @@ std::string record_detail_text(const DrawRecord& r, bool all_lists) {
 }
 
 void export_records_csv(App& app) {
-  const std::vector<std::size_t> indexes = records_in_scope(app.data, app.records_all_lists);
+  const std::vector<std::size_t> indexes = records_in_scope(app.data, app.ui.records_all_lists);
   if (indexes.empty()) {
     set_notice(app, "還沒有紀錄可以匯出");
     return;
@@ -263,14 +246,14 @@ void export_records_csv(App& app) {
 }
 
 void copy_record_winners(App& app) {
-  const std::vector<std::size_t> indexes = records_in_scope(app.data, app.records_all_lists);
+  const std::vector<std::size_t> indexes = records_in_scope(app.data, app.ui.records_all_lists);
   const auto [text, lines] = records_copy_text(app.data.records, indexes);
   ImGui::SetClipboardText(text.c_str());
   set_notice(app, "已複製 " + std::to_string(lines) + " 筆");
 }
 
 void ask_clear_records(App& app) {
-  const char* message = app.records_all_lists
+  const char* message = app.ui.records_all_lists
                             ? "清除全部名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。"
                             : "清除這份名單的紀錄？清掉就找不回來，抽過的人也會放回籤筒。";
   confirm_then_apply(app, message, ConfirmAction::ClearRecords, 0);
@@ -282,14 +265,5 @@ void records_tab_ui(App& app) {
 }
 
 void records_tab_ui(App& app, std::size_t name_chars) { records_panel(app, name_chars); }
-
-// ---- watching ----
-const std::array<float, 4>* RecordsTabWatch::find(const std::string& name) const {
-  for (const auto& [key, rect] : rects)
-    if (key == name) return &rect;
-  return nullptr;
-}
-
-void watch_records_tab(RecordsTabWatch* watch) { g_watch = watch; }
 
 }  // namespace kv

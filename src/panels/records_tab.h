@@ -4,15 +4,13 @@
 // which a winner's name is cut differs.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/model.h"
 
 namespace kv {
@@ -52,18 +50,5 @@ std::string record_detail_text(const DrawRecord& r, bool all_lists);
 void export_records_csv(App& app);
 void copy_record_winners(App& app);
 void ask_clear_records(App& app);
-
-// ---- watching for tests ----
-// Where the tools and the row buttons were drawn last frame: "all_lists",
-// "export", "copy", "clear", "row/<record index>/putback",
-// "row/<record index>/void"; the counts label under "counts". Nothing is
-// recorded while unwatched.
-struct RecordsTabWatch {
-  std::vector<std::pair<std::string, std::array<float, 4>>> rects;
-  std::string counts;
-  std::vector<std::size_t> rows_built;  // record indexes of the rows painted
-  const std::array<float, 4>* find(const std::string& name) const;
-};
-void watch_records_tab(RecordsTabWatch* watch);
 
 }  // namespace kv

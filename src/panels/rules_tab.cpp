@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/confirm.h"
-#include "app/widgets.h"
+#include "core/confirm.h"
 #include "kv_theme/theme.h"
 #include "model/pot.h"
 #include "stage/paint.h"
+#include "ui/widgets.h"
 
 namespace kv {
 namespace {
@@ -26,15 +26,6 @@ constexpr float kNameWidth = 74.0f;
 constexpr float kPrizeWidth = 98.0f;
 constexpr float kPlacesWidth = 70.0f;
 constexpr float kPerPressWidth = 60.0f;
-
-RulesTabWatch* g_watch = nullptr;
-
-void note(const std::string& name) {
-  if (!g_watch) return;
-  const ImVec2 a = ImGui::GetItemRectMin();
-  const ImVec2 b = ImGui::GetItemRectMax();
-  g_watch->rects.push_back({name, {a.x, a.y, b.x, b.y}});
-}
 
 ImVec4 theme_text_colour(std::size_t slot) {
   return ImGui::ColorConvertU32ToFloat4(straight_colour(theme_colour(slot)));
@@ -94,7 +85,6 @@ void draws_per_press_ui(std::uint32_t& per_press) {
   ImGui::SameLine();
   ImGui::SetNextItemWidth(kPerPressWidth);
   clamped_drag("##per_press", per_press, 1.0f, 1, kMaxPerPress, "%lld");
-  note("rule/per_press");
   ImGui::SameLine();
   ImGui::TextUnformatted("位");
 }
@@ -118,11 +108,9 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   static const int name_chars = kNameChars;
   static const int prize_chars = kPrizeChars;
   Prize& p = prizes[i];
-  const std::string row = "row/" + std::to_string(i) + "/";
   ImGui::PushID(static_cast<int>(i));
 
   if (radio_button("##current", cursor == i)) cursor = i;
-  note(row + "radio");
   hover_text("現在抽這個");
 
   ImGui::SameLine();
@@ -133,7 +121,6 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   ImGui::PushID(static_cast<int>(p.id));
   ImGui::SetNextItemWidth(kNameWidth);
   limited_text("##name", title.c_str(), p.name, name_chars);
-  note(row + "name");
   ImGui::PopID();
   ImGui::PopID();
 
@@ -141,7 +128,6 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   ImGui::PushID(static_cast<int>(i));
   ImGui::SetNextItemWidth(kPlacesWidth);
   clamped_drag("##places", p.places, 0.08f, 1, kMaxPlaces, "%lld 個");
-  note(row + "places");
   if (ImGui::IsItemHovered()) {
     const std::uint32_t n = i < drawn.size() ? drawn[i] : 0;
     tooltip(("名額，已抽 " + std::to_string(n) + " 個").c_str());
@@ -153,7 +139,6 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   ImGui::PushID(static_cast<int>(p.id));
   ImGui::SetNextItemWidth(prize_field_width());
   limited_text("##prize", "獎品", p.prize, prize_chars);
-  note(row + "prize");
   ImGui::PopID();
   ImGui::PopID();
   ImGui::PushID(static_cast<int>(i));
@@ -162,12 +147,10 @@ void prize_row_ui(const std::string& title, std::vector<Prize>& prizes, std::siz
   ImGui::BeginDisabled(i == 0);
   if (ImGui::SmallButton("↑")) req.move_up = i;
   ImGui::EndDisabled();
-  note(row + "up");
   hover_text("往上移");
 
   ImGui::SameLine();
   if (ImGui::SmallButton("刪")) req.remove = i;
-  note(row + "del");
 
   ImGui::PopID();
 }
@@ -180,11 +163,9 @@ void prize_rows_ui(std::vector<Prize>& prizes, std::size_t& cursor,
 
 void add_prize_row_ui(const SaveData& data, DrawList& list) {
   if (ImGui::Button("＋ 新增名次")) add_prize_row(data, list);
-  note("add");
   if (list.prizes.empty()) {
     ImGui::SameLine();
     if (ImGui::Button("帶入第一～三名")) add_first_three_prizes(data, list);
-    note("first_three");
   } else {
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
@@ -279,12 +260,9 @@ void rules_tab_ui(App& app) {
   DrawList& list = *current;
 
   check_box("抽過的不再抽（抽獎用）", &list.no_repeat);
-  note("rule/no_repeat");
   draws_per_press_ui(list.per_press);
   check_box("按一次就把這個名次的名額全部抽完", &list.whole_prize);
-  note("rule/whole_prize");
   check_box("由最後一名往前抽（第一名壓軸）", &list.last_first);
-  note("rule/last_first");
   ImGui::Dummy(ImVec2(0.0f, 8.0f));
 
   const std::vector<std::uint32_t> drawn = drawn_this_round(app.data.records, list);
@@ -303,12 +281,6 @@ void rules_tab_ui(App& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, style.ItemSpacing.y));
   prize_rows_ui(list.prizes, list.cursor, drawn, req);
   ImGui::PopStyleVar();
-  if (g_watch) {
-    const ImVec2 at = ImGui::GetWindowPos();
-    g_watch->rects.push_back({"table",
-                              {at.x, at.y, at.x + ImGui::GetWindowContentRegionMax().x,
-                               at.y + ImGui::GetWindowHeight()}});
-  }
   ImGui::EndChild();
 
   if (req.move_up) move_prize_up(list, *req.move_up);
@@ -336,12 +308,11 @@ void rules_tab_ui(App& app) {
   current = current_list(app.data);
   if (!current) return;
   const std::uint64_t places = total_places(*current);
-  if (current->no_repeat && app.entries.size() < places) {
+  if (current->no_repeat && app.derived.entries.size() < places) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "名額 %llu 個，比籤的數量 %zu 還多，後面會抽不滿",
-                  static_cast<unsigned long long>(places), app.entries.size());
+                  static_cast<unsigned long long>(places), app.derived.entries.size());
     ImGui::TextColored(theme_text_colour(12), "%s", buf);
-    if (g_watch) g_watch->warning = buf;
   }
 
   if (current->id == before.id && !list_settings_equal(before, *current)) {
@@ -354,17 +325,7 @@ void rules_tab_ui(App& app) {
     confirm_then_apply(app, "把所有人放回籤筒、獎項名額歸零？\n（中獎紀錄會留著）",
                        ConfirmAction::RestartRound, 0);
   }
-  note("restart");
   hover_text("所有人放回籤筒、獎項名額歸零；紀錄會留著");
 }
-
-// ---- watching ----
-const std::array<float, 4>* RulesTabWatch::find(const std::string& name) const {
-  for (const auto& [key, rect] : rects)
-    if (key == name) return &rect;
-  return nullptr;
-}
-
-void watch_rules_tab(RulesTabWatch* watch) { g_watch = watch; }
 
 }  // namespace kv

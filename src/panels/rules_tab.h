@@ -6,15 +6,12 @@
 // snapshot taken at the top of the frame decides whether the edit is saved.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/model.h"
 
 namespace kv {
@@ -44,19 +41,5 @@ void add_first_three_prizes(const SaveData& data, DrawList& list);
 void add_first_three_prizes(DrawList& list, std::uint32_t max_record_prize_id);
 // The sum of all ranks' places.
 std::uint64_t total_places(const DrawList& list);
-
-// ---- watching for tests ----
-// Where the controls were drawn last frame, by name: "rule/no_repeat",
-// "rule/per_press", "rule/whole_prize", "rule/last_first", "row/<i>/radio",
-// "row/<i>/name", "row/<i>/places", "row/<i>/prize", "row/<i>/up",
-// "row/<i>/del", "add", "first_three", "restart", "table" (the part of the
-// table not taken by its scroll bar); and the warning text shown
-// under "warning" (absent when none). Nothing is recorded while unwatched.
-struct RulesTabWatch {
-  std::vector<std::pair<std::string, std::array<float, 4>>> rects;
-  std::optional<std::string> warning;
-  const std::array<float, 4>* find(const std::string& name) const;
-};
-void watch_rules_tab(RulesTabWatch* watch);
 
 }  // namespace kv

@@ -6,13 +6,13 @@
 
 #include <cmath>
 
-#include "app/app.h"
-#include "app/fonts.h"
-#include "app/launch.h"
-#include "app/widgets.h"
 #include "audio/engine.h"
+#include "core/app.h"
+#include "core/launch.h"
 #include "kv_theme/theme.h"
 #include "stage/paint.h"
+#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 // KV_MAKER_SITE, the maker's bare domain name for the last line, comes from the
 // build (the CMake setting of the same name).
@@ -97,7 +97,7 @@ void settings_tab_ui(App& app) {
   check_box("字放大（投影、電視用）", &d.big_text);
   if (d.volume != volume || d.spin_seconds != spin || d.muted != muted || d.big_text != big) {
     apply_volume(app.audio, d.volume, d.muted);
-    app.save_at = app.now + kSaveDelay;
+    mark_dirty(app);
   }
   sound_preview_buttons(app.audio);
   ImGui::Dummy(ImVec2(0, 14));

@@ -13,13 +13,13 @@ namespace kv {
 
 bool tab_contents_enabled(const App& app) {
   // Every tab number from 3 up shows the settings tab ("--tab" can give any).
-  return std::holds_alternative<Idle>(app.phase) || app.tab >= 3;
+  return std::holds_alternative<Idle>(app.phase) || app.ui.tab >= 3;
 }
 
 void tab_contents_ui(App& app) {
   bool enabled = tab_contents_enabled(app);
   ImGui::BeginDisabled(!enabled);
-  switch (app.tab) {
+  switch (app.ui.tab) {
     case 0:
       list_tab_ui(app);
       break;

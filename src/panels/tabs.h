@@ -3,7 +3,7 @@
 // App::tab.
 #pragma once
 
-#include "app/app.h"
+#include "core/app.h"
 
 namespace kv {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "stage/celebration.h"
+#include "core/celebration.h"
 
 namespace kv {
 

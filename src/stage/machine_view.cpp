@@ -8,10 +8,10 @@
 #include <string>
 #include <variant>
 
-#include "app/app.h"
+#include "core/app.h"
+#include "core/draw_phase.h"
 #include "machine/machine.h"
 #include "model/pot.h"
-#include "stage/draw_phase.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
@@ -136,16 +136,16 @@ std::optional<MachineWinner> machine_winner_shown(const App& app) {
     const double t = s->duration > 0.0 ? (app.now - s->started) / s->duration : 1.0;
     return MachineWinner{s->winner, std::clamp(t, 0.0, 1.0)};
   }
-  if (app.machine_winner) return MachineWinner{*app.machine_winner, 1.0};
+  if (app.machine.winner) return MachineWinner{*app.machine.winner, 1.0};
   return std::nullopt;
 }
 
 std::optional<WinnerBallPose> winner_ball_pose(double t, float cx, float cy, float R) {
-  if (!(t >= 0.68)) return std::nullopt;
+  if (!(t >= kMachineRevealAt)) return std::nullopt;
   WinnerBallPose pose;
   if (t < 0.86) {
     // Falls from the chute to the outlet, bounces once and lands again.
-    const double q = (t - 0.68) / 0.18;
+    const double q = (t - kMachineRevealAt) / 0.18;
     const double f = q < 0.6 ? (q / 0.6) * (q / 0.6)
                              : 1.0 + 0.18 * std::sin(3.141592653589793 * (q - 0.6) / -0.4);
     pose.centre = {cx, cy + 0.8f * R + 0.7f * R * static_cast<float>(f)};
@@ -261,7 +261,7 @@ void paint_machine(ImDrawList* dl, const MachineLayout& l, const App& app, bool 
 
   for (int i = 0; i < 9; ++i) {
     const ImVec2 p{cx + static_cast<float>(i - 4) * 0.22f * R, cy + 1.75f * R};
-    if (machine_bulb_lit(i, spinning, app.machine_winner.has_value(), app.now)) {
+    if (machine_bulb_lit(i, spinning, app.machine.winner.has_value(), app.now)) {
       disc(dl, p, 0.05f * R, kLampHalo);
       disc(dl, p, 0.028f * R, kLampLit);
     } else {
@@ -302,8 +302,8 @@ void paint_machine(ImDrawList* dl, const MachineLayout& l, const App& app, bool 
   }
   flat.reset();
 
-  const float ball_r = 0.97f * machine_ball_radius(app.machine.balls.size()) * R;
-  for (const MachineBall& b : app.machine.balls)
+  const float ball_r = 0.97f * machine_ball_radius(app.machine.sim.balls.size()) * R;
+  for (const MachineBall& b : app.machine.sim.balls)
     paint_ball(dl, {cx + b.x * 0.985f * R, cy + b.y * 0.985f * R}, ball_r, ball_colour(b.colour),
                ball_label(b.name));
 
@@ -355,7 +355,7 @@ MachineViewClicks paint_machine_view(ImDrawList* dl, const StageViewFrame& frame
     const BoardPick pick = paint_board(dl, *l.board, rows, current, idle);
     if (pick.index) {
       list->cursor = *pick.index;
-      app.save_at = app.now + kSaveDelay;
+      mark_dirty(app);
       clicks.refresh_pot = true;
     }
   }

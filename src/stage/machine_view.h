@@ -80,9 +80,9 @@ struct MachineWinner {
 };
 std::optional<MachineWinner> machine_winner_shown(const App& app);
 
-// Where the winner's ball is at progress t: from 0.68 it drops out of the
-// drum to the outlet with a small bounce, from 0.86 it grows and rises to the
-// drum centre. Nothing before 0.68.
+// Where the winner's ball is at progress t: from kMachineRevealAt (0.68) it
+// drops out of the drum to the outlet with a small bounce, from 0.86 it grows
+// and rises to the drum centre. Nothing before kMachineRevealAt.
 struct WinnerBallPose {
   ImVec2 centre;
   float radius = 0.0f;
@@ -97,8 +97,8 @@ Rgba winner_ball_colour(std::string_view name);
 // ---- painting ----
 struct MachineViewClicks {
   bool start_press = false;  // the machine was clicked: a start press for the timeline
-  // A prize row was picked while idle: the list's cursor and `save_at` are
-  // already set; the caller must call refresh_pot before the next frame.
+  // A prize row was picked while idle: the list's cursor is already set and
+  // the edit marked; the caller must call refresh_pot before the next frame.
   bool refresh_pot = false;
 };
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <optional>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/pot.h"
 #include "model/text_util.h"
 #include "stage/celebration_paint.h"
@@ -386,8 +386,8 @@ void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& i
   if (l.content) {
     const DrawList* list = current_list(app.data);
     const bool no_repeat = list && list->no_repeat;
-    const std::vector<std::string> names = press_winners(app.data.records, app.press_records);
-    const std::string title = overlay_title(app.press_prize_name, app.press_prize_text, no_repeat,
+    const std::vector<std::string> names = press_winners(app.data.records, app.press.records);
+    const std::string title = overlay_title(app.press.prize_name, app.press.prize_text, no_repeat,
                                             names.size(), list ? list->name : std::string());
     const StageFont font = fit_text_size(title, l.title_max, 0.8f * l.card.width());
     paint_outlined_text(dl, l.title_centre.x, l.title_centre.y, true, title, font, kPaleGold,

@@ -2,7 +2,7 @@
 // card pops up with a title, the press's winners and up to three buttons. It
 // keeps no state: everything follows from the time since it appeared, the
 // saved records and the App's press fields. Its clicks go back to the
-// timeline (src/app), which acts on them after painting.
+// timeline (src/core), which acts on them after painting.
 //
 // Sections: actions and texts (pure); layout (pure); the winner grid (pure);
 // input; painting.
@@ -16,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/draw_phase.h"
+#include "core/stage_view.h"
 #include "model/model.h"
-#include "stage/draw_phase.h"
 #include "stage/wheel_view.h"
 
 namespace kv {
@@ -25,7 +26,7 @@ namespace kv {
 struct App;
 
 // ---- actions and texts ----
-enum class OverlayAction { DrawAgain, Redraw, Close };
+// OverlayAction: core/stage_view.h.
 
 // "收起" closes, "再抽一次" draws again, every other label is the redraw.
 OverlayAction overlay_action_for_label(std::string_view label);

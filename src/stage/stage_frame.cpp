@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "model/pot.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
@@ -139,12 +139,12 @@ std::vector<std::string> status_line_parts(const SaveData& data, std::size_t pot
 }
 
 std::optional<std::string> between_draws_winner(const App& app) {
-  if (!std::holds_alternative<Waiting>(app.phase) || app.rush) return std::nullopt;
+  if (!std::holds_alternative<Waiting>(app.phase) || app.press.rush) return std::nullopt;
   const DrawList* list = current_list(app.data);
   if (list && list->mode == ListMode::Machine) return std::nullopt;
-  if (app.press_records.empty() || app.press_records.back() >= app.data.records.size())
+  if (app.press.records.empty() || app.press.records.back() >= app.data.records.size())
     return std::nullopt;
-  return truncate_chars(app.data.records[app.press_records.back()].winner, kStageTextChars);
+  return truncate_chars(app.data.records[app.press.records.back()].winner, kStageTextChars);
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
@@ -365,7 +365,8 @@ StageButtonClicks paint_stage_buttons(ImDrawList* dl, const StageLayout& layout,
                        reveal.hovered, app.now);
   }
 
-  std::vector<std::string> parts = status_line_parts(app.data, app.pot.size(), !layout.mobile);
+  std::vector<std::string> parts =
+      status_line_parts(app.data, app.derived.pot.size(), !layout.mobile);
   if (layout.side_column) {
     std::string text = parts.front();
     for (std::size_t i = 1; i < parts.size(); ++i)
@@ -400,14 +401,14 @@ void paint_between_draws_card(ImDrawList* dl, const StageLayout& layout, const A
   paint_outlined_text(dl, layout.cx, (card.y0 + card.y1) / 2.0f, true, *winner, name_font, kWhite,
                       kDeepRed, 2.0f);
   paint_text(dl, ImVec2(card.x0 + 16.0f, card.y0 + 12.0f), StageFont{20.0f, true}, kPaleGold,
-             "第 " + std::to_string(app.press_records.size()) + " 位");
+             "第 " + std::to_string(app.press.records.size()) + " 位");
 }
 
 // ---- notice ----
 void paint_notice(ImDrawList* dl, const StageLayout& layout, const App& app) {
-  if (!app.notice) return;
+  if (!app.notice.text) return;
   const StageFont font{17.0f, true};
-  WrappedText text = wrap_stage_text(truncate_chars(*app.notice, kStageTextChars), font,
+  WrappedText text = wrap_stage_text(truncate_chars(*app.notice.text, kStageTextChars), font,
                                      0.8f * layout.stage.width());
   const ViewRect box = rect_centred(layout.cx, layout.stage.y1 - layout.band - 34.0f,
                                     text.width + 36.0f, text.height + 18.0f);

@@ -1,7 +1,8 @@
 // The frame around the wheel or the ball machine: the stage's layout, the
 // glowing background with its rays, the two lanterns, the title, the start and
 // "全部揭曉" buttons, the status line, the card between two draws and the notice
-// box. The timeline (src/app) paints these in order and acts on their clicks.
+// box. The App's stage (src/app) paints these in order; the timeline
+// (src/core) acts on their clicks.
 //
 // Sections: layout (pure); texts (pure); the wrapped-text helper; painting.
 #pragma once
@@ -15,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/draw_phase.h"
 #include "model/model.h"
-#include "stage/draw_phase.h"
 #include "stage/glyph_cache.h"
 #include "stage/wheel_view.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <variant>
 
-#include "app/app.h"
+#include "core/app.h"
+#include "core/draw_phase.h"
 #include "machine/wheel_cells.h"
 #include "model/text_util.h"
 #include "model/wheel.h"
-#include "stage/draw_phase.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
@@ -281,8 +281,8 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
   WheelViewClicks clicks;
   const WheelLayout w = wheel_layout(frame.area);
   const bool spinning = std::holds_alternative<Spinning>(app.phase);
-  const auto& cells = app.wheel_cells;
-  const double rot = turn_of(app.rotation);
+  const auto& cells = app.wheel.cells;
+  const double rot = turn_of(app.wheel.rotation);
   const double now = app.now;
 
   if (w.r >= 1.0f) {
@@ -302,8 +302,9 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     // Cells, the winner's blinking.
     const auto spans = wheel_cell_spans(cells);
     std::optional<std::size_t> blink;
-    if (app.highlighted_cell && *app.highlighted_cell < cells.size() && std::sin(5.0 * now) > 0.0)
-      blink = app.highlighted_cell;
+    if (app.wheel.highlighted_cell && *app.wheel.highlighted_cell < cells.size() &&
+        std::sin(5.0 * now) > 0.0)
+      blink = app.wheel.highlighted_cell;
     if (cells.empty())
       disc(dl, c, w.r, kWheelEmpty);
     else
@@ -324,7 +325,7 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     const bool big = app.data.big_text;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const WheelCellLabel label = wheel_cell_label(cells[i].name, spans[i].start, spans[i].end,
-                                                    app.rotation, w, big, bold_width);
+                                                    app.wheel.rotation, w, big, bold_width);
       paint_label(dl, label, wheel_cell_colours(i, cells.size()).text);
     }
 
@@ -341,14 +342,14 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     }
 
     flat.emplace(dl);
-    paint_lights(dl, w, spinning, app.highlighted_cell.has_value(), now);
+    paint_lights(dl, w, spinning, app.wheel.highlighted_cell.has_value(), now);
 
     // Hub and pointer.
     disc(dl, c, 0.215f * w.r, kDarkGold);
     disc(dl, c, 0.205f * w.r, kGold);
     disc(dl, c, 0.175f * w.r, kHubRed);
     flat.reset();
-    paint_pointer(dl, w, wheel_pointer_kick(now, app.last_tick_at));
+    paint_pointer(dl, w, wheel_pointer_kick(now, app.wheel.last_tick_at));
     paint_text_centred(dl, c,
                        StageFont{quantise_text_size((spinning ? 0.17f : 0.135f) * w.r), true},
                        kCream, spinning ? "轉" : "開始");
@@ -362,7 +363,8 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
       const float rounding = std::clamp(std::round(0.06f * w.r), 0.0f, 255.0f);
       dl->AddRectFilled(b0, b1, straight_colour(kNameCard), rounding);
       dl->AddRect(b0, b1, straight_colour(kGold), rounding, 0, 2.5f);
-      const std::string name = truncate_chars(cells[pointer_cell(cells, app.rotation)].name, 12);
+      const std::string name =
+          truncate_chars(cells[pointer_cell(cells, app.wheel.rotation)].name, 12);
       paint_text_centred(dl, bc, fit_text_size(name, 0.2f * w.r, 0.9f * bw), kPaleGold, name);
     }
 
@@ -373,8 +375,8 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   }
 
-  if (!spinning && app.pot.size() > kMaxWheelCells) {
-    const std::string note = wheel_sample_note(app.pot.size());
+  if (!spinning && app.derived.pot.size() > kMaxWheelCells) {
+    const std::string note = wheel_sample_note(app.derived.pot.size());
     const StageFont font{13.0f, true};
     const float h = stage_text_size(note, font).y;
     paint_text(dl, {frame.stage.x0 + 12.0f, frame.stage.y1 - frame.band - 8.0f - h}, font, kGold,

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/stage_view.h"
 #include "kv_theme/theme.h"
 #include "model/model.h"
 #include "stage/paint.h"
@@ -27,12 +28,7 @@ struct App;
 struct WheelCellSpan;  // model/wheel.h
 
 // ---- the area shared with the ball machine ----
-struct ViewRect {
-  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-  float width() const { return x1 - x0; }
-  float height() const { return y1 - y0; }
-};
-
+// ViewRect: core/stage_view.h.
 // What the stage frame knows about one frame that the wheel and the machine
 // need besides their own area.
 struct StageViewFrame {
@@ -108,8 +104,8 @@ struct WheelViewClicks {
 };
 
 // Paints the wheel of `app` for this frame and takes the hub click. Reads
-// `phase`, `rotation`, `wheel_cells`, `highlighted_cell`, `last_tick_at`,
-// `now`, the pot size and the big-text setting; changes nothing.
+// `phase`, `wheel`, `now`, the pot size and the big-text setting; changes
+// nothing.
 WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, const App& app);
 // The square inside the wheel that its cells and hub paint opaque: what is
 // painted under it never shows. Empty while the wheel is too small to paint.

@@ -1,25 +1,19 @@
-// Creating the App, notices, saving and the current list's derived state.
+// The App's start state, notices, saving and the current list's derived state.
 //
-// Sections: the layout flag; the start state; creation; notices and saving;
-// derived state. Importing lives in import.cpp.
-#include "app/app.h"
-
-#include <imgui.h>
+// Sections: the layout flag; the start state; notices and saving; derived
+// state. Importing lives in import.cpp, the App's creation in the interface
+// (app/creation.cpp).
+#include "core/app.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <new>
 #include <utility>
 
-#include "app/fonts.h"
-#include "app/ui_text.h"
-#include "kv_theme/theme.h"
 #include "machine/wheel_cells.h"
 #include "model/data_file.h"
 #include "model/entries.h"
 #include "model/pot.h"
 #include "platform/platform.h"
-#include "stage/glyph_cache.h"
 
 namespace kv {
 
@@ -113,105 +107,27 @@ void apply_screenshot_overrides(SaveData& data, const LaunchOptions& launch) {
   data.muted = true;
 }
 
-void apply_text_sizes(bool mobile) {
-  ImGuiStyle& style = ImGui::GetStyle();
-  style.ItemSpacing = ImVec2(7, 6);
-  // ImGui's widget height is the text size plus twice the vertical padding:
-  // 15 + 2 × 5.5 = 26 on the desktop, 15 + 2 × 10.5 = 36 on a phone.
-  style.FramePadding = mobile ? ImVec2(10, 10.5f) : ImVec2(9, 5.5f);
-  // Popups, tooltips, the confirm box and the import dialog keep their content
-  // off their outline; the panels set their own margins and square corners.
-  style.WindowPadding = ImVec2(8, 8);
-  style.WindowRounding = 6;
-  style.FrameRounding = 3;
-  style.PopupRounding = 6;
-}
-
-// ---- creation ----
-namespace {
-
-std::string data_text_for_glyphs(const SaveData& data) {
-  std::string out;
-  for (const auto& l : data.lists) {
-    out += l.name;
-    out += l.text;
-    for (const auto& p : l.prizes) out += p.name + p.prize;
-  }
-  for (const auto& r : data.records) out += r.list_name + r.prize_name + r.winner + r.prize;
-  return out;
-}
-
-}  // namespace
-
-void note_data_text(const SaveData& data) { note_text(data_text_for_glyphs(data)); }
-
-std::unique_ptr<App> create_app(const CreationContext& ctx, LaunchOptions launch,
-                                std::string data_path) {
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  // Space must act on the draw, not press whatever button has the focus.
-  io.ConfigFlags &= ~(ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad);
-
-  StartState start = load_start_state(launch, data_path);
-  apply_screenshot_overrides(start.data, launch);
-
-  if (ctx.load_fonts) {
-    FontOptions fo;
-    fo.full_range_now = ctx.full_fonts_now;
-    fo.max_texture_size = ctx.max_texture_size;
-    fo.pixel_scale = ctx.pixel_scale;
-    init_ui_fonts(std::string(kUiText) + data_text_for_glyphs(start.data), fo);
-  }
-
-  set_stage_pixel_scale(ctx.pixel_scale);
-
-  register_extra_theme();
-  set_current_theme(startup_theme_index());
-  apply_theme_to_style();
-  apply_text_sizes(mobile_layout());
-  if (ctx.native_window) apply_title_bar_theme(ctx.native_window);
-
-  auto app = std::make_unique<App>();
-  if (ctx.start_audio) start_clip_rendering(app->audio);
-  app->launch = std::move(launch);
-  app->data = std::move(start.data);
-  app->data_path = std::move(data_path);
-  app->notice = std::move(start.message);
-  app->notice_until = 20.0;
-  app->save_allowed = start.save_allowed;
-  app->saving_enabled = !app->launch.shot.has_value();
-  app->tab = static_cast<std::size_t>(app->launch.tab);
-  app->fullscreen = app->launch.full;
-  app->settings_page = app->launch.page;
-
-  apply_volume(app->audio, app->data.volume, app->data.muted);
-  refresh_pot(*app);
-  return app;
-}
-
-Result<std::unique_ptr<App>> create_app_or_error(const CreationContext& ctx, LaunchOptions launch,
-                                                 std::string data_path) {
-  try {
-    return create_app(ctx, std::move(launch), std::move(data_path));
-  } catch (const std::bad_alloc&) {
-    return Error{"記憶體不足，字型載入失敗；請關掉其他程式再試一次", 0};
-  }
-}
-
 // ---- notices and saving ----
-void set_notice(App& app, std::string text) {
-  note_text(text);
-  app.notice = std::move(text);
-  app.notice_until = app.now + kNoticeSeconds;
+namespace {
+TextSink g_text_sink = nullptr;
+}
+void set_text_sink(TextSink sink) { g_text_sink = sink; }
+void offer_text(std::string_view text) {
+  if (g_text_sink) g_text_sink(text);
 }
 
-void mark_dirty(App& app) { app.save_at = app.now + kSaveDelay; }
+void set_notice(App& app, std::string text) {
+  offer_text(text);
+  app.notice.text = std::move(text);
+  app.notice.until = app.now + kNoticeSeconds;
+}
+
+void mark_dirty(App& app) { app.save.at = app.now + kSaveDelay; }
 
 Status save_now(App& app) {
-  app.save_at.reset();
-  if (!app.saving_enabled) return {};
-  if (!app.save_allowed) {
+  app.save.at.reset();
+  if (!app.save.enabled) return {};
+  if (!app.save.allowed) {
     set_notice(app, "原本的存檔讀不出來，為了不蓋掉它，這次的變更不會存檔，請先匯出紀錄");
     return Error{"存檔已停用", 0};
   }
@@ -230,26 +146,27 @@ namespace {
 // Rebuilds the entries when the list's text or number range changed; returns
 // whether it did.
 bool refresh_entries(App& app, const DrawList* list) {
-  if (list != nullptr && app.derived_from.same_entries(*list)) return false;
+  if (list != nullptr && app.derived.inputs.same_entries(*list)) return false;
   if (list == nullptr) {
-    app.entries.clear();
-    app.list_lines = LineStarts{};
-    app.derived_from.forget();
+    app.derived.entries.clear();
+    app.derived.list_lines = LineStarts{};
+    app.derived.inputs.forget();
   } else {
-    app.entries = build_entries(*list);
-    app.list_lines = LineStarts(list->text);
-    app.derived_from.note_entries(*list);
+    app.derived.entries = build_entries(*list);
+    app.derived.list_lines = LineStarts(list->text);
+    app.derived.inputs.note_entries(*list);
   }
-  app.weighted_entries = static_cast<std::size_t>(std::count_if(
-      app.entries.begin(), app.entries.end(), [](const Entry& e) { return e.weight >= 2; }));
+  app.derived.weighted_entries =
+      static_cast<std::size_t>(std::count_if(app.derived.entries.begin(), app.derived.entries.end(),
+                                             [](const Entry& e) { return e.weight >= 2; }));
   return true;
 }
 
 void refresh_pot_of_entries(App& app, bool entries_changed) {
-  if (!entries_changed && app.derived_from.same_pot(app.data)) return;
-  app.pot = build_pot(app.data, app.entries);
-  app.derived_from.note_pot(app.data);
-  ++app.pot_version;
+  if (!entries_changed && app.derived.inputs.same_pot(app.data)) return;
+  app.derived.pot = build_pot(app.data, app.derived.entries);
+  app.derived.inputs.note_pot(app.data);
+  ++app.derived.pot_version;
 }
 
 }  // namespace
@@ -257,17 +174,22 @@ void refresh_pot_of_entries(App& app, bool entries_changed) {
 void refresh_pot(App& app) {
   const DrawList* list = current_list(app.data);
   refresh_pot_of_entries(app, refresh_entries(app, list));
-  app.highlighted_cell.reset();
-  app.machine_winner.reset();
+  app.wheel.highlighted_cell.reset();
+  app.machine.winner.reset();
   if (list && list->mode == ListMode::Machine) {
     // Balls only ever come from the pot and leave it one by one during a
     // show, so while the pot stays the same they all still belong to it.
-    load_machine_balls(app.machine, app.pot, app.balls_pot_version == app.pot_version);
-    app.balls_pot_version = app.pot_version;
+    load_machine_balls(app.machine.sim, app.derived.pot,
+                       app.machine.pot_version == app.derived.pot_version);
+    app.machine.pot_version = app.derived.pot_version;
   }
-  app.wheel_cells = sample_wheel_cells(app.pot, false, 0);
+  app.wheel.cells = sample_wheel_cells(app.derived.pot, false, 0);
 }
 
 void refresh_pot_after_draw(App& app) { refresh_pot_of_entries(app, false); }
+
+bool something_moves(const App& app) {
+  return draw_running(app.phase) || celebration_active(app.celebration);
+}
 
 }  // namespace kv

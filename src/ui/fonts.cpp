@@ -1,7 +1,7 @@
 // UI fonts. Sections: font files; glyph ranges; building an atlas (with the
 // rare-ideograph face merged in); the process-wide font state with its
 // background rebuild.
-#include "app/fonts.h"
+#include "ui/fonts.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

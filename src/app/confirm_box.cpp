@@ -1,49 +1,15 @@
-// The confirm step and the App's side of the confirmed list actions.
-#include "app/confirm.h"
+// The in-window confirm box.
+#include "app/confirm_box.h"
 
 #include <imgui.h>
 
 #include <utility>
 
-#include "app/app.h"
-#include "app/launch.h"
 #include "app/panels.h"
-#include "app/widgets.h"
-#include "platform/platform.h"
+#include "core/app.h"
+#include "ui/widgets.h"
 
 namespace kv {
-
-void apply_confirmed_action(App& app, ConfirmAction action, std::uint32_t value) {
-  // The action may remove the current list: nothing of the list is held across
-  // it, everything after reads the list afresh.
-  ListActionEffects fx = apply_list_action(app.data, action, value, app.records_all_lists);
-  if (fx.clear_press_records) app.press_records.clear();
-  bool saved = true;
-  if (fx.save_now) saved = save_now(app).ok();
-  // A failed save keeps its own notice: the change is still only in memory.
-  if (fx.notice && saved) set_notice(app, *fx.notice);
-  refresh_pot(app);
-  mark_dirty(app);
-}
-
-void confirm_then_apply(App& app, std::string message, ConfirmAction action, std::uint32_t value) {
-  if (mobile_layout()) {
-    app.pending_confirm = PendingConfirm{std::move(message), action, value};
-    return;
-  }
-  switch (platform().confirm_box(kConfirmTitle, message)) {
-    case BoxAnswer::Yes:
-      apply_confirmed_action(app, action, value);
-      break;
-    case BoxAnswer::No:
-      break;
-    case BoxAnswer::NotShown:
-      // No system box could be shown (no zenity on Linux): ask in the window,
-      // as the mobile layout does, rather than act or drop the question unseen.
-      app.pending_confirm = PendingConfirm{std::move(message), action, value};
-      break;
-  }
-}
 
 namespace {
 
@@ -53,10 +19,8 @@ const ImVec2 kButtonSize(130.0f, 40.0f);
 ConfirmAnswer confirm_buttons() {
   ConfirmAnswer answer = ConfirmAnswer::None;
   if (ImGui::Button("確定", kButtonSize)) answer = ConfirmAnswer::Confirmed;
-  note_layout_item("confirm/ok", true);
   ImGui::SameLine();
   if (ImGui::Button("取消", kButtonSize)) answer = ConfirmAnswer::Cancelled;
-  note_layout_item("confirm/cancel", true);
   return answer;
 }
 

@@ -1,12 +1,12 @@
 // Sections: colours; check boxes and radio buttons; sliders, combos, windows.
-#include "app/widgets.h"
+#include "ui/widgets.h"
 
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/launch.h"
+#include "core/launch.h"
 #include "kv_theme/theme.h"
 
 namespace kv {

@@ -1,15 +1,15 @@
 // The draw timeline. Sections: pure rules; the operations.
-#include "app/timeline.h"
+#include "core/timeline.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/press.h"
+#include "core/celebration.h"
+#include "core/press.h"
 #include "model/pot.h"
 #include "model/random.h"
 #include "model/wheel.h"
 #include "platform/platform.h"
-#include "stage/celebration.h"
 
 namespace kv {
 
@@ -43,11 +43,11 @@ DrawRecord draw_record(const DrawList& list, const App& app, const std::string& 
   DrawRecord r;
   r.time = record_time_text(time);
   r.list_name = list.name;
-  r.prize_name = app.press_prize_name;
+  r.prize_name = app.press.prize_name;
   r.winner = winner;
-  r.prize = app.press_prize_text;
+  r.prize = app.press.prize_text;
   r.list_id = list.id;
-  r.prize_id = app.press_prize_id;
+  r.prize_id = app.press.prize_id;
   r.voided = false;
   r.in_round = true;
   return r;
@@ -67,13 +67,13 @@ void end_show_now(App& app, Spinning& s) {
   fade_out_all(app.audio);
 }
 
-ImVec2 rect_min(const ViewRect& r) { return ImVec2(r.x0, r.y0); }
-ImVec2 rect_max(const ViewRect& r) { return ImVec2(r.x1, r.y1); }
+StagePoint rect_min(const ViewRect& r) { return StagePoint(r.x0, r.y0); }
+StagePoint rect_max(const ViewRect& r) { return StagePoint(r.x1, r.y1); }
 
 }  // namespace
 
 void reveal_all(App& app) {
-  app.rush = true;
+  app.press.rush = true;
   if (auto* s = std::get_if<Spinning>(&app.phase)) {
     end_show_now(app, *s);
   } else if (auto* w = std::get_if<Waiting>(&app.phase)) {
@@ -93,8 +93,8 @@ void overlay_action(App& app, OverlayAction action) {
     case OverlayAction::Redraw:
       break;
   }
-  if (app.press_records.empty()) return;
-  const std::size_t last = app.press_records.back();
+  if (app.press.records.empty()) return;
+  const std::size_t last = app.press.records.back();
   // The records were changed meanwhile: nothing left to replace.
   if (last >= app.data.records.size()) return;
   app.data.records[last].voided = true;
@@ -123,14 +123,15 @@ void advance_show(App& app, const ViewRect& stage) {
   if (auto* s = std::get_if<Spinning>(&app.phase)) {
     t = show_progress(app.now, s->started, s->duration);
     if (!s->machine) {
-      app.rotation = wheel_rotation_at(s->from_angle, s->to_angle, t);
-      const auto cell = static_cast<std::ptrdiff_t>(pointer_cell(app.wheel_cells, app.rotation));
+      app.wheel.rotation = wheel_rotation_at(s->from_angle, s->to_angle, t);
+      const auto cell =
+          static_cast<std::ptrdiff_t>(pointer_cell(app.wheel.cells, app.wheel.rotation));
       cell_changed = s->pointer_cell != -1 && s->pointer_cell != cell;
       s->pointer_cell = cell;
-    } else if (t >= 0.68 && !s->revealed) {
+    } else if (t >= kMachineRevealAt && !s->revealed) {
       s->revealed = true;
-      remove_machine_ball(app.machine, s->winner);
-      if (!app.rush) play_sound(app.audio, SoundKind::Pop, 0.9f);
+      remove_machine_ball(app.machine.sim, s->winner);
+      if (!app.press.rush) play_sound(app.audio, SoundKind::Pop, 0.9f);
     }
   }
 
@@ -138,19 +139,20 @@ void advance_show(App& app, const ViewRect& stage) {
     const auto* s = std::get_if<Spinning>(&app.phase);
     const bool mixing = s && s->machine && !s->revealed;
     const MachineSubsteps sub = machine_substeps(app.dt);
-    for (int i = 0; i < sub.count; ++i) step_machine(app.machine, sub.step, mixing);
-    const std::int32_t hits = app.machine.bounces;
-    app.machine.bounces = 0;
-    if (hits != 0 && mixing && app.now - app.last_click_at > 0.05 && !app.rush) {
-      app.last_click_at = app.now;
+    for (int i = 0; i < sub.count; ++i) step_machine(app.machine.sim, sub.step, mixing);
+    const std::int32_t hits = app.machine.sim.bounces;
+    app.machine.sim.bounces = 0;
+    if (hits != 0 && mixing && app.now - app.press.last_click_at > kBallClickGap &&
+        !app.press.rush) {
+      app.press.last_click_at = app.now;
       const float u = static_cast<float>(random_u64() >> 40) * (1.0f / 16777216.0f);
       play_sound(app.audio, SoundKind::Ball, 0.25f + 0.3f * u);
     }
   }
 
-  if (cell_changed && !app.rush && app.now - app.last_click_at > 0.045) {
-    app.last_click_at = app.now;
-    app.last_tick_at = app.now;
+  if (cell_changed && !app.press.rush && app.now - app.press.last_click_at > kTickGap) {
+    app.press.last_click_at = app.now;
+    app.wheel.last_tick_at = app.now;
     play_sound(app.audio, SoundKind::Tick, 0.55f);
   }
 
@@ -164,37 +166,37 @@ void finish_draw(App& app, const ViewRect& stage) {
   app.phase = Idle{};
 
   if (show.machine) {
-    app.machine_winner = show.winner;
+    app.machine.winner = show.winner;
   } else {
-    app.rotation = wheel_rest_rotation(show.to_angle);
-    app.highlighted_cell = pointer_cell(app.wheel_cells, app.rotation);
+    app.wheel.rotation = wheel_rest_rotation(show.to_angle);
+    app.wheel.highlighted_cell = pointer_cell(app.wheel.cells, app.wheel.rotation);
   }
 
   bool no_repeat = false;
   if (const DrawList* list = current_list(app.data)) {
     no_repeat = list->no_repeat;
     DrawRecord record = draw_record(*list, app, show.winner, platform().local_time());
-    app.press_records.push_back(app.data.records.size());
+    app.press.records.push_back(app.data.records.size());
     app.data.records.push_back(std::move(record));
   }
-  if (app.remaining > 0) --app.remaining;
+  if (app.press.remaining > 0) --app.press.remaining;
   save_now(app);
   refresh_pot_after_draw(app);
 
-  if (app.remaining > 0) {
-    if (!app.rush) {
+  if (app.press.remaining > 0) {
+    if (!app.press.rush) {
       burst_celebration(app.celebration, rect_min(stage), rect_max(stage), false);
       play_sound(app.audio, SoundKind::Win, 0.55f);
     }
-    app.phase = Waiting{app.now + (app.rush ? 0.0 : 1.3)};
+    app.phase = Waiting{app.now + (app.press.rush ? 0.0 : kDrawPause)};
     return;
   }
   burst_celebration(app.celebration, rect_min(stage), rect_max(stage), true);
-  play_sound(app.audio, press_end_sound(app.press_prize_name, app.press_records.size(), no_repeat),
+  play_sound(app.audio, press_end_sound(app.press.prize_name, app.press.records.size(), no_repeat),
              0.9f);
-  app.remaining = 0;
-  app.rush = false;
-  app.phase = ResultsShown{app.now + 0.7};
+  app.press.remaining = 0;
+  app.press.rush = false;
+  app.phase = ResultsShown{app.now + kResultsDelay};
 }
 
 void run_stage_actions(App& app, const StageClicks& clicks, const ViewRect& stage) {

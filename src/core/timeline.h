@@ -11,10 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
 #include "audio/synth.h"
-#include "stage/overlay.h"
-#include "stage/wheel_view.h"
+#include "core/app.h"
+#include "core/stage_view.h"
 
 namespace kv {
 

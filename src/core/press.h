@@ -2,7 +2,7 @@
 // the stage's start action by phase.
 #pragma once
 
-#include "app/app.h"
+#include "core/app.h"
 
 namespace kv {
 

@@ -1,10 +1,8 @@
 // Importing a list into the App.
 //
-// Sections: sources and the read on the worker; applying an import; the
-// dialog's window.
-#include "app/import.h"
-
-#include <imgui.h>
+// Sections: sources and the read on the worker; applying an import. The
+// dialog's window is the interface's (app/import_window.cpp).
+#include "core/import.h"
 
 #include <atomic>
 #include <memory>
@@ -13,11 +11,8 @@
 #include <system_error>
 #include <thread>
 
-#include "app/fonts.h"
-#include "app/widgets.h"
 #include "import/import_source.h"
 #include "model/pot.h"
-#include "panels/import_dialog.h"
 
 namespace kv {
 
@@ -96,13 +91,13 @@ void open_outcome(App& app, ReadOutcome outcome) {
   }
   ImportPreview& p = *outcome.preview;
   // The preview shows the source's own characters: the font atlas needs them.
-  note_text(p.source_name);
-  note_text(p.text);
+  offer_text(p.source_name);
+  offer_text(p.text);
   for (const auto& sheet : p.sheets) {
-    note_text(sheet.name);
-    note_text(sheet.text);
+    offer_text(sheet.name);
+    offer_text(sheet.text);
   }
-  app.import_dialog = std::move(outcome.preview);
+  app.importing.dialog = std::move(outcome.preview);
 }
 
 void open_source(App& app, ImportSourceResult result) {
@@ -118,9 +113,9 @@ void open_source(App& app, ImportSourceResult result) {
 // letting it in would open one dialog and then replace it with the other.
 bool busy_reading(App& app) {
   if (!import_reading(app)) return false;
-  app.import_read->notice =
-      "還在讀" + in_quotes(app.import_read->file_name) + "，請等它讀完再匯入別的名單";
-  set_notice(app, app.import_read->notice);
+  app.importing.read->notice =
+      "還在讀" + in_quotes(app.importing.read->file_name) + "，請等它讀完再匯入別的名單";
+  set_notice(app, app.importing.read->notice);
   return true;
 }
 
@@ -151,15 +146,15 @@ void start_import_read(App& app, const std::string& path, const WorkbookReaders&
     open_outcome(app, read_for_import(path, readers));
     return;
   }
-  app.import_read = std::move(read);
+  app.importing.read = std::move(read);
 }
 
-bool import_reading(const App& app) { return app.import_read != nullptr; }
+bool import_reading(const App& app) { return app.importing.read != nullptr; }
 
 void poll_import_read(App& app) {
-  if (!app.import_read) return;
-  ImportRead& read = *app.import_read;
-  const bool ours = !read.notice.empty() && app.notice == read.notice;
+  if (!app.importing.read) return;
+  ImportRead& read = *app.importing.read;
+  const bool ours = !read.notice.empty() && app.notice.text == read.notice;
   if (!read.shared->done.load(std::memory_order_acquire)) {
     // Shown from the second frame on, so a small file opens without a flash;
     // kept up however long the read takes, unless another notice took over.
@@ -167,19 +162,19 @@ void poll_import_read(App& app) {
       read.notice = "正在讀取" + in_quotes(read.file_name) + "，請稍候…";
       set_notice(app, read.notice);
     } else if (ours) {
-      app.notice_until = app.now + kNoticeSeconds;
+      app.notice.until = app.now + kNoticeSeconds;
     }
     return;
   }
   ReadOutcome outcome = std::move(read.shared->outcome);
-  app.import_read.reset();
-  if (ours) app.notice.reset();
+  app.importing.read.reset();
+  if (ours) app.notice.text.reset();
   open_outcome(app, std::move(outcome));
 }
 
 void finish_import_read(App& app) {
-  if (!app.import_read) return;
-  if (app.import_read->worker.joinable()) app.import_read->worker.join();
+  if (!app.importing.read) return;
+  if (app.importing.read->worker.joinable()) app.importing.read->worker.join();
   poll_import_read(app);
 }
 
@@ -204,67 +199,6 @@ void apply_imported_names(const std::vector<std::string>& entries, bool& open, A
   mark_dirty(app);
   set_notice(app, "已匯入 " + std::to_string(entries.size()) + " 筆");
   open = false;
-}
-
-// ---- the dialog's window ----
-void show_import_dialog(App& app) {
-  if (!app.import_dialog) return;
-  // The preview leaves the App for the frame: an import below rewrites the
-  // list while the dialog still reads its entries.
-  ImportPreview preview = std::move(*app.import_dialog);
-  app.import_dialog.reset();
-
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImportDialogFrame frame;
-  frame.width = vp->Size.x;
-  frame.height = vp->Size.y;
-  frame.mobile = mobile_layout();
-  frame.combo_width = frame.mobile ? 150.0f : 190.0f;
-  frame.can_import = !draw_running(app.phase);
-
-  const float max_height = std::max(vp->Size.y - 60.0f, 1.0f);
-  frame.max_window_height = max_height;
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f),
-                          ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(vp->Size.x, max_height));
-  ImGui::SetNextWindowContentSize(ImVec2(import_dialog_content_width(frame.width), 0.0f));
-  ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
-                           ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                           ImGuiWindowFlags_AlwaysAutoResize;
-  // The desktop preview shrinks to keep the buttons in view; below its
-  // smallest height the body scrolls, as it always does on a phone.
-  // Keep the dialog in front of the panels; focusing it while one of its combo
-  // lists is open would close that list.
-  if (!ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) ImGui::SetNextWindowFocus();
-
-  bool open = true;
-  ImportAction action = ImportAction::None;
-  // The panels run edge to edge; the dialog, and its combo lists, want a margin.
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 10.0f));
-  push_window_outline();
-  const bool shown = ImGui::Begin("匯入名單###import", nullptr, flags);
-  pop_window_outline();
-  if (shown) action = import_dialog_ui(frame, preview);
-  ImGui::End();
-  ImGui::PopStyleVar();
-
-  switch (action) {
-    case ImportAction::Replace:
-      apply_imported_names(preview.entries, open, app, {});
-      break;
-    case ImportAction::Append: {
-      const DrawList* list = current_list(app.data);
-      const std::string base = list ? list->text : std::string();
-      apply_imported_names(preview.entries, open, app, base);
-      break;
-    }
-    case ImportAction::Cancel:
-      open = false;
-      break;
-    case ImportAction::None:
-      break;
-  }
-  if (open) app.import_dialog = std::move(preview);
 }
 
 }  // namespace kv

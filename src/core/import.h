@@ -1,6 +1,7 @@
 // The App's side of importing a list: a dropped or chosen file, the clipboard,
-// the import dialog's window, and writing the chosen entries into the current
-// list. `handle_dropped_file` is declared with the App (app.h).
+// and writing the chosen entries into the current list. `handle_dropped_file`
+// is declared with the App (app.h); the dialog's window is the interface's
+// (app/import_window.h).
 //
 // A file is read on a worker thread: a 30 MB workbook takes seconds, and the
 // window keeps painting meanwhile. The frame polls the read and opens the
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "import/import_source.h"
 #include "import/sheet_text.h"
 
@@ -49,9 +50,5 @@ void paste_from_clipboard(App& app);
 // when there is nothing to import, so no list changes mid-draw.
 void apply_imported_names(const std::vector<std::string>& entries, bool& open, App& app,
                           std::string_view base);
-
-// The window "匯入名單" for this frame while the dialog is open; drops the
-// preview once the dialog is done.
-void show_import_dialog(App& app);
 
 }  // namespace kv

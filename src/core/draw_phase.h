@@ -38,6 +38,19 @@ struct ResultsShown {
 // Idle comes first, so a default-constructed phase is Idle.
 using DrawPhase = std::variant<Idle, Spinning, Waiting, ResultsShown>;
 
+// ---- the show's timings (seconds; progress as a fraction of a show) ----
+// From the end of a press's last draw to the result overlay.
+inline constexpr double kResultsDelay = 0.7;
+// The pause between two draws of a press (none in a rush).
+inline constexpr double kDrawPause = 1.3;
+// A start press on the result overlay closes it only this long after it showed.
+inline constexpr double kResultsCloseGuard = 0.5;
+// The machine's winner ball leaves the drum at this progress of its show.
+inline constexpr double kMachineRevealAt = 0.68;
+// The closest two wheel ticks, and two ball clicks, may follow each other.
+inline constexpr double kTickGap = 0.045;
+inline constexpr double kBallClickGap = 0.05;
+
 // A draw is running exactly when the phase is anything but Idle.
 inline bool draw_running(const DrawPhase& phase) { return !std::holds_alternative<Idle>(phase); }
 

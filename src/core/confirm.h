@@ -3,7 +3,7 @@
 //
 // Desktop: the system's message box answers before `confirm_then_apply`
 // returns. Mobile: the question waits in the App and the frame shows an
-// in-window box until it is answered.
+// in-window box (app/confirm_box.h) until it is answered.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,6 @@ struct PendingConfirm {
   std::uint32_t value = 0;  // the rank id for RemovePrize; unused by the others
 };
 
-// The answer of the in-window box within one frame.
-enum class ConfirmAnswer { None, Confirmed, Cancelled };
-
 // Asks `message`; on yes carries out `action` with `value`. A question still
 // waiting in the mobile layout is replaced.
 void confirm_then_apply(App& app, std::string message, ConfirmAction action, std::uint32_t value);
@@ -33,12 +30,7 @@ void confirm_then_apply(App& app, std::string message, ConfirmAction action, std
 // pot and schedules the save.
 void apply_confirmed_action(App& app, ConfirmAction action, std::uint32_t value);
 
-// The in-window box, shown by the frame while a question waits.
-void confirm_window_ui(App& app);
-
 // The title of the desktop message box.
 inline constexpr const char* kConfirmTitle = "Korvane-Ruvella";
-// The in-window box's id.
-inline constexpr const char* kConfirmBoxId = "##confirm";
 
 }  // namespace kv

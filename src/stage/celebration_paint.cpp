@@ -1,0 +1,90 @@
+// The celebration pieces' mesh.
+#include "stage/celebration_paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "stage/paint.h"
+#include "stage/palette.h"
+
+namespace kv {
+
+namespace {
+
+Rgba faded(Rgba c, float a) {
+  auto ch = [a](std::uint8_t v) {
+    const float x = static_cast<float>(v) * a + 0.5f;
+    return static_cast<std::uint8_t>(std::clamp(x, 0.0f, 255.0f));
+  };
+  return Rgba{ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+
+}  // namespace
+
+void build_particle_mesh(const std::vector<Particle>& particles, Mesh& mesh) {
+  mesh.clear();
+  for (const Particle& p : particles) {
+    const float a = std::clamp((p.life - p.age) / 0.6f, 0.0f, 1.0f);
+    const ImVec2 at(p.x, p.y);
+    switch (p.kind) {
+      case ParticleKind::Paper: {
+        const float c = std::cos(1.3f * p.angle);
+        Rgba col = p.colour;
+        if (c < 0.0f) {
+          auto dark = [](std::uint8_t v) { return static_cast<std::uint8_t>(0.75f * v + 0.5f); };
+          col = Rgba{dark(col.r), dark(col.g), dark(col.b), dark(col.a)};
+        }
+        col = faded(col, a);
+        const ImVec2 u(p.size * std::cos(p.angle), p.size * std::sin(p.angle));
+        const float vl = 0.6f * p.size * c;
+        const ImVec2 v(vl * std::cos(p.angle + 1.5708f), vl * std::sin(p.angle + 1.5708f));
+        mesh_add_quad(mesh, ImVec2(at.x - u.x - v.x, at.y - u.y - v.y),
+                      ImVec2(at.x + u.x - v.x, at.y + u.y - v.y),
+                      ImVec2(at.x + u.x + v.x, at.y + u.y + v.y),
+                      ImVec2(at.x - u.x + v.x, at.y - u.y + v.y), col);
+        break;
+      }
+      case ParticleKind::Coin: {
+        const float s = std::max(std::abs(std::cos(1.1f * p.angle)), 0.12f);
+        mesh_add_disc(mesh, at, p.size * s, p.size, faded(kCoinRim, a));
+        mesh_add_disc(mesh, at, 0.82f * p.size * s, 0.82f * p.size, faded(kCoinFace, a));
+        const float hx = 0.28f * p.size * s, hy = 0.28f * p.size;
+        const ImU32 hole = straight_colour(faded(kCoinHole, a));
+        const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+        mesh.vertices.push_back({ImVec2(at.x - hx, at.y - hy), hole});
+        mesh.vertices.push_back({ImVec2(at.x + hx, at.y - hy), hole});
+        mesh.vertices.push_back({ImVec2(at.x - hx, at.y + hy), hole});
+        mesh.vertices.push_back({ImVec2(at.x + hx, at.y + hy), hole});
+        for (std::uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) mesh.indices.push_back(base + i);
+        break;
+      }
+      case ParticleKind::Spark: {
+        const ImU32 col = straight_colour(faded(p.colour, a));
+        const float len = std::hypot(p.vx, p.vy);
+        const ImVec2 d = len > 0.0f ? ImVec2(p.vx / len, p.vy / len) : ImVec2(p.vx, p.vy);
+        const ImVec2 q(0.5f * p.size * d.y, -0.5f * p.size * d.x);
+        const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+        mesh.vertices.push_back({ImVec2(at.x + q.x, at.y + q.y), col});
+        mesh.vertices.push_back({ImVec2(at.x - q.x, at.y - q.y), col});
+        mesh.vertices.push_back(
+            {ImVec2(at.x - 0.05f * p.vx, at.y - 0.05f * p.vy), transparent_of(col)});
+        for (std::uint32_t i : {0u, 1u, 2u}) mesh.indices.push_back(base + i);
+        const Rgba head = faded(p.colour, a);
+        mesh_add_disc(mesh, at, 0.8f * p.size, 0.8f * p.size, head);
+        break;
+      }
+    }
+  }
+}
+
+void paint_particles(const std::vector<Particle>& particles, ImDrawList* dl) {
+  // One buffer reused across frames: a big celebration is about a thousand
+  // pieces, rebuilt every frame.
+  static thread_local Mesh mesh;
+  build_particle_mesh(particles, mesh);
+  const FlatFill flat(dl);
+  add_mesh(dl, mesh);
+}
+
+}  // namespace kv
