@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/text_util.h"
 #include "stage/paint.h"
@@ -408,6 +410,139 @@ TEST_F(Painters, BandsFallBackToTheWholeShape) {
   dl->_ResetForNewFrame();
   paint_ring(dl, {50, 50}, 40, 0, col);
   EXPECT_EQ(dl->VtxBuffer.Size, whole);
+}
+
+// Every pixel of the clip rectangle is painted by exactly one piece, except
+// those of the hole (shrunk to whole pixels), which none paints; the pieces
+// share the command's vertices, and what is added afterwards starts a
+// command of its own.
+TEST_F(Painters, LeftOutHolePaintsEveryOtherPixelOnce) {
+  struct Case {
+    ImVec4 hole;
+    ImVec4 left_out;  // in whole pixels; x0 == x1 when nothing is left out
+  };
+  for (const Case& k : {
+           Case{{10, 8, 30, 20}, {10, 8, 30, 20}},           // inside
+           Case{{10.4f, 8.6f, 29.5f, 20}, {11, 9, 29, 20}},  // shrunk to whole pixels
+           Case{{-5, -5, 12, 50}, {0, 0, 12, 30}},           // over the left edge
+           Case{{-5, -5, 60, 60}, {0, 0, 40, 30}},           // all of it
+           Case{{50, 0, 60, 30}, {0, 0, 0, 0}},              // beside it: kept whole
+           Case{{10.2f, 5, 10.8f, 9}, {0, 0, 0, 0}},         // less than a pixel
+       }) {
+    SCOPED_TRACE(testing::Message()
+                 << k.hole.x << "," << k.hole.y << " " << k.hole.z << "," << k.hole.w);
+    gui.next_frame();
+    dl = gui.list();
+    dl->PushClipRect({0, 0}, {40, 30});
+    const int first = dl->CmdBuffer.Size - 1;
+    dl->AddRectFilled({0, 0}, {40, 30}, IM_COL32(1, 2, 3, 255));
+    const ImDrawCmd whole = dl->CmdBuffer[first];
+    leave_out_of_commands(dl, first, k.hole);
+    dl->AddRectFilled({0, 0}, {5, 5}, IM_COL32(4, 5, 6, 255));
+    dl->PopClipRect();
+
+    std::vector<ImDrawCmd> pieces;
+    for (int i = first; i < dl->CmdBuffer.Size; ++i) {
+      const ImDrawCmd& c = dl->CmdBuffer[i];
+      if (c.IdxOffset != whole.IdxOffset) break;
+      EXPECT_EQ(c.ElemCount, whole.ElemCount);
+      EXPECT_EQ(c.TextureId, whole.TextureId);
+      EXPECT_EQ(c.VtxOffset, whole.VtxOffset);
+      pieces.push_back(c);
+    }
+    if (k.left_out.z - k.left_out.x < 40) {
+      ASSERT_FALSE(pieces.empty());
+    }
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const float px = x + 0.5f, py = y + 0.5f;
+        int painted = 0;
+        for (const ImDrawCmd& c : pieces)
+          painted +=
+              px > c.ClipRect.x && px < c.ClipRect.z && py > c.ClipRect.y && py < c.ClipRect.w;
+        const bool hidden =
+            px > k.left_out.x && px < k.left_out.z && py > k.left_out.y && py < k.left_out.w;
+        ASSERT_EQ(painted, hidden ? 0 : 1) << x << "," << y;
+      }
+    }
+    // The rectangle added afterwards is in a command after the pieces, whole.
+    const ImDrawCmd& after = dl->CmdBuffer[first + static_cast<int>(pieces.size())];
+    EXPECT_EQ(after.IdxOffset, whole.IdxOffset + whole.ElemCount);
+    EXPECT_EQ(after.ClipRect.z, 40.0f);
+    EXPECT_EQ(after.ClipRect.w, 30.0f);
+  }
+}
+
+// A clip rectangle that does not lie on whole pixels would be cut up
+// differently by the scissor: such a command is kept whole.
+TEST_F(Painters, LeftOutHoleKeepsACommandOffThePixelGrid) {
+  dl->PushClipRect({0.5f, 0}, {40, 30});
+  const int first = dl->CmdBuffer.Size - 1;
+  dl->AddRectFilled({0, 0}, {40, 30}, IM_COL32(1, 2, 3, 255));
+  const ImDrawCmd whole = dl->CmdBuffer[first];
+  leave_out_of_commands(dl, first, {10, 10, 20, 20});
+  EXPECT_EQ(dl->CmdBuffer[first].ClipRect.x, whole.ClipRect.x);
+  EXPECT_EQ(dl->CmdBuffer[first].ClipRect.z, whole.ClipRect.z);
+  EXPECT_EQ(dl->CmdBuffer[first].ElemCount, whole.ElemCount);
+  EXPECT_EQ(dl->CmdBuffer.Size, first + 2);  // and the fresh command after it
+  dl->PopClipRect();
+}
+
+// Inside a FlatFill, fills go to the flat-fill texture once there is one;
+// what comes after is back on the atlas; without one nothing changes.
+TEST_F(Painters, FlatFillsUseTheirOwnTextureWhileOneExists) {
+  const ImTextureID atlas = dl->_CmdHeader.TextureId;
+  const auto flat = reinterpret_cast<ImTextureID>(std::intptr_t{42});
+  for (const ImTextureID texture : {flat, ImTextureID{}}) {
+    gui.next_frame();
+    dl = gui.list();
+    set_flat_fill_texture(texture);
+    {
+      const FlatFill fill(dl);
+      paint_ring(dl, {50, 50}, 40, 20, IM_COL32(1, 2, 3, 255));
+    }
+    set_flat_fill_texture(nullptr);
+    dl->AddRectFilled({0, 0}, {5, 5}, IM_COL32(4, 5, 6, 255));
+    std::vector<ImTextureID> used;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+      if (cmd.ElemCount > 0) used.push_back(cmd.TextureId);
+    if (texture)
+      EXPECT_EQ(used, (std::vector<ImTextureID>{flat, atlas}));
+    else
+      EXPECT_EQ(used, (std::vector<ImTextureID>{atlas}));
+  }
+}
+
+// Text drawn texel for pixel is framed by the unfiltered sampler's bind and
+// unbind; text that is not (turned here) keeps the filter: its bind is
+// skipped and nothing unbinds.
+TEST_F(Painters, UnfilteredTextOnlyWhereTexelsArePixels) {
+  if (!stage_fonts_loaded()) GTEST_SKIP() << "no CJK font on this machine";
+  static const ImDrawCallback bind = [](const ImDrawList*, const ImDrawCmd*) {};
+  static const ImDrawCallback unbind = [](const ImDrawList*, const ImDrawCmd*) {};
+  auto callbacks = [&] {
+    std::vector<ImDrawCallback> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+      if (cmd.UserCallback) out.push_back(cmd.UserCallback);
+    return out;
+  };
+  set_unfiltered_text_hooks(bind, unbind);
+  // Upright on whole pixels, at a size drawn texel for pixel.
+  paint_outlined_text(dl, 200, 100, true, "恭喜", StageFont{24, true}, Rgba{255, 255, 255, 255},
+                      Rgba{72, 6, 14, 255}, 2);
+  EXPECT_EQ(callbacks(), (std::vector<ImDrawCallback>{bind, unbind}));
+  gui.next_frame();
+  dl = gui.list();
+  {
+    const UnfilteredText unfiltered(dl);
+    paint_text(dl, {10, 10}, StageFont{24, true}, Rgba{255, 255, 255, 255}, "恭喜");
+    for (int i = 0; i < dl->VtxBuffer.Size; ++i) dl->VtxBuffer[i].pos.x += 0.3f * i;
+  }
+  const std::vector<ImDrawCallback> turned = callbacks();
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_NE(turned[0], bind);
+  EXPECT_NE(turned[0], unbind);
+  set_unfiltered_text_hooks(nullptr, nullptr);
 }
 
 }  // namespace

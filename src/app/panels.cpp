@@ -16,6 +16,7 @@
 #include "model/pot.h"
 #include "panels/tabs.h"
 #include "stage/paint.h"
+#include "stage/palette.h"
 #include "ui/fonts.h"
 #include "ui/widgets.h"
 
@@ -24,11 +25,12 @@ namespace kv {
 // ---- helpers ----
 namespace {
 
-ImU32 colour_u32(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+constexpr ImU32 colour_u32(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
-constexpr ImU32 kStageFill = IM_COL32(72, 6, 14, 255);
-constexpr ImU32 kCream = IM_COL32(255, 233, 168, 255);
-constexpr ImU32 kGold = IM_COL32(246, 196, 69, 255);
+// The stage panel paints no ground of its own: the runner clears the window
+// with the stage's colour (kDeepRed) and the stage's glow covers it all, so a
+// fill here would only cost a pass over the whole stage.
+constexpr ImU32 kNoFill = 0;
 
 const ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
@@ -67,11 +69,19 @@ void panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, Margins m, Body&
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  const bool shown = ImGui::Begin(id, nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar);
+  // The panel's ground is painted here as a flat fill (stage/paint.h), the
+  // same rectangle ImGui would paint.
+  const bool shown = ImGui::Begin(
+      id, nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
   // Taken at Begin; the popups and combo lists opened inside keep the style's
   // margins, outline and corners.
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor();
+  if (shown && (fill & IM_COL32_A_MASK) != 0) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const FlatFill flat(dl);
+    dl->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), fill);
+  }
   if (shown) {
     ImGui::SetCursorPos(ImVec2(m.left, m.top));
     ImVec2 inner(size.x - m.left - m.right, size.y - m.top - m.bottom);
@@ -101,12 +111,12 @@ void layout_panels(App& app) {
       panel("##strip", origin, ImVec2(size.x, top), colour_u32(theme_colour(1)), {8, 8, 5, 5},
             [&] { stage_strip_panel(app); });
     }
-    panel("##stage", ImVec2(origin.x, origin.y + top), ImVec2(size.x, size.y - top), kStageFill,
+    panel("##stage", ImVec2(origin.x, origin.y + top), ImVec2(size.x, size.y - top), kNoFill,
           {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
     return;
   }
   if (app.ui.fullscreen) {
-    panel("##stage", origin, size, kStageFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
+    panel("##stage", origin, size, kNoFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
     return;
   }
   float top = std::max(20.0f, ImGui::GetFrameHeight() + 14);
@@ -119,7 +129,7 @@ void layout_panels(App& app) {
       "##side", side_pos, ImVec2(kSideWidth, size.y - top), colour_u32(theme_colour(0)),
       {12, 12, 0, 0}, [&] { side_panel_ui(app); }, Edge::Left);
   panel("##stage", ImVec2(origin.x, origin.y + top), ImVec2(size.x - kSideWidth, size.y - top),
-        kStageFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
+        kNoFill, {0, 0, 0, 0}, [&] { stage_panel(app, app.dt); });
 }
 
 // ---- contents ----
@@ -305,7 +315,7 @@ void stage_strip_buttons(bool idle, App& app, bool wide, float right) {
   RightToLeft row{right, ImGui::GetStyle().ItemSpacing.x};
   row.place(button_width("設定"));
   ImGui::BeginDisabled(!idle);
-  ImGui::PushStyleColor(ImGuiCol_Text, kCream);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour_u32(kPaleGold));
   if (ImGui::Button("設定")) app.ui.settings_page = true;
   ImGui::PopStyleColor();
   ImGui::EndDisabled();

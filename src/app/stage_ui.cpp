@@ -12,6 +12,7 @@
 #include "stage/celebration_paint.h"
 #include "stage/machine_view.h"
 #include "stage/overlay.h"
+#include "stage/paint.h"
 #include "stage/stage_frame.h"
 
 namespace kv {
@@ -28,6 +29,7 @@ void stage_ui(App& app, const ViewRect& stage) {
     return;
   }
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  const int first_cmd = dl->CmdBuffer.Size - 1;
   const DrawList* list = current_list(app.data);
   const bool machine = list && list->mode == ListMode::Machine;
   const bool offered = reveal_all_offered(app.phase, app.press.remaining, app.press.rush);
@@ -44,8 +46,15 @@ void stage_ui(App& app, const ViewRect& stage) {
     overlay_input = register_overlay_input(*overlay);
   }
 
+  // Whatever an opaque part painted later covers is left out of what lies
+  // under it (software renderers pay for hidden pixels too).
+  auto leave_out = [&](const ViewRect& r) {
+    leave_out_of_commands(dl, first_cmd, ImVec4(r.x0, r.y0, r.x1, r.y1));
+  };
   StageClicks clicks;
   paint_stage_background(dl, layout, app.now);
+  if (!machine)
+    if (const std::optional<ViewRect> cover = wheel_cover(layout.view_frame())) leave_out(*cover);
   paint_lanterns(dl, layout, app.now);
   paint_stage_title(dl, layout, app.data);
   if (machine) {
@@ -61,6 +70,7 @@ void stage_ui(App& app, const ViewRect& stage) {
   paint_between_draws_card(dl, layout, app);
   paint_particles(app.celebration.particles, dl);
   if (overlay) {
+    leave_out(overlay_cover(*overlay));
     paint_overlay(dl, *overlay, overlay_input, app);
     clicks.overlay = overlay_input.clicked;
   }

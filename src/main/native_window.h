@@ -46,6 +46,11 @@ class NativeWindow {
   // points; the framebuffer, the fonts and the glyph cache are in pixels.
   virtual float pixel_scale() { return 1.0f; }
 
+  // Whether the window system asked for the window's picture since the last
+  // call (uncovered, shown again, resized): the next frame is presented even
+  // when it would show the same picture as the last one.
+  virtual bool take_repaint_request() = 0;
+
   virtual void drawable_size(int& width, int& height) = 0;
   virtual void swap() = 0;
   // Full screen on the window's monitor, without changing the display mode.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/frame.h"
@@ -118,6 +119,7 @@ class SdlWindow final : public NativeWindow {
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+          repaint_requested_ = true;  // exposed, shown, resized, restored...
           break;
         case SDL_DROPFILE:
           if (e.drop.file) {
@@ -153,6 +155,8 @@ class SdlWindow final : public NativeWindow {
 
   bool focused() override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
+  bool take_repaint_request() override { return std::exchange(repaint_requested_, false); }
+
   double seconds() override {
     return static_cast<double>(SDL_GetPerformanceCounter() - start_) /
            static_cast<double>(SDL_GetPerformanceFrequency());
@@ -171,6 +175,7 @@ class SdlWindow final : public NativeWindow {
   SDL_GLContext gl_ = nullptr;
   bool video_ = false;
   bool backend_ = false;
+  bool repaint_requested_ = true;
   Uint64 start_ = 0;
 };
 

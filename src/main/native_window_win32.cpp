@@ -18,6 +18,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include "app/frame.h"
 #include "main/native_window.h"
@@ -219,6 +220,8 @@ class Win32Window final : public NativeWindow {
 
   bool focused() override { return GetForegroundWindow() == hwnd_; }
 
+  bool take_repaint_request() override { return std::exchange(repaint_requested_, false); }
+
   double seconds() override {
     LARGE_INTEGER now{}, freq{};
     QueryPerformanceCounter(&now);
@@ -279,6 +282,7 @@ class Win32Window final : public NativeWindow {
   WINDOWPLACEMENT saved_placement_{};
   LONGLONG start_ = 0;
   FrameInput pending_;
+  bool repaint_requested_ = true;
 };
 
 LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -328,6 +332,11 @@ LRESULT Win32Window::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;  // every frame paints the whole client area
+    case WM_PAINT:
+      // The next frame is presented even if unchanged; the runner paints it.
+      ValidateRect(hwnd, nullptr);
+      repaint_requested_ = true;
+      return 0;
     case WM_DROPFILES: {
       auto drop = reinterpret_cast<HDROP>(wparam);
       const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);

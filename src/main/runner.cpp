@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -18,6 +19,9 @@
 #include "main/font_texture.h"
 #include "main/native_window.h"
 #include "platform/platform.h"
+#include "stage/glyph_cache.h"
+#include "stage/paint.h"
+#include "stage/palette.h"
 #include "ui/fonts.h"
 
 namespace kv {
@@ -101,6 +105,41 @@ struct FrameLog {
 
 }  // namespace
 
+bool FrameSignature::same_as_last(const ImDrawData& d, std::size_t glyph_state) {
+  current_.clear();
+  // resize + memcpy rather than insert: GCC 12 at -O3 warns falsely about
+  // insert's memmove of a few bytes.
+  auto put_bytes = [&](const void* data, std::size_t size) {
+    if (size == 0) return;
+    const std::size_t at = current_.size();
+    current_.resize(at + size);
+    std::memcpy(current_.data() + at, data, size);
+  };
+  auto put = [&](const auto& value) { put_bytes(&value, sizeof value); };
+  put(glyph_state);
+  put(d.DisplayPos.x), put(d.DisplayPos.y), put(d.DisplaySize.x), put(d.DisplaySize.y);
+  put(d.FramebufferScale.x), put(d.FramebufferScale.y), put(d.CmdListsCount);
+  for (int n = 0; n < d.CmdListsCount; ++n) {
+    const ImDrawList& list = *d.CmdLists[n];
+    put(list.CmdBuffer.Size), put(list.VtxBuffer.Size), put(list.IdxBuffer.Size);
+    // Field by field: the command has padding, whose bytes are anything.
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      put(cmd.ClipRect.x), put(cmd.ClipRect.y), put(cmd.ClipRect.z), put(cmd.ClipRect.w);
+      put(cmd.TextureId), put(cmd.VtxOffset), put(cmd.IdxOffset), put(cmd.ElemCount);
+      put(cmd.UserCallback), put(cmd.UserCallbackData);
+    }
+    static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32), "no padding");
+    put_bytes(list.VtxBuffer.Data,
+              sizeof(ImDrawVert) * static_cast<std::size_t>(list.VtxBuffer.Size));
+    put_bytes(list.IdxBuffer.Data,
+              sizeof(ImDrawIdx) * static_cast<std::size_t>(list.IdxBuffer.Size));
+  }
+  const bool same = last_valid_ && current_ == last_;
+  current_.swap(last_);
+  last_valid_ = true;
+  return same;
+}
+
 double frame_gap_left(double frame_began, double now, double min_gap) {
   if (frame_began < 0.0 || !(min_gap > 0.0)) return 0.0;
   // A clock that went back (or a wild reading) waits no longer than one gap.
@@ -137,6 +176,25 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   // ours (see font_texture.h).
   ImGui_ImplOpenGL3_CreateDeviceObjects();
 
+  // Flat fills on a texture of their own (stage/paint.h); dropped before the
+  // context goes.
+  struct FlatFillTexture {
+    ImTextureID id = create_flat_fill_texture();
+    FlatFillTexture() { set_flat_fill_texture(id); }
+    ~FlatFillTexture() {
+      set_flat_fill_texture(nullptr);
+      if (id) destroy_flat_fill_texture(id);
+    }
+    FlatFillTexture(const FlatFillTexture&) = delete;
+    FlatFillTexture& operator=(const FlatFillTexture&) = delete;
+  } flat_fill;
+  struct UnfilteredTextSampler {
+    UnfilteredTextSampler() { start_unfiltered_text(); }
+    ~UnfilteredTextSampler() { stop_unfiltered_text(); }
+    UnfilteredTextSampler(const UnfilteredTextSampler&) = delete;
+    UnfilteredTextSampler& operator=(const UnfilteredTextSampler&) = delete;
+  } unfiltered_text;
+
   GLint max_texture = 0;
   glGetIntegerv(kMaxTextureSizeEnum, &max_texture);
 
@@ -158,6 +216,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
 
   // ---- the frame loop ----
   FrameLog frame_log;
+  FrameSignature shown;
   double wait_seconds = 0.0;
   double frame_began = -1.0;
   // A screenshot run's clock counts frames, not seconds: it runs unpaced.
@@ -180,7 +239,11 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
       pixel_scale = window.pixel_scale();
       rescaled = set_pixel_scale(pixel_scale);
     }
-    if (swap_fonts(*app) || rescaled) session.font_texture.upload();
+    if (swap_fonts(*app) || rescaled) {
+      session.font_texture.upload();
+      shown.forget();
+    }
+    if (window.take_repaint_request()) shown.forget();
 
     ImGui_ImplOpenGL3_NewFrame();
     window.imgui_new_frame();
@@ -194,18 +257,28 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     update(*app, input);
 
     ImGui::Render();
-    int w = 0, h = 0;
-    window.drawable_size(w, h);
-    glViewport(0, 0, w, h);
-    glClearColor(72 / 255.f, 6 / 255.f, 14 / 255.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT);
     snap_glyphs_to_pixels(*ImGui::GetDrawData(), io.Fonts->TexID);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // A frame that would show the picture already on screen is neither
+    // rendered nor presented: a software renderer would spend a core on it.
+    // Input that changes nothing and a page or a dialog at rest come here;
+    // the wait below stays the same. A glyph page started afresh may hold
+    // other glyphs at the same places: that counts as a change.
+    const std::size_t glyphs = stage_font_generation() * 1000003u + glyph_cache_stats().resets;
+    const bool unchanged =
+        shown.same_as_last(*ImGui::GetDrawData(), glyphs) && !app->window.capture;
+    if (!unchanged) {
+      int w = 0, h = 0;
+      window.drawable_size(w, h);
+      glViewport(0, 0, w, h);
+      glClearColor(kDeepRed.r / 255.f, kDeepRed.g / 255.f, kDeepRed.b / 255.f, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
-    // ---- the capture ----
-    if (app->window.capture) save_screenshot_png(*app->window.capture, capture_frame(window));
-    window.swap();
-    frame_log.frame(window.seconds(), *app);
+      // ---- the capture ----
+      if (app->window.capture) save_screenshot_png(*app->window.capture, capture_frame(window));
+      window.swap();
+      frame_log.frame(window.seconds(), *app);
+    }
 
     if (app->window.fullscreen) window.set_fullscreen(*app->window.fullscreen);
     if (app->window.close) break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "stage/paint.h"
+#include "stage/palette.h"
 
 namespace kv {
 
@@ -46,11 +47,10 @@ void build_particle_mesh(const std::vector<Particle>& particles, Mesh& mesh) {
       }
       case ParticleKind::Coin: {
         const float s = std::max(std::abs(std::cos(1.1f * p.angle)), 0.12f);
-        mesh_add_disc(mesh, at, p.size * s, p.size, faded(Rgba{200, 138, 20, 255}, a));
-        mesh_add_disc(mesh, at, 0.82f * p.size * s, 0.82f * p.size,
-                      faded(Rgba{255, 210, 60, 255}, a));
+        mesh_add_disc(mesh, at, p.size * s, p.size, faded(kCoinRim, a));
+        mesh_add_disc(mesh, at, 0.82f * p.size * s, 0.82f * p.size, faded(kCoinFace, a));
         const float hx = 0.28f * p.size * s, hy = 0.28f * p.size;
-        const ImU32 hole = straight_colour(faded(Rgba{140, 82, 8, 255}, a));
+        const ImU32 hole = straight_colour(faded(kCoinHole, a));
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         mesh.vertices.push_back({ImVec2(at.x - hx, at.y - hy), hole});
         mesh.vertices.push_back({ImVec2(at.x + hx, at.y - hy), hole});
@@ -83,6 +83,7 @@ void paint_particles(const std::vector<Particle>& particles, ImDrawList* dl) {
   // pieces, rebuilt every frame.
   static thread_local Mesh mesh;
   build_particle_mesh(particles, mesh);
+  const FlatFill flat(dl);
   add_mesh(dl, mesh);
 }
 

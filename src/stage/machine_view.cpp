@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -13,17 +14,13 @@
 #include "model/pot.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
+#include "stage/palette.h"
 
 namespace kv {
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr Rgba kGold{246, 196, 69, 255};
-constexpr Rgba kDarkGold{168, 106, 18, 255};
-constexpr Rgba kPaleGold{255, 233, 168, 255};
-constexpr Rgba kCream{255, 241, 214, 255};
-constexpr Rgba kOutline{72, 6, 14, 255};
 
 Rgba ball_colour(std::size_t index) {
   const std::uint32_t c = kBallColours[index % kBallColours.size()];
@@ -181,8 +178,7 @@ struct BoardPick {
 BoardPick paint_board(ImDrawList* dl, const ViewRect& board, const std::vector<BoardRow>& rows,
                       std::optional<std::size_t> current, bool idle) {
   BoardPick pick;
-  dl->AddRectFilled({board.x0, board.y0}, {board.x1, board.y1},
-                    straight_colour(Rgba{42, 4, 9, 225}), 14.0f);
+  dl->AddRectFilled({board.x0, board.y0}, {board.x1, board.y1}, straight_colour(kBoardFill), 14.0f);
   dl->AddRect({board.x0, board.y0}, {board.x1, board.y1}, straight_colour(kGold), 14.0f, 0, 2.5f);
 
   const BoardWindow win = board_window(board, rows.size(), current);
@@ -193,12 +189,11 @@ BoardPick paint_board(ImDrawList* dl, const ViewRect& board, const std::vector<B
     const ViewRect box = board_row_rect(board, win, j);
     if (!(box.height() > 0.0f) || !(box.width() > 0.0f)) continue;
     if (row.current) {
-      dl->AddRectFilled({box.x0, box.y0}, {box.x1, box.y1}, straight_colour(Rgba{196, 24, 40, 255}),
+      dl->AddRectFilled({box.x0, box.y0}, {box.x1, box.y1}, straight_colour(kBoardRowCurrent),
                         9.0f);
       dl->AddRect({box.x0, box.y0}, {box.x1, box.y1}, straight_colour(kPaleGold), 9.0f, 0, 2.5f);
     } else {
-      dl->AddRectFilled({box.x0, box.y0}, {box.x1, box.y1}, straight_colour(Rgba{90, 12, 22, 255}),
-                        9.0f);
+      dl->AddRectFilled({box.x0, box.y0}, {box.x1, box.y1}, straight_colour(kBoardRowOther), 9.0f);
     }
 
     // First line: name, prize text and the count at the right.
@@ -228,11 +223,11 @@ BoardPick paint_board(ImDrawList* dl, const ViewRect& board, const std::vector<B
       const float size = quantise_text_size(0.24f * s);
       const std::string line = board_winners_line(
           row.winners, room, [&](std::string_view t) { return text_width(t, size); });
-      paint_outlined_text(dl, name_x, y2, false, line, fit_text_size(line, 0.24f * s, room),
-                          Rgba{255, 255, 255, 255}, kOutline, 1.0f);
+      paint_outlined_text(dl, name_x, y2, false, line, fit_text_size(line, 0.24f * s, room), kWhite,
+                          kDeepRed, 1.0f);
     } else {
-      paint_text_left(dl, name_x, y2, StageFont{quantise_text_size(0.18f * s), true},
-                      Rgba{200, 144, 128, 255}, row.current ? "← 現在抽這個" : "尚未抽出");
+      paint_text_left(dl, name_x, y2, StageFont{quantise_text_size(0.18f * s), true}, kBoardNotYet,
+                      row.current ? "← 現在抽這個" : "尚未抽出");
     }
 
     if (idle) {
@@ -255,11 +250,11 @@ void paint_machine(ImDrawList* dl, const MachineLayout& l, const App& app, bool 
   const float R = l.R, cx = l.cx, cy = l.cy;
   const ImVec2 drum{cx, cy};
 
+  std::optional<FlatFill> flat(std::in_place, dl);
   Mesh mesh;
-  mesh_add_disc(mesh, {cx, cy + 1.87f * R}, 1.15f * R, 0.09f * R, Rgba{0, 0, 0, 90});
+  mesh_add_disc(mesh, {cx, cy + 1.87f * R}, 1.15f * R, 0.09f * R, kStandShadow);
   mesh_add_trapezoid(mesh, cx, R, cy + 0.8f * R, cy + 1.84f * R, 0.03f * R, kGold, kDarkGold);
-  mesh_add_trapezoid(mesh, cx, R, cy + 0.8f * R, cy + 1.84f * R, 0.0f, Rgba{208, 28, 42, 255},
-                     Rgba{136, 10, 24, 255});
+  mesh_add_trapezoid(mesh, cx, R, cy + 0.8f * R, cy + 1.84f * R, 0.0f, kStandTop, kStandBottom);
   add_mesh(dl, mesh);
   dl->AddRectFilled({cx - 1.12f * R, cy + 1.84f * R}, {cx + 1.12f * R, cy + 1.9f * R},
                     straight_colour(kGold));
@@ -267,31 +262,33 @@ void paint_machine(ImDrawList* dl, const MachineLayout& l, const App& app, bool 
   for (int i = 0; i < 9; ++i) {
     const ImVec2 p{cx + static_cast<float>(i - 4) * 0.22f * R, cy + 1.75f * R};
     if (machine_bulb_lit(i, spinning, app.machine.winner.has_value(), app.now)) {
-      disc(dl, p, 0.05f * R, Rgba{60, 52, 28, 60});
-      disc(dl, p, 0.028f * R, Rgba{255, 246, 208, 255});
+      disc(dl, p, 0.05f * R, kLampHalo);
+      disc(dl, p, 0.028f * R, kLampLit);
     } else {
-      disc(dl, p, 0.028f * R, Rgba{200, 132, 32, 255});
+      disc(dl, p, 0.028f * R, kStandLampUnlit);
     }
   }
 
+  flat.reset();
   const StageFont sign{quantise_text_size(0.26f * R), true};
   paint_text_centred(dl, {cx - 0.6f * R, cy + 1.42f * R}, sign, kPaleGold, "大");
   paint_text_centred(dl, {cx + 0.6f * R, cy + 1.42f * R}, sign, kPaleGold, "吉");
 
+  flat.emplace(dl);
   disc(dl, {cx, cy + 1.5f * R}, 0.265f * R, kGold);
-  disc(dl, {cx, cy + 1.5f * R}, 0.235f * R, Rgba{44, 4, 10, 255});
+  disc(dl, {cx, cy + 1.5f * R}, 0.235f * R, kChuteHole);
   dl->AddRectFilled({cx - 0.19f * R, cy + 0.96f * R}, {cx + 0.19f * R, cy + 1.36f * R},
                     straight_colour(kDarkGold), 0.05f * R);
 
   disc(dl, drum, 1.055f * R, kDarkGold);
   disc(dl, drum, 1.04f * R, kGold);
-  disc(dl, drum, R, Rgba{86, 16, 38, 255});
+  disc(dl, drum, R, kDrum);
   {
     // Glass shading: brightest a little above the middle, fading out at the
     // rim. The rim keeps the centre's hue at zero alpha so the blend does not
     // darken on the way.
     Mesh glass;
-    const ImU32 centre = straight_colour(Rgba{60, 45, 45, 60});
+    const ImU32 centre = straight_colour(kGlassShine);
     const ImU32 rim = centre & ~IM_COL32_A_MASK;
     glass.vertices.push_back({{cx, cy - 0.25f * R}, centre});
     for (int k = 0; k < 48; ++k) {
@@ -303,6 +300,7 @@ void paint_machine(ImDrawList* dl, const MachineLayout& l, const App& app, bool 
       glass.indices.insert(glass.indices.end(), {0u, k, k % 48u + 1u});
     add_mesh(dl, glass);
   }
+  flat.reset();
 
   const float ball_r = 0.97f * machine_ball_radius(app.machine.sim.balls.size()) * R;
   for (const MachineBall& b : app.machine.sim.balls)
@@ -312,11 +310,11 @@ void paint_machine(ImDrawList* dl, const MachineLayout& l, const App& app, bool 
   const float arc_width = 0.035f * R;
   if (arc_width > 0.0f) {
     auto arc = arc_points(drum, 0.86f * R, 3.45f, 4.35f, 0, 20);
-    dl->AddPolyline(arc.data(), static_cast<int>(arc.size()), straight_colour(Rgba{75, 75, 75, 75}),
-                    0, arc_width);
+    dl->AddPolyline(arc.data(), static_cast<int>(arc.size()), straight_colour(kGlassGlint), 0,
+                    arc_width);
     arc = arc_points(drum, 0.86f * R, 4.45f, 4.6f, 0, 20);
-    dl->AddPolyline(arc.data(), static_cast<int>(arc.size()), straight_colour(Rgba{60, 60, 60, 60}),
-                    0, arc_width);
+    dl->AddPolyline(arc.data(), static_cast<int>(arc.size()), straight_colour(kGlassGlintSmall), 0,
+                    arc_width);
   }
   dl->AddCircle(drum, R, straight_colour(kPaleGold), 0, 2.0f);
 
@@ -329,12 +327,12 @@ void paint_machine(ImDrawList* dl, const MachineLayout& l, const App& app, bool 
     return;
   }
   disc(dl, pose->centre, 1.12f * pose->radius,
-       premultiply(Rgba{255, 220, 120, 255}, 90.0f * pose->glow / 255.0f));
+       premultiply(kWinnerBallGlow, 90.0f * pose->glow / 255.0f));
   paint_ball(dl, pose->centre, pose->radius, colour, "");
   const std::string name = truncate_chars(winner->name, 12);
   paint_text_centred(dl, pose->centre,
-                     fit_text_size(name, 0.72f * pose->radius, 1.18f * pose->radius),
-                     Rgba{160, 8, 24, 255}, name);
+                     fit_text_size(name, 0.72f * pose->radius, 1.18f * pose->radius), kNameOnLight,
+                     name);
 }
 
 }  // namespace

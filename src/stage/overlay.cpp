@@ -5,22 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "core/app.h"
 #include "model/pot.h"
 #include "model/text_util.h"
 #include "stage/celebration_paint.h"
 #include "stage/paint.h"
+#include "stage/palette.h"
 #include "stage/stage_frame.h"
 
 namespace kv {
 
 namespace {
-
-constexpr Rgba kCream{255, 233, 168, 255};
-constexpr Rgba kGold{246, 196, 69, 255};
-constexpr Rgba kDeepRed{72, 6, 14, 255};
-constexpr Rgba kWhite{255, 255, 255, 255};
 
 ImVec2 min_of(const ViewRect& r) { return ImVec2(r.x0, r.y0); }
 ImVec2 max_of(const ViewRect& r) { return ImVec2(r.x1, r.y1); }
@@ -212,17 +209,20 @@ namespace {
 void paint_card(ImDrawList* dl, const OverlayLayout& l) {
   const float u = l.u;
   const ViewRect& c = l.card;
+  std::optional<FlatFill> flat(std::in_place, dl);
   // The two outer layers as frames reaching well under the next layer, whose
   // solid part covers the rest.
-  paint_rounded_frame(dl, min_of(c), max_of(c), radius_points(4.0f * u),
-                      straight_colour(168, 106, 18), 1.5f * 0.8f * u + 3.0f);
+  paint_rounded_frame(dl, min_of(c), max_of(c), radius_points(4.0f * u), straight_colour(kDarkGold),
+                      1.5f * 0.8f * u + 3.0f);
   ViewRect r = inset(c, 0.8f * u);
   paint_rounded_frame(dl, min_of(r), max_of(r), radius_points(3.6f * u), straight_colour(kGold),
                       1.5f * 1.4f * u + 3.0f);
   r = inset(c, 2.2f * u);
-  dl->AddRectFilled(min_of(r), max_of(r), straight_colour(182, 16, 32), radius_points(3.0f * u));
+  dl->AddRectFilled(min_of(r), max_of(r), straight_colour(kCardBody), radius_points(3.0f * u));
+  flat.reset();
   r = inset(c, 4.4f * u);
   dl->AddRect(min_of(r), max_of(r), straight_colour(kGold), radius_points(2.0f * u), 0, 1.5f);
+  flat.emplace(dl);
   Mesh discs;
   const float d = 7.5f * u;
   const ImVec2 corners[4] = {
@@ -232,7 +232,7 @@ void paint_card(ImDrawList* dl, const OverlayLayout& l) {
   const float half = 1.2f * u;
   for (ImVec2 p : corners)
     dl->AddRectFilled(ImVec2(p.x - half, p.y - half), ImVec2(p.x + half, p.y + half),
-                      straight_colour(140, 12, 24));
+                      straight_colour(kCardCornerSquare));
 }
 
 // The stage filled with `colour` except the rectangle `hole` (clipped to the
@@ -297,7 +297,7 @@ void paint_single_winner(ImDrawList* dl, const OverlayLayout& l, const std::stri
   const StageFont font = fit_text_size(name, 0.8f * h * (big_text ? 1.0f : 0.92f), 0.94f * w);
   float y = mid_y;
   if (l.e > 0.5f) y += 0.008f * h * std::sin(5.0f * l.e);
-  paint_outlined_text(dl, mid_x, y, true, name, font, kWhite, {122, 4, 16, 255}, 0.6f * l.u);
+  paint_outlined_text(dl, mid_x, y, true, name, font, kWhite, kWinnerOutline, 0.6f * l.u);
 }
 
 void paint_winner_grid(ImDrawList* dl, const OverlayLayout& l,
@@ -309,12 +309,12 @@ void paint_winner_grid(ImDrawList* dl, const OverlayLayout& l,
     const float a = winner_fade(l.e, i);
     if (a <= 0.0f) continue;
     const ViewRect plate = winner_plate(grid, box, i, names.size());
-    dl->AddRectFilled(min_of(plate), max_of(plate),
-                      straight_colour(premultiply({255, 230, 166, 255}, a)), corner);
+    dl->AddRectFilled(min_of(plate), max_of(plate), straight_colour(premultiply(kWinnerPlate, a)),
+                      corner);
     const std::string shown = truncate_chars(names[i], 14);
     const StageFont font = fit_text_size(shown, grid.size, 0.94f * plate.width());
     paint_text_centred(dl, ImVec2((plate.x0 + plate.x1) / 2.0f, (plate.y0 + plate.y1) / 2.0f), font,
-                       premultiply({160, 8, 24, 255}, a), shown);
+                       premultiply(kNameOnLight, a), shown);
   }
 }
 
@@ -326,10 +326,16 @@ void paint_faded_particles(ImDrawList* dl, const std::vector<Particle>& particle
     v.colour = (v.colour & ~IM_COL32_A_MASK) |
                (static_cast<ImU32>(std::lround(alpha)) << IM_COL32_A_SHIFT);
   }
+  const FlatFill flat(dl);
   add_mesh(dl, mesh);
 }
 
 }  // namespace
+
+ViewRect overlay_cover(const OverlayLayout& l) {
+  // The body (see paint_card) inside its rounded corners.
+  return inset(l.card, 2.2f * l.u + radius_points(3.0f * l.u) + 1.0f);
+}
 
 void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& input,
                    const App& app) {
@@ -337,6 +343,7 @@ void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& i
   // The card is opaque: what the dim and the rays would paint under its solid
   // middle is never seen, and a software renderer pays for it all the same.
   const float hidden_x = 0.5f * l.card.width() - 2.0f, hidden_y = 0.5f * l.card.height() - 2.0f;
+  std::optional<FlatFill> flat(std::in_place, dl);
   paint_dim(dl, s, inset(l.card, radius_points(4.0f * l.u) + 2.0f), IM_COL32(0, 0, 0, l.dim_alpha));
 
   // Rays behind the card, from the edge of the largest circle inside it; the
@@ -345,7 +352,7 @@ void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& i
   const float reach = 0.5f * std::hypot(s.width(), s.height());
   const float from = std::clamp(std::min(hidden_x, hidden_y), 0.0f, reach);
   Mesh rays;
-  const ImU32 warm = straight_colour(130, 112, 56, 130);
+  const ImU32 warm = straight_colour(kOverlayRay);
   const float warm_alpha = static_cast<float>((warm >> IM_COL32_A_SHIFT) & 0xFF);
   const ImU32 cut =
       transparent_of(warm) |
@@ -372,6 +379,7 @@ void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& i
     }
   }
   add_mesh(dl, rays);
+  flat.reset();
 
   paint_card(dl, l);
 
@@ -382,8 +390,8 @@ void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& i
     const std::string title = overlay_title(app.press.prize_name, app.press.prize_text, no_repeat,
                                             names.size(), list ? list->name : std::string());
     const StageFont font = fit_text_size(title, l.title_max, 0.8f * l.card.width());
-    paint_outlined_text(dl, l.title_centre.x, l.title_centre.y, true, title, font, kCream, kDeepRed,
-                        0.25f * l.u);
+    paint_outlined_text(dl, l.title_centre.x, l.title_centre.y, true, title, font, kPaleGold,
+                        kDeepRed, 0.25f * l.u);
     if (names.size() == 1)
       paint_single_winner(dl, l, names.front(), app.data.big_text);
     else if (names.size() >= 2)

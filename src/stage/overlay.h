@@ -102,6 +102,9 @@ struct OverlayInput {
 OverlayInput register_overlay_input(const OverlayLayout& layout);
 
 // ---- painting ----
+// The rectangle inside the card that its body paints opaque: what is painted
+// under it never shows.
+ViewRect overlay_cover(const OverlayLayout& layout);
 void paint_overlay(ImDrawList* dl, const OverlayLayout& layout, const OverlayInput& input,
                    const App& app);
 

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "model/text_util.h"
+#include "stage/palette.h"
 
 namespace kv {
 
@@ -36,6 +38,74 @@ Rgba premultiply(Rgba opaque, float alpha) {
   alpha = std::clamp(alpha, 0.0f, 1.0f);
   return Rgba{clamp_channel(opaque.r * alpha + 0.5f), clamp_channel(opaque.g * alpha + 0.5f),
               clamp_channel(opaque.b * alpha + 0.5f), clamp_channel(opaque.a * alpha + 0.5f)};
+}
+
+// ---- flat fills ----
+namespace {
+ImTextureID g_flat_fill = nullptr;  // the GUI thread's alone
+}  // namespace
+
+void set_flat_fill_texture(ImTextureID texture) { g_flat_fill = texture; }
+
+FlatFill::FlatFill(ImDrawList* dl) {
+  if (!dl || !g_flat_fill) return;
+  dl_ = dl;
+  dl_->PushTextureID(g_flat_fill);
+}
+
+FlatFill::~FlatFill() {
+  if (dl_) dl_->PopTextureID();
+}
+
+namespace {
+ImDrawCallback g_unfiltered_bind = nullptr, g_unfiltered_unbind = nullptr;  // GUI thread
+
+void skipped_callback(const ImDrawList*, const ImDrawCmd*) {}
+
+// Whether the glyph quads (four vertices each, as PrimRectUV writes them)
+// from vertex `first` on are upright, on whole pixels and one texel a pixel.
+bool texel_for_pixel(const ImDrawList* dl, int first) {
+  const int page = glyph_cache_stats().page_size;
+  const float ps = ImGui::GetIO().DisplayFramebufferScale.x;
+  if (page <= 0 || ps != ImGui::GetIO().DisplayFramebufferScale.y ||
+      (dl->VtxBuffer.Size - first) % 4 != 0)
+    return false;
+  auto whole = [](float v) { return v == std::floor(v); };
+  for (int i = first; i + 3 < dl->VtxBuffer.Size; i += 4) {
+    const ImDrawVert* v = &dl->VtxBuffer[i];
+    if (v[0].pos.y != v[1].pos.y || v[1].pos.x != v[2].pos.x || v[2].pos.y != v[3].pos.y ||
+        v[3].pos.x != v[0].pos.x)
+      return false;
+    const float x0 = v[0].pos.x * ps, y0 = v[0].pos.y * ps;
+    const float x1 = v[2].pos.x * ps, y1 = v[2].pos.y * ps;
+    if (!whole(x0) || !whole(y0) || !whole(x1) || !whole(y1)) return false;
+    if (x1 - x0 != (v[2].uv.x - v[0].uv.x) * static_cast<float>(page) ||
+        y1 - y0 != (v[2].uv.y - v[0].uv.y) * static_cast<float>(page))
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
+void set_unfiltered_text_hooks(ImDrawCallback bind, ImDrawCallback unbind) {
+  g_unfiltered_bind = bind;
+  g_unfiltered_unbind = unbind;
+}
+
+UnfilteredText::UnfilteredText(ImDrawList* dl) {
+  if (!dl || !g_unfiltered_bind || !g_unfiltered_unbind) return;
+  dl_ = dl;
+  dl_->AddCallback(g_unfiltered_bind, nullptr);
+  callback_cmd_ = dl_->CmdBuffer.Size - 2;  // a fresh command follows the callback
+  first_vertex_ = dl_->VtxBuffer.Size;
+}
+
+UnfilteredText::~UnfilteredText() {
+  if (!dl_) return;
+  if (texel_for_pixel(dl_, first_vertex_))
+    dl_->AddCallback(g_unfiltered_unbind, nullptr);
+  else
+    dl_->CmdBuffer[callback_cmd_].UserCallback = skipped_callback;
 }
 
 // ---- meshes ----
@@ -185,6 +255,55 @@ void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding,
   fill_path_band(dl, colour, band);
 }
 
+void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
+  if (!dl || first_cmd < 0 || first_cmd >= dl->CmdBuffer.Size) return;
+  dl->AddDrawCmd();
+  const int last = dl->CmdBuffer.Size - 1;  // the fresh command stays last
+  const ImVec2 scale =
+      ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale : ImVec2(1.0f, 1.0f);
+  // The renderer scales clip rectangles to framebuffer pixels and cuts them
+  // to whole pixels: the hole's edges must come out as the same whole pixels
+  // in every piece.
+  const ImVec4 px(std::ceil(hole.x * scale.x), std::ceil(hole.y * scale.y),
+                  std::floor(hole.z * scale.x), std::floor(hole.w * scale.y));
+  if (!(px.x < px.z && px.y < px.w)) return;
+  hole = ImVec4(px.x / scale.x, px.y / scale.y, px.z / scale.x, px.w / scale.y);
+  if (hole.x * scale.x != px.x || hole.y * scale.y != px.y || hole.z * scale.x != px.z ||
+      hole.w * scale.y != px.w)
+    return;
+  auto on_pixels = [&](const ImVec4& c) {
+    auto whole = [](float v) { return v == std::floor(v); };
+    return whole(c.x * scale.x) && whole(c.y * scale.y) && whole(c.z * scale.x) &&
+           whole(c.w * scale.y);
+  };
+  ImVector<ImDrawCmd> out;
+  out.reserve(dl->CmdBuffer.Size + 3 * (last - first_cmd));
+  for (int i = 0; i < first_cmd; ++i) out.push_back(dl->CmdBuffer[i]);
+  for (int i = first_cmd; i < last; ++i) {
+    const ImDrawCmd& cmd = dl->CmdBuffer[i];
+    const ImVec4& c = cmd.ClipRect;
+    const bool overlaps = hole.x < c.z && c.x < hole.z && hole.y < c.w && c.y < hole.w;
+    if (cmd.UserCallback || cmd.ElemCount == 0 || !overlaps || !on_pixels(c)) {
+      out.push_back(cmd);
+      continue;
+    }
+    auto piece = [&](float x0, float y0, float x1, float y1) {
+      x0 = std::max(x0, c.x), y0 = std::max(y0, c.y), x1 = std::min(x1, c.z),
+      y1 = std::min(y1, c.w);
+      if (!(x0 < x1 && y0 < y1)) return;
+      ImDrawCmd part = cmd;
+      part.ClipRect = ImVec4(x0, y0, x1, y1);
+      out.push_back(part);
+    };
+    piece(c.x, c.y, c.z, hole.y);        // above
+    piece(c.x, hole.y, hole.x, hole.w);  // left
+    piece(hole.z, hole.y, c.z, hole.w);  // right
+    piece(c.x, hole.w, c.z, c.w);        // below
+  }
+  for (int i = last; i < dl->CmdBuffer.Size; ++i) out.push_back(dl->CmdBuffer[i]);
+  dl->CmdBuffer.swap(out);
+}
+
 // ---- text ----
 float quantise_text_size(float v) {
   float q = v > 40.0f ? std::round(v / 4.0f) * 4.0f : std::round(v);
@@ -218,6 +337,7 @@ void paint_outlined_text(ImDrawList* dl, float x, float y, bool centre_x, std::s
   y -= size.y * 0.5f;
   if (centre_x) x -= size.x * 0.5f;
   const ImU32 ring = straight_colour(outline_colour);
+  const UnfilteredText unfiltered(dl);
   for (int k = 0; k < 12; ++k) {
     const float t = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / 12.0f;
     draw_stage_text(dl, ImVec2(x + outline * std::cos(t), y + outline * std::sin(t)), font, ring,
@@ -231,24 +351,29 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
   const float w = max.x - min.x;
   const float h = max.y - min.y;
   const float r = std::clamp(std::round(h / 2.0f), 0.0f, 255.0f);
+  std::optional<FlatFill> flat(std::in_place, dl);
   dl->AddRectFilled(ImVec2(min.x, min.y + 4.0f), ImVec2(max.x, max.y + 4.0f),
-                    straight_colour(0, 0, 0, 80), r);
-  dl->AddRectFilled(min, max, straight_colour(168, 106, 18), r);
+                    straight_colour(kButtonShadow), r);
+  dl->AddRectFilled(min, max, straight_colour(kDarkGold), r);
   ImU32 face;
   if (hovered) {
-    face = straight_colour(255, 233, 168);
+    face = straight_colour(kPaleGold);
   } else {
     const double m = 0.5 + 0.5 * std::sin(2.6 * time);
     auto ch = [](double v) {
       return static_cast<int>(std::clamp(std::trunc(v + 0.5), 0.0, 255.0));
     };
-    face = straight_colour(ch(246 + 9 * m), ch(196 + 24 * m), ch(69 + 55 * m));
+    auto pulse = [&](std::uint8_t low, std::uint8_t high) { return ch(low + (high - low) * m); };
+    face = straight_colour(pulse(kGold.r, kButtonFaceBright.r), pulse(kGold.g, kButtonFaceBright.g),
+                           pulse(kGold.b, kButtonFaceBright.b));
   }
   dl->AddRectFilled(ImVec2(min.x + 2.5f, min.y + 2.5f), ImVec2(max.x - 2.5f, max.y - 2.5f), face,
                     r);
+  flat.reset();
+  const UnfilteredText unfiltered(dl);
   const StageFont font = fit_text_size(label, 0.54f * h, 0.88f * w);
-  paint_text_centred(dl, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), font,
-                     Rgba{154, 10, 24, 255}, label);
+  paint_text_centred(dl, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), font, kButtonLabel,
+                     label);
 }
 
 // ---- balls and arcs ----
@@ -266,15 +391,17 @@ void paint_ball(ImDrawList* dl, ImVec2 centre, float radius, Rgba colour, std::s
   const Rgba rim{clamp_channel(0.65f * colour.r + 0.5f), clamp_channel(0.65f * colour.g + 0.5f),
                  clamp_channel(0.65f * colour.b + 0.5f),
                  clamp_channel(0.65f * colour.a + 89.25f + 0.5f)};
+  std::optional<FlatFill> flat(std::in_place, dl);
   dl->AddCircleFilled(centre, r, straight_colour(rim));
   dl->AddCircleFilled(ImVec2(centre.x - 0.05f * r, centre.y - 0.06f * r), 0.92f * r,
                       straight_colour(colour));
-  dl->AddCircleFilled(centre, 0.66f * r, straight_colour(255, 241, 214));
+  dl->AddCircleFilled(centre, 0.66f * r, straight_colour(kCream));
   dl->AddCircleFilled(ImVec2(centre.x - 0.42f * r, centre.y - 0.5f * r), 0.16f * r,
-                      straight_colour(150, 150, 150, 150));
+                      straight_colour(kBallShine));
+  flat.reset();
   if (label.empty()) return;
   const StageFont font = fit_text_size(label, 0.72f * r, 1.14f * r);
-  paint_text_centred(dl, centre, font, Rgba{106, 8, 18, 255}, label);
+  paint_text_centred(dl, centre, font, kBallLabel, label);
 }
 
 std::vector<ImVec2> arc_points(ImVec2 centre, float radius, float from, float to, int k0, int k1) {

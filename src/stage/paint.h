@@ -41,6 +41,50 @@ Rgba premultiply(Rgba opaque, float alpha);
 // blend on its way out.
 inline ImU32 transparent_of(ImU32 straight) { return straight & ~IM_COL32_A_MASK; }
 
+// ---- flat fills ----
+// Fills in one colour per vertex (meshes, discs, rectangles: everything that
+// samples ImGui's white texel) are painted inside a FlatFill on a 1 x 1 white
+// texture sampled without filtering, once the renderer has made one: the same
+// colours, but a software renderer shades such a pixel for a fraction of a
+// filtered sample of the font atlas. Lines stay outside (their soft edges
+// come from the atlas), and so does text.
+ImTextureID create_flat_fill_texture();  // needs the OpenGL context; nullptr on failure
+void destroy_flat_fill_texture(ImTextureID texture);
+// The texture in use; nullptr (the default, and in tests): the atlas's texel.
+void set_flat_fill_texture(ImTextureID texture);
+class FlatFill {
+ public:
+  explicit FlatFill(ImDrawList* dl);
+  ~FlatFill();
+  FlatFill(const FlatFill&) = delete;
+  FlatFill& operator=(const FlatFill&) = delete;
+
+ private:
+  ImDrawList* dl_ = nullptr;
+};
+
+// Text drawn texel for pixel (upright, on whole pixels, at its raster size:
+// the usual case) samples its glyph page without filtering inside an
+// UnfilteredText, where the renderer has a sampler for it: the same pixels for
+// less work. Text found drawn otherwise keeps the filter. Nothing may move
+// the text's vertices after the scope ends.
+bool start_unfiltered_text();  // needs the OpenGL context (3.3); false: text stays filtered
+void stop_unfiltered_text();
+// The draw callbacks that bind and unbind the sampler; nullptr (the default,
+// and in tests): none.
+void set_unfiltered_text_hooks(ImDrawCallback bind, ImDrawCallback unbind);
+class UnfilteredText {
+ public:
+  explicit UnfilteredText(ImDrawList* dl);
+  ~UnfilteredText();
+  UnfilteredText(const UnfilteredText&) = delete;
+  UnfilteredText& operator=(const UnfilteredText&) = delete;
+
+ private:
+  ImDrawList* dl_ = nullptr;
+  int callback_cmd_ = -1, first_vertex_ = 0;
+};
+
 // ---- meshes ----
 // A mesh under construction: positions and colours (straight, ready for
 // ImGui) and 32-bit indices, three per triangle. Every vertex samples ImGui's
@@ -85,6 +129,17 @@ void paint_ring(ImDrawList* dl, ImVec2 centre, float radius, float hole, ImU32 c
 // whole rectangle when the band is as wide as the rounding or half of a side.
 void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, ImU32 colour,
                          float band);
+
+// Leaves the rectangle `hole` (screen coordinates, as clip rectangles are)
+// out of the draw commands of `dl` from index `first_cmd` on: each becomes up
+// to four commands clipped to the parts of its clip rectangle around the
+// hole, sharing its vertices. For what lies under something opaque painted
+// later in the same list, which a software renderer would otherwise shade
+// for nothing. The hole is shrunk to whole pixels; a command whose clip
+// rectangle does not lie on whole pixels is kept as it is (the scissor would
+// round its pieces differently from the whole). Later primitives go into a
+// command of their own.
+void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole);
 
 // ---- text ----
 // The gold pill button of the stage (shadow, body, pulsing face, label).

@@ -9,16 +9,13 @@
 #include "core/app.h"
 #include "model/pot.h"
 #include "stage/paint.h"
+#include "stage/palette.h"
 
 namespace kv {
 
 namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr Rgba kCream{255, 233, 168, 255};
-constexpr Rgba kGold{246, 196, 69, 255};
-constexpr Rgba kDeepRed{72, 6, 14, 255};
-constexpr Rgba kWhite{255, 255, 255, 255};
 const char* const kSeparator = "　｜　";
 
 ViewRect rect_centred(float cx, float cy, float w, float h) {
@@ -169,6 +166,7 @@ WrappedText wrap_stage_text(std::string_view text, StageFont font, float width) 
 
 void paint_wrapped_centred(ImDrawList* dl, const WrappedText& text, float centre_x, float top,
                            StageFont font, Rgba colour) {
+  const UnfilteredText unfiltered(dl);
   for (std::size_t i = 0; i < text.lines.size(); ++i) {
     paint_text(
         dl,
@@ -179,15 +177,15 @@ void paint_wrapped_centred(ImDrawList* dl, const WrappedText& text, float centre
 
 // ---- background and lanterns ----
 void paint_stage_background(ImDrawList* dl, const StageLayout& layout, double now) {
+  const FlatFill flat(dl);
   const ImVec2 c = layout.glow_centre;
   const float R = layout.glow_radius;
   constexpr int kRing = 48;
   Mesh glow;
-  glow.vertices.push_back({c, straight_colour(216, 34, 44)});
-  const Rgba rings[3] = {{180, 20, 32, 255}, {130, 12, 24, 255}, {74, 6, 14, 255}};
+  glow.vertices.push_back({c, straight_colour(kGlowCentre)});
   const float radii[3] = {0.33f * R, 0.66f * R, R};
   for (int ring = 0; ring < 3; ++ring) {
-    const ImU32 col = straight_colour(rings[ring]);
+    const ImU32 col = straight_colour(kGlowRings[ring]);
     for (int k = 0; k < kRing; ++k) {
       const float a = static_cast<float>(k) * kTwoPi / kRing;
       glow.vertices.push_back(
@@ -206,7 +204,7 @@ void paint_stage_background(ImDrawList* dl, const StageLayout& layout, double no
   add_mesh(dl, glow);
 
   Mesh rays;
-  const ImU32 warm = straight_colour(30, 24, 11, 30);
+  const ImU32 warm = straight_colour(kStageRay);
   const double turn = 0.05 * now;
   for (int k = 0; k < 18; ++k) {
     const float a = static_cast<float>(k * 2.0 * std::numbers::pi / 18.0 + turn);
@@ -241,12 +239,11 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
 
   // Cord.
   const ImVec2 cord[2] = {at(0, 0), at(0, 0.05f * H)};
-  dl->AddPolyline(cord, 2, straight_colour(168, 106, 18), 0, 2.0f);
+  dl->AddPolyline(cord, 2, straight_colour(kDarkGold), 0, 2.0f);
 
   // Glow behind the body.
   Mesh glow;
-  const ImU32 glow_middle =
-      straight_colour(premultiply({255, 170, 60, 255}, 70.0f * pulse / 255.0f));
+  const ImU32 glow_middle = straight_colour(premultiply(kLanternGlow, 70.0f * pulse / 255.0f));
   glow.vertices.push_back({at(0, body_y), glow_middle});
   for (int k = 0; k < 32; ++k) {
     const float a = static_cast<float>(k) * kTwoPi / 32.0f;
@@ -255,7 +252,10 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
   }
   for (std::uint32_t k = 0; k < 32; ++k)
     glow.indices.insert(glow.indices.end(), {0u, 1 + k, 1 + (k + 1) % 32});
-  add_mesh(dl, glow);
+  {
+    const FlatFill flat(dl);
+    add_mesh(dl, glow);
+  }
 
   // Body: a shaded grid over the ellipse.
   auto outline_point = [&](float u, float v) {
@@ -270,7 +270,7 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
       const float factor = std::clamp(
           (1.0f - 0.85f * u * u) * (1.0f - 0.35f * v * v) * (0.8f + 0.2f * pulse), 0.0f, 1.0f);
       body.vertices.push_back(
-          {outline_point(u, v), lerp_colour({156, 8, 22, 255}, {255, 74, 48, 255}, factor)});
+          {outline_point(u, v), lerp_colour(kLanternDark, kLanternLight, factor)});
     }
   }
   for (std::uint32_t j = 0; j + 1 < kRows; ++j) {
@@ -279,7 +279,10 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
       body.indices.insert(body.indices.end(), {a, b, d, a, d, c});
     }
   }
-  add_mesh(dl, body);
+  {
+    const FlatFill flat(dl);
+    add_mesh(dl, body);
+  }
 
   // Ribs following the outline.
   for (float u : {-1.0f, 1.0f, -0.62f, 0.62f}) {
@@ -296,8 +299,8 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
     dl->AddQuadFilled(at(-hw, body_y + from), at(hw, body_y + from), at(hw, body_y + to),
                       at(-hw, body_y + to), straight_colour(colour));
   };
-  cap(-0.465f * L, -0.355f * L, {238, 187, 64, 255});
-  cap(0.355f * L, 0.465f * L, {219, 165, 51, 255});
+  cap(-0.465f * L, -0.355f * L, kLanternTopCap);
+  cap(0.355f * L, 0.465f * L, kLanternBottomCap);
 
   // Tassel.
   for (int strand = -3; strand <= 3; ++strand) {
@@ -310,7 +313,7 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
   const StageFont font{quantise_text_size(0.46f * L), true};
   const ImVec2 centre = at(0, body_y);
   const int first = dl->VtxBuffer.Size;
-  paint_text_centred(dl, centre, font, kCream, character);
+  paint_text_centred(dl, centre, font, kPaleGold, character);
   for (int i = first; i < dl->VtxBuffer.Size; ++i) {
     ImVec2& p = dl->VtxBuffer[i].pos;
     const float dx = p.x - centre.x, dy = p.y - centre.y;
@@ -335,12 +338,12 @@ void paint_stage_title(ImDrawList* dl, const StageLayout& layout, const SaveData
     WrappedText text =
         wrap_stage_text(replace_all(title, "　", "\n"), font, layout.column.width() - 16.0f);
     paint_wrapped_centred(dl, text, (layout.column.x0 + layout.column.x1) / 2.0f,
-                          layout.stage.y0 + 14.0f, font, kCream);
+                          layout.stage.y0 + 14.0f, font, kPaleGold);
     return;
   }
   const StageFont font = fit_text_size(title, layout.title_size, 0.66f * layout.stage.width());
   paint_outlined_text(dl, layout.cx, layout.stage.y0 + 0.85f * layout.title_size, true, title, font,
-                      kCream, kDeepRed, 2.0f);
+                      kPaleGold, kDeepRed, 2.0f);
 }
 
 // ---- buttons and status line ----
@@ -371,13 +374,13 @@ StageButtonClicks paint_stage_buttons(ImDrawList* dl, const StageLayout& layout,
     const StageFont font{14.0f, true};
     WrappedText wrapped = wrap_stage_text(text, font, layout.column.width() - 12.0f);
     paint_wrapped_centred(dl, wrapped, (layout.column.x0 + layout.column.x1) / 2.0f,
-                          layout.start_button.y1 + 8.0f, font, kCream);
+                          layout.start_button.y1 + 8.0f, font, kPaleGold);
   } else {
     std::string text;
     for (const std::string& p : parts) text += p;
     const StageFont font{quantise_text_size(std::max(0.17f * layout.band, 13.0f)), true};
-    paint_text_centred(dl, ImVec2(layout.cx, layout.stage.y1 - 0.15f * layout.band), font, kCream,
-                       text);
+    paint_text_centred(dl, ImVec2(layout.cx, layout.stage.y1 - 0.15f * layout.band), font,
+                       kPaleGold, text);
   }
   return clicks;
 }
@@ -389,12 +392,15 @@ void paint_between_draws_card(ImDrawList* dl, const StageLayout& layout, const A
   const ViewRect& s = layout.stage;
   const float W = s.width(), H = s.height();
   const ViewRect card = rect_centred(layout.cx, (s.y0 + s.y1) / 2.0f, 0.86f * W, 0.24f * H);
-  dl->AddRectFilled(min_of(card), max_of(card), straight_colour(66, 6, 13, 235), 16.0f);
+  {
+    const FlatFill flat(dl);
+    dl->AddRectFilled(min_of(card), max_of(card), straight_colour(kNameCard), 16.0f);
+  }
   dl->AddRect(min_of(card), max_of(card), straight_colour(kGold), 16.0f, 0, 3.0f);
   const StageFont name_font = fit_text_size(*winner, 0.15f * H, 0.8f * W);
   paint_outlined_text(dl, layout.cx, (card.y0 + card.y1) / 2.0f, true, *winner, name_font, kWhite,
                       kDeepRed, 2.0f);
-  paint_text(dl, ImVec2(card.x0 + 16.0f, card.y0 + 12.0f), StageFont{20.0f, true}, kCream,
+  paint_text(dl, ImVec2(card.x0 + 16.0f, card.y0 + 12.0f), StageFont{20.0f, true}, kPaleGold,
              "第 " + std::to_string(app.press.records.size()) + " 位");
 }
 
@@ -406,7 +412,10 @@ void paint_notice(ImDrawList* dl, const StageLayout& layout, const App& app) {
                                      0.8f * layout.stage.width());
   const ViewRect box = rect_centred(layout.cx, layout.stage.y1 - layout.band - 34.0f,
                                     text.width + 36.0f, text.height + 18.0f);
-  dl->AddRectFilled(min_of(box), max_of(box), straight_colour(kCream), 10.0f);
+  {
+    const FlatFill flat(dl);
+    dl->AddRectFilled(min_of(box), max_of(box), straight_colour(kPaleGold), 10.0f);
+  }
   dl->AddRect(min_of(box), max_of(box), straight_colour(kGold), 10.0f, 0, 2.0f);
   paint_wrapped_centred(dl, text, layout.cx, box.y0 + 9.0f, font, kDeepRed);
 }

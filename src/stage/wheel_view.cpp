@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -14,6 +16,7 @@
 #include "model/wheel.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
+#include "stage/palette.h"
 
 namespace kv {
 
@@ -58,15 +61,13 @@ WheelLayout wheel_layout(const ViewRect& area) {
 }
 
 WheelCellColours wheel_cell_colours(std::size_t i, std::size_t count) {
-  static constexpr Rgba kCream{255, 241, 214, 255};
-  static constexpr Rgba kDark{92, 10, 16, 255};
-  static constexpr WheelCellColours kPalette[6] = {
-      {{210, 26, 42, 255}, kCream},  {{248, 201, 78, 255}, kDark}, {{232, 106, 34, 255}, kCream},
-      {{255, 238, 204, 255}, kDark}, {{168, 18, 72, 255}, kCream}, {{255, 168, 60, 255}, kDark},
+  // Light cells carry dark text: every other one.
+  auto cell = [](std::size_t k) {
+    return WheelCellColours{kCellFills[k], k % 2 == 0 ? kCream : kCellDarkText};
   };
   // The last cell borders the first: it must not repeat the first one's red.
-  if (count >= 2 && i + 1 == count && i % 6 == 0) return {{255, 238, 204, 255}, kDark};
-  return kPalette[i % 6];
+  if (count >= 2 && i + 1 == count && i % 6 == 0) return cell(3);
+  return cell(i % 6);
 }
 
 Rgba wheel_inner_colour(Rgba fill) {
@@ -190,15 +191,9 @@ void disc(ImDrawList* dl, ImVec2 centre, float radius, Rgba colour) {
   if (radius > 0.0f) dl->AddCircleFilled(centre, radius, straight_colour(colour));
 }
 
-constexpr Rgba kGold{246, 196, 69, 255};
-constexpr Rgba kDarkGold{168, 106, 18, 255};
-constexpr Rgba kPaleGold{255, 233, 168, 255};
-constexpr Rgba kCream{255, 241, 214, 255};
-constexpr Rgba kHubRed{196, 20, 36, 255};
 // How far each rim ring reaches under the next one: more than the next one's
 // soft edge and the flattening of its polygon.
 constexpr float kRimOverlap = 2.0f;
-constexpr Rgba kPointerDark{72, 6, 14, 255};
 
 void paint_cells(ImDrawList* dl, const WheelLayout& w, const std::vector<Entry>& cells,
                  const std::vector<WheelCellSpan>& spans, double rot,
@@ -247,8 +242,8 @@ void paint_pointer(ImDrawList* dl, const WheelLayout& w, float kick) {
     return ImVec2{pivot.x + d.x, pivot.y + d.y};
   };
   const ImVec2 o0 = at(-0.085f, -0.03f), o1 = at(0.085f, -0.03f), o2 = at(0.0f, 0.215f);
-  dl->AddTriangleFilled(o0, o1, o2, straight_colour(kPointerDark));
-  dl->AddTriangle(o0, o1, o2, straight_colour(kPointerDark), 1.0f);
+  dl->AddTriangleFilled(o0, o1, o2, straight_colour(kDeepRed));
+  dl->AddTriangle(o0, o1, o2, straight_colour(kDeepRed), 1.0f);
   const ImVec2 i0 = at(-0.07f, -0.02f), i1 = at(0.07f, -0.02f), i2 = at(0.0f, 0.19f);
   dl->AddTriangleFilled(i0, i1, i2, straight_colour(kGold));
   dl->AddTriangle(i0, i1, i2, straight_colour(kPaleGold), 2.0f);
@@ -261,10 +256,10 @@ void paint_lights(ImDrawList* dl, const WheelLayout& w, bool spinning, bool high
     const float a = static_cast<float>(k) * 2.0f * kPi / 32.0f - kPi / 2.0f;
     const ImVec2 p = polar(w.cx, w.cy, 1.045f * w.r, a);
     if (wheel_light_lit(k, spinning, highlighted, now)) {
-      disc(dl, p, 0.034f * w.r, Rgba{60, 52, 28, 60});
-      disc(dl, p, 0.02f * w.r, Rgba{255, 246, 208, 255});
+      disc(dl, p, 0.034f * w.r, kLampHalo);
+      disc(dl, p, 0.02f * w.r, kLampLit);
     } else {
-      disc(dl, p, 0.02f * w.r, Rgba{192, 122, 28, 255});
+      disc(dl, p, 0.02f * w.r, kWheelLampUnlit);
     }
   }
 }
@@ -272,6 +267,15 @@ void paint_lights(ImDrawList* dl, const WheelLayout& w, bool spinning, bool high
 }  // namespace
 
 // ---- the wheel ----
+
+std::optional<ViewRect> wheel_cover(const StageViewFrame& frame) {
+  const WheelLayout w = wheel_layout(frame.area);
+  // Two points inside the cells' outer edge, clear of its polygon and of the
+  // rim's soft edge.
+  const float half = (w.r - 2.0f) / std::numbers::sqrt2_v<float>;
+  if (w.r < 1.0f || !(half > 0.0f)) return std::nullopt;
+  return ViewRect{w.cx - half, w.cy - half, w.cx + half, w.cy + half};
+}
 
 WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, const App& app) {
   WheelViewClicks clicks;
@@ -287,11 +291,12 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     // solid part covers the rest; the cells cover the last ring's inside, and
     // the hub the hole in the cells. Software renderers pay for every pixel.
     const float under = kRimOverlap;
+    std::optional<FlatFill> flat(std::in_place, dl);
     paint_ring(dl, {w.cx, w.cy + 0.03f * w.r}, 1.13f * w.r, 1.09f * w.r - under,
-               straight_colour(Rgba{0, 0, 0, 70}));
+               straight_colour(kWheelShadow));
     paint_ring(dl, c, 1.12f * w.r, 1.105f * w.r - under, straight_colour(kDarkGold));
     paint_ring(dl, c, 1.105f * w.r, 1.085f * w.r - under, straight_colour(kGold));
-    paint_ring(dl, c, 1.085f * w.r, 1.005f * w.r - under, straight_colour(Rgba{154, 14, 28, 255}));
+    paint_ring(dl, c, 1.085f * w.r, 1.005f * w.r - under, straight_colour(kWheelRimRed));
     paint_ring(dl, c, 1.005f * w.r, cells.empty() ? 0.0f : w.r - under, straight_colour(kDarkGold));
 
     // Cells, the winner's blinking.
@@ -301,9 +306,10 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
         std::sin(5.0 * now) > 0.0)
       blink = app.wheel.highlighted_cell;
     if (cells.empty())
-      disc(dl, c, w.r, Rgba{106, 12, 22, 255});
+      disc(dl, c, w.r, kWheelEmpty);
     else
       paint_cells(dl, w, cells, spans, rot, blink);
+    flat.reset();
 
     // Dividers.
     if (cells.size() >= 2) {
@@ -311,7 +317,7 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
       for (const WheelCellSpan& s : spans) {
         const float a = static_cast<float>(s.start + rot);
         dl->AddLine(polar(w.cx, w.cy, 0.14f * w.r, a), polar(w.cx, w.cy, w.r, a),
-                    straight_colour(Rgba{232, 176, 60, 255}), thickness);
+                    straight_colour(kWheelDivider), thickness);
       }
     }
 
@@ -329,17 +335,20 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     if (cells.size() >= 2 && cells.size() <= 60) {
       for (const WheelCellSpan& s : spans) {
         const ImVec2 p = polar(w.cx, w.cy, 0.975f * w.r, static_cast<float>(s.start + rot));
+        const FlatFill stud(dl);
         disc(dl, p, 0.016f * w.r, kDarkGold);
         disc(dl, {p.x - 1.0f, p.y - 1.0f}, 0.01f * w.r, kPaleGold);
       }
     }
 
+    flat.emplace(dl);
     paint_lights(dl, w, spinning, app.wheel.highlighted_cell.has_value(), now);
 
     // Hub and pointer.
     disc(dl, c, 0.215f * w.r, kDarkGold);
     disc(dl, c, 0.205f * w.r, kGold);
     disc(dl, c, 0.175f * w.r, kHubRed);
+    flat.reset();
     paint_pointer(dl, w, wheel_pointer_kick(now, app.wheel.last_tick_at));
     paint_text_centred(dl, c,
                        StageFont{quantise_text_size((spinning ? 0.17f : 0.135f) * w.r), true},
@@ -352,7 +361,7 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
       const ImVec2 bc{w.cx, w.cy + 0.56f * w.r};
       const ImVec2 b0{bc.x - bw / 2.0f, bc.y - bh / 2.0f}, b1{bc.x + bw / 2.0f, bc.y + bh / 2.0f};
       const float rounding = std::clamp(std::round(0.06f * w.r), 0.0f, 255.0f);
-      dl->AddRectFilled(b0, b1, straight_colour(Rgba{66, 6, 13, 235}), rounding);
+      dl->AddRectFilled(b0, b1, straight_colour(kNameCard), rounding);
       dl->AddRect(b0, b1, straight_colour(kGold), rounding, 0, 2.5f);
       const std::string name =
           truncate_chars(cells[pointer_cell(cells, app.wheel.rotation)].name, 12);

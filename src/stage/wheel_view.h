@@ -107,6 +107,9 @@ struct WheelViewClicks {
 // `phase`, `wheel`, `now`, the pot size and the big-text setting; changes
 // nothing.
 WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, const App& app);
+// The square inside the wheel that its cells and hub paint opaque: what is
+// painted under it never shows. Empty while the wheel is too small to paint.
+std::optional<ViewRect> wheel_cover(const StageViewFrame& frame);
 
 // ---- template definitions ----
 namespace wheel_detail {

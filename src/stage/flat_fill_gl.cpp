@@ -1,0 +1,88 @@
+// The 1 x 1 white texture of flat fills and the unfiltered sampler of text
+// drawn texel for pixel (paint.h), through the function loader of ImGui's
+// OpenGL3 backend, as the glyph pages.
+#include <imgui_impl_opengl3_loader.h>
+
+#include <cstdint>
+
+#include "stage/paint.h"
+
+namespace kv {
+
+namespace {
+
+constexpr GLint kNearest = 0x2600;  // GL_NEAREST, which the small loader does not name
+constexpr GLenum kMajorVersion = 0x821B;
+constexpr GLenum kMinorVersion = 0x821C;
+constexpr GLenum kWrapS = 0x2802, kWrapT = 0x2803;
+constexpr GLint kClampToEdge = 0x812F;
+
+// Sampler objects (OpenGL 3.3).
+using GenSamplers = void(APIENTRY*)(GLsizei, GLuint*);
+using DeleteSamplers = void(APIENTRY*)(GLsizei, const GLuint*);
+using SamplerParameteri = void(APIENTRY*)(GLuint, GLenum, GLint);
+using BindSampler = void(APIENTRY*)(GLuint, GLuint);
+
+struct Sampler {
+  GLuint name = 0;
+  BindSampler bind = nullptr;
+  DeleteSamplers remove = nullptr;
+};
+Sampler g_sampler;  // the GUI thread's alone
+
+void bind_unfiltered(const ImDrawList*, const ImDrawCmd*) { g_sampler.bind(0, g_sampler.name); }
+void unbind_unfiltered(const ImDrawList*, const ImDrawCmd*) { g_sampler.bind(0, 0); }
+
+}  // namespace
+
+ImTextureID create_flat_fill_texture() {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (name == 0) return nullptr;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kNearest);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kNearest);
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name));
+}
+
+void destroy_flat_fill_texture(ImTextureID texture) {
+  const auto name = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture));
+  if (name) glDeleteTextures(1, &name);
+}
+
+bool start_unfiltered_text() {
+  // ImGui's renderer puts the sampler binding back to none only from 3.3 on.
+  GLint major = 0, minor = 0;
+  glGetIntegerv(kMajorVersion, &major);
+  glGetIntegerv(kMinorVersion, &minor);
+  if (major * 10 + minor < 33) return false;
+  auto gen = reinterpret_cast<GenSamplers>(imgl3wGetProcAddress("glGenSamplers"));
+  auto parameter = reinterpret_cast<SamplerParameteri>(imgl3wGetProcAddress("glSamplerParameteri"));
+  Sampler s;
+  s.bind = reinterpret_cast<BindSampler>(imgl3wGetProcAddress("glBindSampler"));
+  s.remove = reinterpret_cast<DeleteSamplers>(imgl3wGetProcAddress("glDeleteSamplers"));
+  if (!gen || !parameter || !s.bind || !s.remove) return false;
+  gen(1, &s.name);
+  if (s.name == 0) return false;
+  parameter(s.name, GL_TEXTURE_MIN_FILTER, kNearest);
+  parameter(s.name, GL_TEXTURE_MAG_FILTER, kNearest);
+  parameter(s.name, kWrapS, kClampToEdge);
+  parameter(s.name, kWrapT, kClampToEdge);
+  g_sampler = s;
+  set_unfiltered_text_hooks(bind_unfiltered, unbind_unfiltered);
+  return true;
+}
+
+void stop_unfiltered_text() {
+  set_unfiltered_text_hooks(nullptr, nullptr);
+  if (g_sampler.name) g_sampler.remove(1, &g_sampler.name);
+  g_sampler = Sampler{};
+}
+
+}  // namespace kv
