@@ -28,6 +28,7 @@
 #include "panels/settings_tab.h"
 #include "platform/platform.h"
 #include "stage/paint.h"
+#include "stage/palette.h"
 #include "ui/fonts.h"
 #include "ui/widgets.h"
 
@@ -732,8 +733,8 @@ void notice_button(App& app) {
   ImGui::PopStyleVar();
   ImGui::PopStyleColor(3);
   ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(),
-                                      ImVec2(at.x + pad.x, at.y + pad.y),
-                                      straight_colour(72, 6, 14), text.c_str(), nullptr, wrap);
+                                      ImVec2(at.x + pad.x, at.y + pad.y), straight_colour(kDeepRed),
+                                      text.c_str(), nullptr, wrap);
   if (tapped) app.notice.text.reset();
 }
 
