@@ -272,6 +272,50 @@ TEST_F(Painters, OutlinedTextIsTwelveRingCopiesAndTheText) {
   EXPECT_NEAR(first.y - a.y, 0, 1.01);
 }
 
+// A painter that can show the finished picture gets the text where the
+// copies would put it and nothing else is drawn; one that declines leaves
+// the copies.
+TEST_F(Painters, OutlinedTextPainterTakesTheCopiesPlace) {
+  if (!stage_fonts_loaded()) GTEST_SKIP() << "no CJK font on this machine";
+  const StageFont font{24, true};
+  paint_outlined_text(dl, 200, 100, true, "王", font, Rgba{255, 255, 255, 255},
+                      Rgba{72, 6, 14, 255}, 2);
+  ASSERT_EQ(dl->VtxBuffer.Size, 13 * 4);
+  const ImVec2 text_corner = dl->VtxBuffer[48].pos;
+  gui.next_frame();
+  dl = gui.list();
+
+  static std::vector<OutlinedText> seen;
+  static bool accept = true;
+  seen.clear();
+  set_outlined_text_painter([](ImDrawList*, const OutlinedText& t) {
+    seen.push_back(t);
+    return accept;
+  });
+  paint_outlined_text(dl, 200, 100, true, "王", font, Rgba{255, 255, 255, 255},
+                      Rgba{72, 6, 14, 255}, 2);
+  EXPECT_EQ(dl->VtxBuffer.Size, 0);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, "王");
+  EXPECT_EQ(seen[0].outline, 2.0f);
+  EXPECT_EQ(seen[0].outline_colour.r, 72);
+  // Drawn by itself, the text lands where the copies' text did.
+  paint_outline_copies(dl, seen[0]);
+  ASSERT_EQ(dl->VtxBuffer.Size, 13 * 4);
+  EXPECT_EQ(dl->VtxBuffer[48].pos.x, text_corner.x);
+  EXPECT_EQ(dl->VtxBuffer[48].pos.y, text_corner.y);
+
+  accept = false;
+  gui.next_frame();
+  dl = gui.list();
+  paint_outlined_text(dl, 200, 100, true, "王", font, Rgba{255, 255, 255, 255},
+                      Rgba{72, 6, 14, 255}, 2);
+  EXPECT_EQ(dl->VtxBuffer.Size, 13 * 4);
+  EXPECT_EQ(seen.size(), 2u);
+  set_outlined_text_painter(nullptr);
+  accept = true;
+}
+
 TEST_F(Painters, StageButtonFacePulsesOrLightsUp) {
   const ImVec2 min(100, 100), max(300, 160);
   const double t_low = (1.5 * std::numbers::pi) / 2.6;   // sin = -1: m = 0

@@ -194,6 +194,12 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     UnfilteredTextSampler(const UnfilteredTextSampler&) = delete;
     UnfilteredTextSampler& operator=(const UnfilteredTextSampler&) = delete;
   } unfiltered_text;
+  struct OutlinedTextPictures {
+    OutlinedTextPictures() { start_outlined_text_pictures(); }
+    ~OutlinedTextPictures() { stop_outlined_text_pictures(); }
+    OutlinedTextPictures(const OutlinedTextPictures&) = delete;
+    OutlinedTextPictures& operator=(const OutlinedTextPictures&) = delete;
+  } outlined_text;
 
   GLint max_texture = 0;
   glGetIntegerv(kMaxTextureSizeEnum, &max_texture);

@@ -330,20 +330,33 @@ void paint_text_centred(ImDrawList* dl, ImVec2 centre, StageFont font, Rgba colo
   paint_text(dl, ImVec2(centre.x - size.x * 0.5f, centre.y - size.y * 0.5f), font, colour, text);
 }
 
+namespace {
+OutlinedTextPainter g_outlined_text_painter = nullptr;  // the GUI thread's alone
+}  // namespace
+
+void set_outlined_text_painter(OutlinedTextPainter painter) { g_outlined_text_painter = painter; }
+
+void paint_outline_copies(ImDrawList* dl, const OutlinedText& t) {
+  const ImU32 ring = straight_colour(t.outline_colour);
+  const UnfilteredText unfiltered(dl);
+  for (int k = 0; k < 12; ++k) {
+    const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / 12.0f;
+    draw_stage_text(dl,
+                    ImVec2(t.pos.x + t.outline * std::cos(a), t.pos.y + t.outline * std::sin(a)),
+                    t.font, ring, t.text);
+  }
+  draw_stage_text(dl, t.pos, t.font, straight_colour(t.text_colour), t.text);
+}
+
 void paint_outlined_text(ImDrawList* dl, float x, float y, bool centre_x, std::string_view text,
                          StageFont font, Rgba text_colour, Rgba outline_colour, float outline) {
   if (text.empty()) return;
   const ImVec2 size = stage_text_size(text, font);
   y -= size.y * 0.5f;
   if (centre_x) x -= size.x * 0.5f;
-  const ImU32 ring = straight_colour(outline_colour);
-  const UnfilteredText unfiltered(dl);
-  for (int k = 0; k < 12; ++k) {
-    const float t = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / 12.0f;
-    draw_stage_text(dl, ImVec2(x + outline * std::cos(t), y + outline * std::sin(t)), font, ring,
-                    text);
-  }
-  draw_stage_text(dl, ImVec2(x, y), font, straight_colour(text_colour), text);
+  const OutlinedText t{ImVec2(x, y), text, font, text_colour, outline_colour, outline};
+  if (g_outlined_text_painter && g_outlined_text_painter(dl, t)) return;
+  paint_outline_copies(dl, t);
 }
 
 void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view label,

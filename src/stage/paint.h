@@ -152,6 +152,30 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
 void paint_outlined_text(ImDrawList* dl, float x, float y, bool centre_x, std::string_view text,
                          StageFont font, Rgba text_colour, Rgba outline_colour, float outline);
 
+// One outlined text as paint_outlined_text lays it out: the top-left corner
+// of the text itself, and what decides its pixels.
+struct OutlinedText {
+  ImVec2 pos;
+  std::string_view text;
+  StageFont font;
+  Rgba text_colour, outline_colour;
+  float outline = 0.0f;
+};
+// The 12 copies and the text, drawn into `dl`.
+void paint_outline_copies(ImDrawList* dl, const OutlinedText& t);
+// A big outlined name shades every pixel 13 times. Where the renderer can
+// hold the finished picture in a texture, a painter set here draws it as one
+// quad instead and returns true; false (and by default, and in tests): the
+// copies are drawn. The painter must give the copies' pixels.
+using OutlinedTextPainter = bool (*)(ImDrawList* dl, const OutlinedText& t);
+void set_outlined_text_painter(OutlinedTextPainter painter);
+// The painter on OpenGL (outline_gl.cpp): pictures kept per text, size,
+// colours and place while they are drawn frame after frame. Start needs the
+// OpenGL context (framebuffer objects); false: the copies stay. Stop frees
+// the pictures, before the context goes.
+bool start_outlined_text_pictures();
+void stop_outlined_text_pictures();
+
 // Plain stage text: with its top-left corner at `pos`, or centred on `centre`.
 void paint_text(ImDrawList* dl, ImVec2 pos, StageFont font, Rgba colour, std::string_view text);
 void paint_text_centred(ImDrawList* dl, ImVec2 centre, StageFont font, Rgba colour,
