@@ -636,6 +636,41 @@ TEST_F(Fonts, TextAfterABadByteStillBringsItsGlyphs) {
   EXPECT_NE(ui_font(15)->FindGlyphNoFallback(U'\u03A9'), nullptr);
 }
 
+// The atlas baked ahead of the window is used only when it is the one asked
+// for: other characters or another pixel scale are baked again.
+TEST_F(Fonts, PreparedAtlasIsTakenOnlyWhenItMatches) {
+  struct Case {
+    const char* prepared_text;
+    float prepared_scale;
+  };
+  const Case cases[] = {{"今天", 1.0f}, {"明天", 1.0f}, {"今天", 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prepared_text) + " at " + std::to_string(c.prepared_scale));
+    FontOptions o;
+    o.full_range_in_background = false;
+    FontOptions guess = o;
+    guess.pixel_scale = c.prepared_scale;
+    prepare_ui_fonts([text = std::string(c.prepared_text)] { return text; }, guess);
+    init_ui_fonts("今天", o);
+    if (!cjk_fonts_loaded()) GTEST_SKIP() << "no CJK font installed";
+    ASSERT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+    EXPECT_NE(ui_font(15)->FindGlyphNoFallback(U'今'), nullptr);
+    EXPECT_EQ(ui_font(15)->FindGlyphNoFallback(U'明'), nullptr);
+    EXPECT_EQ(ui_font(15)->FontSize, 15.0f);
+    EXPECT_EQ(ui_font(15)->Scale, 1.0f);
+  }
+  // One nobody takes is waited for and freed.
+  prepare_ui_fonts([] { return std::string("今天"); }, FontOptions{});
+  drop_prepared_ui_fonts();
+}
+
+TEST_F(Fonts, OutOfMemoryWhileTheAtlasIsPreparedReachesInit) {
+  fake->fonts_out_of_memory = true;
+  prepare_ui_fonts([] { return std::string("今天"); }, FontOptions{});
+  EXPECT_THROW(init_ui_fonts("今天", FontOptions{}), std::bad_alloc);
+  fake->fonts_out_of_memory = false;
+}
+
 // Ideographs of CJK Extension B in Taiwanese names: 𪚥 and 𠀀.
 constexpr char32_t kRareA = 0x2A6A5, kRareB = 0x20000;
 constexpr const char* kRareName = "王\xF0\xAA\x9A\xA5\xF0\xA0\x80\x80";  // 王𪚥𠀀

@@ -9,6 +9,9 @@
 #include "app/frame.h"
 #include "app/ui_text.h"
 #include "kv_theme/theme.h"
+#include "model/data_file.h"
+#include "platform/platform.h"
+#include "platform/utf8.h"
 #include "stage/glyph_cache.h"
 #include "ui/fonts.h"
 
@@ -41,7 +44,37 @@ std::string data_text_for_glyphs(const SaveData& data) {
   return out;
 }
 
+// The data a start will most likely begin from, read without touching any
+// file (load_start_state may move a bad one aside, later, in its turn): the
+// fonts bake its characters while the window opens. A wrong guess only costs
+// the time it saved: create_app builds the atlas again.
+SaveData likely_start_data(const LaunchOptions& launch, const std::string& data_path) {
+  if (launch.shot && !launch.data) return default_save_data();
+  FileRead read = platform().read_file(launch.data ? *launch.data : data_path, kMaxDataFileBytes);
+  if (read.ok && is_valid_utf8(read.bytes))
+    if (std::optional<SaveData> parsed = parse_data_file(read.bytes)) return std::move(*parsed);
+  return default_save_data();
+}
+
+FontOptions font_options(const CreationContext& ctx) {
+  FontOptions fo;
+  fo.full_range_now = ctx.full_fonts_now;
+  fo.max_texture_size = ctx.max_texture_size;
+  fo.pixel_scale = ctx.pixel_scale;
+  return fo;
+}
+
 }  // namespace
+
+void prepare_app_fonts(const CreationContext& ctx, const LaunchOptions& launch,
+                       const std::string& data_path) {
+  if (!ctx.load_fonts) return;
+  prepare_ui_fonts(
+      [launch, data_path] {
+        return std::string(kUiText) + data_text_for_glyphs(likely_start_data(launch, data_path));
+      },
+      font_options(ctx));
+}
 
 void note_data_text(App& app) {
   for (std::string_view text : app.ui.glyphs_seen_text.news(app.data)) note_text(text);
@@ -61,11 +94,7 @@ std::unique_ptr<App> create_app(const CreationContext& ctx, LaunchOptions launch
   apply_screenshot_overrides(start.data, launch);
 
   if (ctx.load_fonts) {
-    FontOptions fo;
-    fo.full_range_now = ctx.full_fonts_now;
-    fo.max_texture_size = ctx.max_texture_size;
-    fo.pixel_scale = ctx.pixel_scale;
-    init_ui_fonts(std::string(kUiText) + data_text_for_glyphs(start.data), fo);
+    init_ui_fonts(std::string(kUiText) + data_text_for_glyphs(start.data), font_options(ctx));
   }
 
   set_stage_pixel_scale(ctx.pixel_scale);

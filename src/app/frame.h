@@ -31,6 +31,11 @@ struct CreationContext {
 // returns the App. Never fails.
 std::unique_ptr<App> create_app(const CreationContext& ctx, LaunchOptions launch,
                                 std::string data_path);
+// Starts baking the fonts create_app will want, on a worker thread, before
+// the window and its ImGui context exist (`ctx` as create_app will have it,
+// but for the GL texture limit): create_app takes them over.
+void prepare_app_fonts(const CreationContext& ctx, const LaunchOptions& launch,
+                       const std::string& data_path);
 // create_app for the runner: running out of memory while it loads the fonts
 // (a 20 MB collection, an atlas of tens of MB) is a start-up failure to show
 // the user, not a crash.

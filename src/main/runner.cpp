@@ -150,6 +150,15 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
                   const std::string& data_path) {
   RunEnd end;
   // ---- window and context ----
+  // The first font atlas bakes on a worker while the window opens and the GL
+  // driver loads; create_app takes it over (or drops it when its guess of the
+  // pixel scale or the data was wrong). A start that fails before waits for it.
+  CreationContext ctx;
+  ctx.full_fonts_now = launch.shot.has_value();  // a picture must show every glyph
+  prepare_app_fonts(ctx, launch, data_path);
+  struct PreparedFonts {
+    ~PreparedFonts() { drop_prepared_ui_fonts(); }
+  } prepared_fonts;
   Session session;
   {
     auto opened = NativeWindow::open(options);
@@ -204,13 +213,10 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   GLint max_texture = 0;
   glGetIntegerv(kMaxTextureSizeEnum, &max_texture);
 
-  CreationContext ctx;
   ctx.native_window = window.native_handle();
   ctx.max_texture_size = max_texture > 0 ? max_texture : 4096;
   float pixel_scale = window.pixel_scale();
   ctx.pixel_scale = pixel_scale;
-  // A picture must show every glyph, whatever the worker thread has done.
-  ctx.full_fonts_now = launch.shot.has_value();
   auto created = create_app_or_error(ctx, launch, data_path);
   if (!created) {
     end.failure = created.error();

@@ -58,23 +58,38 @@ class BoundTexture {
   GLint previous_ = 0, alignment_ = 4;
 };
 
+// Whether the context is OpenGL `major`.`minor` or later, or has `extension`.
+bool has_gl_feature(GLint major, GLint minor, const char* extension) {
+  GLint have_major = 0, have_minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &have_major);
+  glGetIntegerv(GL_MINOR_VERSION, &have_minor);
+  if (have_major > major || (have_major == major && have_minor >= minor)) return true;
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
+    if (name && std::strcmp(name, extension) == 0) return true;
+  }
+  return false;
+}
+
 // Texture swizzles are core from OpenGL 3.3; a 3.0 to 3.2 context may have
 // them as an extension. Asked once: one GL context serves the process.
 bool has_swizzle() {
-  static const bool has = [] {
-    GLint major = 0, minor = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
-    if (major > 3 || (major == 3 && minor >= 3)) return true;
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i) {
-      const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
-      if (name && std::strcmp(name, "GL_ARB_texture_swizzle") == 0) return true;
-    }
-    return false;
-  }();
+  static const bool has = has_gl_feature(3, 3, "GL_ARB_texture_swizzle");
   return has;
+}
+
+using ClearTexImage = void(APIENTRY*)(GLuint, GLint, GLenum, GLenum, const void*);
+
+// glClearTexImage (OpenGL 4.4, or an extension), else null. The loader hands
+// out an entry point for any name: the version says whether it works.
+ClearTexImage clear_tex_image() {
+  static const ClearTexImage f = []() -> ClearTexImage {
+    if (!has_gl_feature(4, 4, "GL_ARB_clear_texture")) return nullptr;
+    return reinterpret_cast<ClearTexImage>(imgl3wGetProcAddress("glClearTexImage"));
+  }();
+  return f;
 }
 
 // White texels with `coverage` as alpha, for a context without swizzles.
@@ -87,6 +102,14 @@ std::vector<std::uint8_t> as_rgba(int w, int h, const std::uint8_t* coverage) {
 TexSubImage2D sub_image() {
   static const auto f = reinterpret_cast<TexSubImage2D>(imgl3wGetProcAddress("glTexSubImage2D"));
   return f;
+}
+
+// The bound two-channel page read as RGBA: the brightness (red) in the three
+// colours, the coverage (green) as alpha.
+void swizzle_coverage() {
+  const GLint from[] = {static_cast<GLint>(kRed), static_cast<GLint>(kRed),
+                        static_cast<GLint>(kRed), static_cast<GLint>(kGreen)};
+  for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, kSwizzle[i], from[i]);
 }
 
 // The glyph pages keep the texels' brightness beside their alpha (two bytes
@@ -111,25 +134,24 @@ class GlBackend final : public GlyphTextureBackend {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, kTextureWrapS, kClampToEdge);
     glTexParameteri(GL_TEXTURE_2D, kTextureWrapT, kClampToEdge);
-    // Cleared, so a sample just outside a glyph reads transparent. calloc's
-    // large blocks come zeroed from the system: no 8 MB of zeros written on
-    // the way to the first frame.
-    const int bytes_per_texel = has_swizzle() ? 2 : 4;
-    const std::unique_ptr<void, decltype(&std::free)> zeros(
-        std::calloc(static_cast<std::size_t>(size) * size, bytes_per_texel), &std::free);
-    if (!zeros) {
-      glDeleteTextures(1, &name);
-      return nullptr;
+    // Cleared, so a sample just outside a glyph reads transparent. Where the
+    // GL clears a texture itself no zeros are handed over (a software
+    // renderer would copy all 8 MB of them on the way to the first frame);
+    // elsewhere calloc's large blocks come zeroed from the system.
+    const bool two_channels = has_swizzle();
+    const GLenum format = two_channels ? kRg : GL_RGBA;
+    std::unique_ptr<void, decltype(&std::free)> zeros(nullptr, &std::free);
+    if (!clear_tex_image()) {
+      zeros.reset(std::calloc(static_cast<std::size_t>(size) * size, two_channels ? 2 : 4));
+      if (!zeros) {
+        glDeleteTextures(1, &name);
+        return nullptr;
+      }
     }
-    if (has_swizzle()) {
-      glTexImage2D(GL_TEXTURE_2D, 0, kRg8, size, size, 0, kRg, GL_UNSIGNED_BYTE, zeros.get());
-      const GLint from[] = {static_cast<GLint>(kRed), static_cast<GLint>(kRed),
-                            static_cast<GLint>(kRed), static_cast<GLint>(kGreen)};
-      for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, kSwizzle[i], from[i]);
-    } else {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   zeros.get());
-    }
+    glTexImage2D(GL_TEXTURE_2D, 0, two_channels ? kRg8 : GL_RGBA, size, size, 0, format,
+                 GL_UNSIGNED_BYTE, zeros.get());
+    if (clear_tex_image()) clear_tex_image()(name, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    if (two_channels) swizzle_coverage();
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name));
   }
 

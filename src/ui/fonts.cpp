@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <new>
+#include <optional>
 
 #include "platform/font_store.h"
 #include "platform/utf8.h"
@@ -297,33 +299,108 @@ void start_background_build(FontState& s) {
   });
 }
 
-}  // namespace
-
-void init_ui_fonts(const std::string& initial_text, const FontOptions& options) {
-  FontState& s = state();
-  shutdown_ui_fonts();
-  // The atlas in io.Fonts reads the previous font bytes until it is replaced.
-  FontState previous = std::move(s);
-  s = FontState{};
+// The first atlas's plan: the faces, the characters of `initial_text`, the
+// options. Reading the bold collection costs as much as the regular one: the
+// first atlas draws bold sizes with the regular face and the worker brings
+// bold.
+void plan_first_atlas(FontState& s, std::string_view initial_text, const FontOptions& options) {
   s.known.assign(0x110000, false);
-  ImGui::SetAllocatorFunctions(imgui_alloc, imgui_free, nullptr);
   s.plan.regular = system_font(FontRole::Regular);
-  // Reading the bold collection costs as much as the regular one: the first
-  // atlas draws bold sizes with the regular face and the worker brings bold.
   s.load_bold_later = options.full_range_in_background && !options.full_range_now;
   if (!s.load_bold_later) s.plan.bold = system_font(FontRole::Bold);
   s.plan.max_texture_size = options.max_texture_size;
   s.plan.pixel_scale = options.pixel_scale > 0.0f ? options.pixel_scale : 1.0f;
+  add_chars(s, initial_text);
+  s.dirty = false;
+}
+
+AtlasPlan first_plan(const FontState& s, const FontOptions& options) {
+  AtlasPlan plan = s.plan;
+  plan.full_range = options.full_range_now;
+  return plan;
+}
+
+// An atlas built ahead of the context, with the plan it was built from.
+struct PreparedAtlas {
+  AtlasPlan plan;
+  bool load_bold_later = false;
+  BuiltAtlas built;
+};
+
+// ImGui picks the atlas width itself unless the limit is under 4096 (see
+// build_atlas_once), and the limit only matters again when the atlas is
+// taller: an atlas built for a larger limit is the one `limit` gives when it
+// fits within it.
+constexpr int kPreparedTextureLimit = 32768;
+
+bool same_first_atlas(const PreparedAtlas& p, const FontState& s, const AtlasPlan& b) {
+  const AtlasPlan& a = p.plan;
+  const int limit = b.max_texture_size;
+  return a.chars == b.chars && a.full_range == b.full_range && a.pixel_scale == b.pixel_scale &&
+         p.load_bold_later == s.load_bold_later && a.regular.bytes == b.regular.bytes &&
+         a.bold.bytes == b.bold.bytes &&
+         std::min(a.max_texture_size, 4096) == std::min(limit, 4096) &&
+         a.max_texture_size >= limit && p.built.atlas && p.built.atlas->TexHeight <= limit &&
+         p.built.atlas->TexWidth <= limit;
+}
+
+std::future<PreparedAtlas>& prepared() {
+  static std::future<PreparedAtlas> f;
+  return f;
+}
+
+}  // namespace
+
+void prepare_ui_fonts(std::function<std::string()> initial_text, const FontOptions& options) {
+  drop_prepared_ui_fonts();
+  // Before the worker's first allocation: the atlas frees with the same hook.
+  ImGui::SetAllocatorFunctions(imgui_alloc, imgui_free, nullptr);
+  FontOptions guess = options;
+  guess.max_texture_size = kPreparedTextureLimit;
+  prepared() = std::async(std::launch::async, [text = std::move(initial_text), guess] {
+    FontState s;
+    plan_first_atlas(s, text(), guess);
+    PreparedAtlas out;
+    out.plan = first_plan(s, guess);
+    out.built = build_atlas(out.plan);
+    out.load_bold_later = s.load_bold_later;
+    return out;
+  });
+}
+
+void drop_prepared_ui_fonts() {
+  if (!prepared().valid()) return;
+  try {
+    PreparedAtlas p = prepared().get();
+    free_atlas(p.built);
+  } catch (const std::bad_alloc&) {
+    // Nothing was kept: whoever builds the fonts next meets the shortage itself.
+  }
+}
+
+void init_ui_fonts(const std::string& initial_text, const FontOptions& options) {
+  FontState& s = state();
+  std::optional<PreparedAtlas> ready;
+  // A shortage on the worker is this start's shortage: get() throws it here.
+  if (prepared().valid()) ready = prepared().get();
+  shutdown_ui_fonts();
+  // The atlas in io.Fonts reads the previous font bytes until it is replaced.
+  FontState previous = std::move(s);
+  s = FontState{};
+  ImGui::SetAllocatorFunctions(imgui_alloc, imgui_free, nullptr);
   s.background = options.full_range_in_background && !options.full_range_now;
 #ifndef KV_IMGUI_OWN_BUILD
   // The packaged ImGui has one global context pointer: no worker thread.
   s.background = false;
 #endif
-  add_chars(s, initial_text);
-  s.dirty = false;
-  AtlasPlan plan = s.plan;
-  plan.full_range = options.full_range_now;
-  install(s, build_atlas(plan));
+  plan_first_atlas(s, initial_text, options);
+  const AtlasPlan plan = first_plan(s, options);
+  if (ready && same_first_atlas(*ready, s, plan)) {
+    install(s, std::move(ready->built));
+  } else {
+    if (ready) free_atlas(ready->built);
+    install(s, build_atlas(plan));
+  }
   s.initialised = true;
   start_background_build(s);
 }
@@ -385,6 +462,7 @@ bool set_ui_font_scale(float pixel_scale) {
 }
 
 void shutdown_ui_fonts() {
+  drop_prepared_ui_fonts();
   FontState& s = state();
   if (s.pending.valid()) {
     BuiltAtlas b = s.pending.get();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,16 @@ struct FontOptions {
 
 // Builds the first atlas into the current ImGui context (io.Fonts) and sets
 // the default font. Never fails: without CJK faces ImGui's own font is used.
+// Takes over the atlas prepare_ui_fonts built when it is the one it would
+// build itself (the same characters and options), else builds it now.
 void init_ui_fonts(const std::string& initial_text, const FontOptions& options);
+// Starts building, on a worker thread, the first atlas for the text
+// `initial_text` gives (called on the worker) and `options`, before there is
+// an ImGui context: the fonts bake while the window and the GL driver load.
+// Needs no context; the atlas waits for init_ui_fonts.
+void prepare_ui_fonts(std::function<std::string()> initial_text, const FontOptions& options);
+// Waits for and drops an atlas prepare_ui_fonts started that nobody took.
+void drop_prepared_ui_fonts();
 // Adds the characters of `text`; a new one schedules a rebuild.
 void note_text(std::string_view text);
 // Between frames: installs a finished background atlas into io.Fonts. True when
