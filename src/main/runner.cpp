@@ -19,6 +19,7 @@
 #include "main/font_texture.h"
 #include "main/native_window.h"
 #include "platform/platform.h"
+#include "stage/gl_names.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
@@ -27,8 +28,6 @@
 namespace kv {
 
 namespace {
-
-constexpr unsigned kMaxTextureSizeEnum = 0x0D33;  // GL_MAX_TEXTURE_SIZE
 
 // Tears down in the reverse order of building: the renderer and the platform
 // backend need the ImGui context, which needs the window's GL context.
@@ -211,7 +210,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   } outlined_text;
 
   GLint max_texture = 0;
-  glGetIntegerv(kMaxTextureSizeEnum, &max_texture);
+  glGetIntegerv(gl::kMaxTextureSize, &max_texture);
 
   ctx.native_window = window.native_handle();
   ctx.max_texture_size = max_texture > 0 ? max_texture : 4096;

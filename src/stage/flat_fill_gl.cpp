@@ -5,17 +5,14 @@
 
 #include <cstdint>
 
+#include "stage/gl_names.h"
 #include "stage/paint.h"
 
 namespace kv {
 
-namespace {
+using namespace gl;
 
-constexpr GLint kNearest = 0x2600;  // GL_NEAREST, which the small loader does not name
-constexpr GLenum kMajorVersion = 0x821B;
-constexpr GLenum kMinorVersion = 0x821C;
-constexpr GLenum kWrapS = 0x2802, kWrapT = 0x2803;
-constexpr GLint kClampToEdge = 0x812F;
+namespace {
 
 // Sampler objects (OpenGL 3.3).
 using GenSamplers = void(APIENTRY*)(GLsizei, GLuint*);
@@ -72,8 +69,8 @@ bool start_unfiltered_text() {
   if (s.name == 0) return false;
   parameter(s.name, GL_TEXTURE_MIN_FILTER, kNearest);
   parameter(s.name, GL_TEXTURE_MAG_FILTER, kNearest);
-  parameter(s.name, kWrapS, kClampToEdge);
-  parameter(s.name, kWrapT, kClampToEdge);
+  parameter(s.name, kTextureWrapS, kClampToEdge);
+  parameter(s.name, kTextureWrapT, kClampToEdge);
   g_sampler = s;
   set_unfiltered_text_hooks(bind_unfiltered, unbind_unfiltered);
   return true;

@@ -10,24 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "stage/gl_names.h"
 #include "stage/glyph_cache.h"
 
 namespace kv {
 
-namespace {
+using namespace gl;
 
-// Core-profile constants the backend's small loader does not name.
-constexpr GLenum kMaxTextureSize = 0x0D33;
-constexpr GLenum kUnpackAlignment = 0x0CF5;
-constexpr GLenum kTextureWrapS = 0x2802;
-constexpr GLenum kTextureWrapT = 0x2803;
-constexpr GLint kClampToEdge = 0x812F;
-constexpr GLenum kRed = 0x1903;
-constexpr GLenum kGreen = 0x1904;
-constexpr GLenum kRg = 0x8227;
-constexpr GLint kR8 = 0x8229;
-constexpr GLint kRg8 = 0x822B;
-constexpr GLenum kSwizzle[] = {0x8E42, 0x8E43, 0x8E44, 0x8E45};  // R, G, B, A
+namespace {
 
 using TexSubImage2D = void(APIENTRY*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum,
                                       const void*);

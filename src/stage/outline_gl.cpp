@@ -15,22 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "stage/gl_names.h"
 #include "stage/paint.h"
 
 namespace kv {
 
-namespace {
+using namespace gl;
 
-// Names the backend's small loader leaves out.
-constexpr GLint kNearest = 0x2600;
-constexpr GLenum kWrapS = 0x2802, kWrapT = 0x2803;
-constexpr GLint kClampToEdge = 0x812F;
-constexpr GLint kRgba8 = 0x8058;
-constexpr GLenum kFramebuffer = 0x8D40;
-constexpr GLenum kFramebufferBinding = 0x8CA6;
-constexpr GLenum kColourAttachment0 = 0x8CE0;
-constexpr GLenum kFramebufferComplete = 0x8CD5;
-constexpr GLenum kMaxTextureSize = 0x0D33;
+namespace {
 
 using GenFramebuffers = void(APIENTRY*)(GLsizei, GLuint*);
 using DeleteFramebuffers = void(APIENTRY*)(GLsizei, const GLuint*);
@@ -141,8 +133,8 @@ bool make_picture(Picture& p, const OutlinedText& t, const ImVec4& clip, float p
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kNearest);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kNearest);
-  glTexParameteri(GL_TEXTURE_2D, kWrapS, kClampToEdge);
-  glTexParameteri(GL_TEXTURE_2D, kWrapT, kClampToEdge);
+  glTexParameteri(GL_TEXTURE_2D, kTextureWrapS, kClampToEdge);
+  glTexParameteri(GL_TEXTURE_2D, kTextureWrapT, kClampToEdge);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, kRgba8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_texture));
