@@ -12,6 +12,7 @@
 # Defaults: ./build, cores 0,1, 1280x820, 120 entries. Other programs running
 # on the same cores change the figures: compare runs made under the same load.
 set -euo pipefail
+. "$(dirname "$0")/xvfb_lib.sh"
 
 build=build cores=0,1 size=1280x820 entries=120 keep_log=
 while [ $# -gt 0 ]; do
@@ -47,15 +48,7 @@ trap cleanup EXIT
 cp "$exe" "$work/Korvane-Ruvella"
 "$data_tool" "$work/Korvane-Ruvella資料.dat" "$entries"
 
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-export DISPLAY=:$(head -n1 "$work/display")
-export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_AUDIODRIVER=dummy
+kv_start_xvfb "$work"
 log=$work/frames.log
 
 KV_FRAME_LOG=$log taskset -c "$cores" "$work/Korvane-Ruvella" --size "$size" >/dev/null 2>&1 &

@@ -19,6 +19,7 @@
 # running on the same cores change the figures: compare runs made under the
 # same load.
 set -euo pipefail
+. "$(dirname "$0")/xvfb_lib.sh"
 
 build=build cores=0-5 size=1280x820 entries= runs=5
 while [ $# -gt 0 ]; do
@@ -48,15 +49,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-export DISPLAY=:$(head -n1 "$work/display")
-export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_AUDIODRIVER=dummy
+kv_start_xvfb "$work"
 
 echo "cores $cores ($(nproc) on the machine), window $size," \
   "${entries:-first-run} entries, load average $(cut -d' ' -f1-3 /proc/loadavg)"
