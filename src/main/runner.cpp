@@ -184,12 +184,16 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   // ours (see font_texture.h).
   ImGui_ImplOpenGL3_CreateDeviceObjects();
 
-  // Flat fills on a texture of their own (stage/paint.h); dropped before the
-  // context goes.
+  // Flat fills on a texture of their own, opaque ones without blending
+  // (stage/paint.h); dropped before the context goes.
   struct FlatFillTexture {
     ImTextureID id = create_flat_fill_texture();
-    FlatFillTexture() { set_flat_fill_texture(id); }
+    FlatFillTexture() {
+      set_flat_fill_texture(id);
+      if (id) set_opaque_fill_hooks(stop_blending, restart_blending);
+    }
     ~FlatFillTexture() {
+      set_opaque_fill_hooks(nullptr, nullptr);
       set_flat_fill_texture(nullptr);
       if (id) destroy_flat_fill_texture(id);
     }

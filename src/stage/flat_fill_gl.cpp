@@ -1,6 +1,6 @@
-// The 1 x 1 white texture of flat fills and the unfiltered sampler of text
-// drawn texel for pixel (paint.h), through the function loader of ImGui's
-// OpenGL3 backend, as the glyph pages.
+// The 1 x 1 white texture of flat fills, blending turned off for opaque ones
+// and the unfiltered sampler of text drawn texel for pixel (paint.h), through the function loader
+// of ImGui's OpenGL3 backend, as the glyph pages.
 #include <imgui_impl_opengl3_loader.h>
 
 #include <cstdint>
@@ -31,6 +31,9 @@ void bind_unfiltered(const ImDrawList*, const ImDrawCmd*) { g_sampler.bind(0, g_
 void unbind_unfiltered(const ImDrawList*, const ImDrawCmd*) { g_sampler.bind(0, 0); }
 
 }  // namespace
+
+void stop_blending(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
+void restart_blending(const ImDrawList*, const ImDrawCmd*) { glEnable(GL_BLEND); }
 
 ImTextureID create_flat_fill_texture() {
   GLuint name = 0;

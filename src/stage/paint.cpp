@@ -58,6 +58,25 @@ FlatFill::~FlatFill() {
 }
 
 namespace {
+ImDrawCallback g_blending_off = nullptr, g_blending_on = nullptr;  // GUI thread
+}  // namespace
+
+void set_opaque_fill_hooks(ImDrawCallback blending_off, ImDrawCallback blending_on) {
+  g_blending_off = blending_off;
+  g_blending_on = blending_on;
+}
+
+OpaqueFill::OpaqueFill(ImDrawList* dl) : flat_(dl) {
+  if (!dl || !g_blending_off || !g_blending_on) return;
+  dl_ = dl;
+  dl_->AddCallback(g_blending_off, nullptr);
+}
+
+OpaqueFill::~OpaqueFill() {
+  if (dl_) dl_->AddCallback(g_blending_on, nullptr);
+}
+
+namespace {
 ImDrawCallback g_unfiltered_bind = nullptr, g_unfiltered_unbind = nullptr;  // GUI thread
 
 void skipped_callback(const ImDrawList*, const ImDrawCmd*) {}

@@ -63,6 +63,26 @@ class FlatFill {
   ImDrawList* dl_ = nullptr;
 };
 
+// An opaque flat fill (every vertex at alpha 255) is painted inside an
+// OpaqueFill: the renderer writes its pixels instead of blending them over
+// what lies under, the same pixels for a third less work on a software
+// renderer. The hooks turn blending off and on again; nullptr (the default,
+// and in tests): the fill blends as any other.
+void set_opaque_fill_hooks(ImDrawCallback blending_off, ImDrawCallback blending_on);
+void stop_blending(const ImDrawList*, const ImDrawCmd*);     // flat_fill_gl.cpp
+void restart_blending(const ImDrawList*, const ImDrawCmd*);  // likewise
+class OpaqueFill {
+ public:
+  explicit OpaqueFill(ImDrawList* dl);
+  ~OpaqueFill();
+  OpaqueFill(const OpaqueFill&) = delete;
+  OpaqueFill& operator=(const OpaqueFill&) = delete;
+
+ private:
+  FlatFill flat_;
+  ImDrawList* dl_ = nullptr;
+};
+
 // Text drawn texel for pixel (upright, on whole pixels, at its raster size:
 // the usual case) samples its glyph page without filtering inside an
 // UnfilteredText, where the renderer has a sampler for it: the same pixels for
