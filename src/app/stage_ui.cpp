@@ -30,6 +30,7 @@ void stage_ui(App& app, const ViewRect& stage) {
   }
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const int first_cmd = dl->CmdBuffer.Size - 1;
+  const int first_vertex = dl->VtxBuffer.Size;
   const DrawList* list = current_list(app.data);
   const bool machine = list && list->mode == ListMode::Machine;
   const bool offered = reveal_all_offered(app.phase, app.press.remaining, app.press.rush);
@@ -71,7 +72,7 @@ void stage_ui(App& app, const ViewRect& stage) {
   paint_particles(app.celebration.particles, dl);
   if (overlay) {
     leave_out(overlay_cover(*overlay));
-    paint_overlay(dl, *overlay, overlay_input, app);
+    paint_overlay(dl, first_vertex, *overlay, overlay_input, app);
     clicks.overlay = overlay_input.clicked;
   }
   paint_notice(dl, layout, app);

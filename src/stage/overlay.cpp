@@ -237,21 +237,24 @@ void paint_card(ImDrawList* dl, const OverlayLayout& l) {
 
 // The stage filled with `colour` except the rectangle `hole` (clipped to the
 // stage), as up to four rectangles sharing the full fill's edges.
-void paint_dim(ImDrawList* dl, const ViewRect& s, const ViewRect& hole, ImU32 colour) {
-  if ((colour & IM_COL32_A_MASK) == 0) return;
-  const float x0 = std::clamp(hole.x0, s.x0, s.x1), x1 = std::clamp(hole.x1, s.x0, s.x1);
-  const float y0 = std::clamp(hole.y0, s.y0, s.y1), y1 = std::clamp(hole.y1, s.y0, s.y1);
-  if (!(x0 < x1 && y0 < y1)) {
-    dl->AddRectFilled(min_of(s), max_of(s), colour);
-    return;
-  }
-  auto rect = [&](float ax, float ay, float bx, float by) {
-    if (ax < bx && ay < by) dl->AddRectFilled(ImVec2(ax, ay), ImVec2(bx, by), colour);
+// The dim over the stage, made by darkening the colours of everything
+// painted under it instead of blending a black layer over the whole stage: a
+// software renderer pays for every pixel of such a layer. The pixels are the
+// same to within rounding: every layer of the stage blends linearly over the
+// one before, and the glow at the bottom is opaque, so darkening each layer's
+// colour darkens the result as much. Under the card's body nothing shows
+// either way.
+void dim_painted(ImDrawList* dl, int first_vertex, int alpha) {
+  if (alpha <= 0) return;
+  const unsigned keep = 255u - static_cast<unsigned>(std::min(alpha, 255));
+  auto dark = [&](ImU32 c, int shift) {
+    return ((((c >> shift) & 0xFFu) * keep + 127u) / 255u) << shift;
   };
-  rect(s.x0, s.y0, s.x1, y0);
-  rect(s.x0, y0, x0, y1);
-  rect(x1, y0, s.x1, y1);
-  rect(s.x0, y1, s.x1, s.y1);
+  for (int i = std::max(first_vertex, 0); i < dl->VtxBuffer.Size; ++i) {
+    ImU32& c = dl->VtxBuffer[i].col;
+    c = (c & IM_COL32_A_MASK) | dark(c, IM_COL32_R_SHIFT) | dark(c, IM_COL32_G_SHIFT) |
+        dark(c, IM_COL32_B_SHIFT);
+  }
 }
 
 // A long single name wrapped at the largest size that fits the box. Finding
@@ -337,14 +340,14 @@ ViewRect overlay_cover(const OverlayLayout& l) {
   return inset(l.card, 2.2f * l.u + radius_points(3.0f * l.u) + 1.0f);
 }
 
-void paint_overlay(ImDrawList* dl, const OverlayLayout& l, const OverlayInput& input,
-                   const App& app) {
+void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& l,
+                   const OverlayInput& input, const App& app) {
   const ViewRect& s = l.stage;
-  // The card is opaque: what the dim and the rays would paint under its solid
-  // middle is never seen, and a software renderer pays for it all the same.
+  // The card is opaque: what the rays would paint under its solid middle is
+  // never seen, and a software renderer pays for it all the same.
   const float hidden_x = 0.5f * l.card.width() - 2.0f, hidden_y = 0.5f * l.card.height() - 2.0f;
+  dim_painted(dl, stage_first_vertex, l.dim_alpha);
   std::optional<FlatFill> flat(std::in_place, dl);
-  paint_dim(dl, s, inset(l.card, radius_points(4.0f * l.u) + 2.0f), IM_COL32(0, 0, 0, l.dim_alpha));
 
   // Rays behind the card, from the edge of the largest circle inside it; the
   // cut edge gets the colour the whole ray has there.

@@ -105,7 +105,9 @@ OverlayInput register_overlay_input(const OverlayLayout& layout);
 // The rectangle inside the card that its body paints opaque: what is painted
 // under it never shows.
 ViewRect overlay_cover(const OverlayLayout& layout);
-void paint_overlay(ImDrawList* dl, const OverlayLayout& layout, const OverlayInput& input,
-                   const App& app);
+// Paints the overlay over the stage painted into `dl` from vertex
+// `stage_first_vertex` on, which it dims in place (see dim_painted).
+void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& layout,
+                   const OverlayInput& input, const App& app);
 
 }  // namespace kv
