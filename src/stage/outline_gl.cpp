@@ -41,11 +41,12 @@ struct Framebuffers {
 };
 
 // What decides a picture's pixels: the text, its font and colours, where it
-// lies (glyphs snap to whole pixels from there), its clip rectangle, the
-// pixel scale and the fonts in use.
+// lies within a pixel (glyphs snap to whole pixels from there: moved by whole
+// pixels, the picture moves with them), its clip rectangle, the pixel scale
+// and the fonts in use.
 struct Key {
   std::string text;
-  float x = 0, y = 0, size = 0, outline = 0, scale = 0;
+  float x = 0, y = 0, size = 0, outline = 0, scale = 0;  // x, y: fractions of a pixel
   bool bold = false;
   Rgba text_colour, outline_colour;
   ImVec4 clip;
@@ -64,6 +65,8 @@ struct Picture {
   Key key;
   GLuint texture = 0;  // 0: seen once, not made yet
   ImVec2 min, max;     // where the quad goes
+  ImVec2 origin;       // the whole pixel the text started on when it was made
+  bool whole = false;  // nothing of it was clipped away
   int last_frame = 0;
   std::uintptr_t generation = 0;
 };
@@ -101,6 +104,7 @@ bool make_picture(Picture& p, const OutlinedText& t, const ImVec4& clip, float p
     lo = ImVec2(std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y));
     hi = ImVec2(std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y));
   }
+  p.whole = lo.x >= clip.x && lo.y >= clip.y && hi.x <= clip.z && hi.y <= clip.w;
   lo = ImVec2(std::max(lo.x, clip.x), std::max(lo.y, clip.y));
   hi = ImVec2(std::min(hi.x, clip.z), std::min(hi.y, clip.w));
   const float x0 = std::floor(lo.x * ps), y0 = std::floor(lo.y * ps);
@@ -169,9 +173,11 @@ bool paint_picture(ImDrawList* dl, const OutlinedText& t) {
   const int frame = ImGui::GetFrameCount();
   const float ps = ImGui::GetIO().DisplayFramebufferScale.x;
   if (!(ps > 0.0f) || ps != ImGui::GetIO().DisplayFramebufferScale.y) return false;
+  const ImVec2 origin(std::floor(t.pos.x * ps), std::floor(t.pos.y * ps));
   Key key;
   key.text = t.text;
-  key.x = t.pos.x, key.y = t.pos.y, key.size = t.font.size, key.outline = t.outline;
+  key.x = t.pos.x * ps - origin.x, key.y = t.pos.y * ps - origin.y;
+  key.size = t.font.size, key.outline = t.outline;
   key.scale = ps, key.bold = t.font.bold;
   key.text_colour = t.text_colour, key.outline_colour = t.outline_colour;
   const ImVec2 clip_min = dl->GetClipRectMin(), clip_max = dl->GetClipRectMax();
@@ -183,24 +189,40 @@ bool paint_picture(ImDrawList* dl, const OutlinedText& t) {
     drop(p);
     return true;
   });
+  // A picture made with the text a whole number of pixels away is the same
+  // picture moved, where all of it was and still is inside the clip (a
+  // winner's name bobbing on the card).
+  ImVec2 shift;
+  auto fits = [&](const Picture& p) {
+    if (!p.texture) return true;  // made from this text when made
+    shift = ImVec2((origin.x - p.origin.x) / ps, (origin.y - p.origin.y) / ps);
+    if (shift.x == 0.0f && shift.y == 0.0f) return true;
+    return p.whole && p.min.x + shift.x >= key.clip.x && p.min.y + shift.y >= key.clip.y &&
+           p.max.x + shift.x <= key.clip.z && p.max.y + shift.y <= key.clip.w;
+  };
   Picture* found = nullptr;
   for (Picture& p : g_pictures)
-    if (p.key == key) found = &p;
+    if (!found && p.key == key && fits(p)) found = &p;
   if (!found) {
     if (g_pictures.size() >= kMaxPictures) return false;
-    g_pictures.push_back(Picture{std::move(key), 0, {}, {}, frame, 0});
+    g_pictures.push_back(Picture{std::move(key), 0, {}, {}, origin, false, frame, 0});
     return false;
   }
   const bool seen_before = found->last_frame < frame;
   found->last_frame = frame;
-  if (!found->texture && (!seen_before || !make_picture(*found, t, found->key.clip, ps)))
-    return false;
+  if (!found->texture) {
+    if (!seen_before || !make_picture(*found, t, found->key.clip, ps)) return false;
+    found->origin = origin;
+    shift = ImVec2(0.0f, 0.0f);
+  }
   // The generation tells a new picture from an old one in the same place.
   dl->AddCallback(premultiplied_blend, reinterpret_cast<void*>(found->generation));
   dl->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(found->texture)));
   dl->PrimReserve(6, 4);
   // The renderer's rows run from the bottom of the texture up.
-  dl->PrimRectUV(found->min, found->max, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), IM_COL32_WHITE);
+  dl->PrimRectUV(ImVec2(found->min.x + shift.x, found->min.y + shift.y),
+                 ImVec2(found->max.x + shift.x, found->max.y + shift.y), ImVec2(0.0f, 1.0f),
+                 ImVec2(1.0f, 0.0f), IM_COL32_WHITE);
   dl->PopTextureID();
   dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
   return true;

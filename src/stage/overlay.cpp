@@ -299,7 +299,14 @@ void paint_single_winner(ImDrawList* dl, const OverlayLayout& l, const std::stri
   }
   const StageFont font = fit_text_size(name, 0.8f * h * (big_text ? 1.0f : 0.92f), 0.94f * w);
   float y = mid_y;
-  if (l.e > 0.5f) y += 0.008f * h * std::sin(5.0f * l.e);
+  if (l.e > 0.5f) {
+    // The bob goes by whole pixels: the outlined name is then one picture
+    // moved, not rendered anew each frame (its glyphs snap to pixels anyway).
+    const float ps = ImGui::GetIO().DisplayFramebufferScale.y > 0.0f
+                         ? ImGui::GetIO().DisplayFramebufferScale.y
+                         : 1.0f;
+    y += std::round(0.008f * h * std::sin(5.0f * l.e) * ps) / ps;
+  }
   paint_outlined_text(dl, mid_x, y, true, name, font, kWhite, kWinnerOutline, 0.6f * l.u);
 }
 
