@@ -11,7 +11,10 @@ build=${1:-build}
 shift || true
 names=("$@")
 if ((${#names[@]} == 0)); then
-  # Idle scenes only: the mid-draw machine scene is random.
+  # Idle scenes only: the mid-draw machine scene is random. The overlay scene
+  # (shot_overlay) is not refreshed here either: its wheel comes to rest at a
+  # random angle, which moves a few pixels of the rim by one step. Take its
+  # golden from one run by hand, after looking at it.
   names=(desktop full mobile import_csv import_big5 import_utf16 import_sheets import_mobile
          desktop_small import_small)
 fi
