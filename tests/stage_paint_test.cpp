@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 
 #include "model/text_util.h"
 #include "stage/paint.h"
+#include "stage/palette.h"
+#include "stage/stage_frame.h"
 #include "stage_paint_headless.h"
 
 namespace kv {
@@ -587,6 +590,123 @@ TEST_F(Painters, UnfilteredTextOnlyWhereTexelsArePixels) {
   EXPECT_NE(turned[0], bind);
   EXPECT_NE(turned[0], unbind);
   set_unfiltered_text_hooks(nullptr, nullptr);
+}
+
+// ---- the stage background ----
+
+// The colour at `p` of the triangles from index `first` on: the one triangle
+// that holds it, or nothing where none does or more than one would.
+struct Sample {
+  int holding = 0;
+  float rgb[3] = {0, 0, 0};
+  float alpha = 0;
+};
+Sample sample(const ImDrawVert* v, const ImDrawIdx* idx, int count, ImVec2 p,
+              float margin = 1e-4f) {
+  Sample s;
+  for (int i = 0; i + 2 < count; i += 3) {
+    const ImDrawVert &a = v[idx[i]], &b = v[idx[i + 1]], &c = v[idx[i + 2]];
+    const float d =
+        (b.pos.y - c.pos.y) * (a.pos.x - c.pos.x) + (c.pos.x - b.pos.x) * (a.pos.y - c.pos.y);
+    if (std::fabs(d) < 1e-6f) continue;
+    const float l0 =
+        ((b.pos.y - c.pos.y) * (p.x - c.pos.x) + (c.pos.x - b.pos.x) * (p.y - c.pos.y)) / d;
+    const float l1 =
+        ((c.pos.y - a.pos.y) * (p.x - c.pos.x) + (a.pos.x - c.pos.x) * (p.y - c.pos.y)) / d;
+    const float l2 = 1.0f - l0 - l1;
+    if (l0 < margin || l1 < margin || l2 < margin) continue;
+    ++s.holding;
+    auto ch = [](ImU32 col, int shift) { return static_cast<float>((col >> shift) & 0xFF); };
+    const int shifts[4] = {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT, IM_COL32_A_SHIFT};
+    for (int k = 0; k < 3; ++k)
+      s.rgb[k] = l0 * ch(a.col, shifts[k]) + l1 * ch(b.col, shifts[k]) + l2 * ch(c.col, shifts[k]);
+    s.alpha = (l0 * ch(a.col, shifts[3]) + l1 * ch(b.col, shifts[3]) + l2 * ch(c.col, shifts[3])) /
+              255.0f;
+  }
+  return s;
+}
+
+// The background as it was painted before: the glow's rings of a 48-gon, then
+// 18 translucent rays from its centre blended over it.
+void old_background(Mesh& glow, Mesh& rays, const StageLayout& l, double now) {
+  const ImVec2 c = l.glow_centre;
+  const float R = l.glow_radius, radii[3] = {0.33f * R, 0.66f * R, R};
+  glow.vertices.push_back({c, straight_colour(kGlowCentre)});
+  for (int ring = 0; ring < 3; ++ring)
+    for (int k = 0; k < 48; ++k) {
+      const float a = static_cast<float>(k) * 2.0f * kPi / 48.0f;
+      glow.vertices.push_back(
+          {ImVec2(c.x + radii[ring] * std::cos(a), c.y + radii[ring] * std::sin(a)),
+           straight_colour(kGlowRings[ring])});
+    }
+  for (std::uint32_t k = 0; k < 48; ++k) {
+    const std::uint32_t next = (k + 1) % 48;
+    glow.indices.insert(glow.indices.end(), {0u, 1 + k, 1 + next});
+    for (std::uint32_t ring = 0; ring < 2; ++ring) {
+      const std::uint32_t a0 = 1 + ring * 48 + k, a1 = 1 + ring * 48 + next;
+      glow.indices.insert(glow.indices.end(), {a0, a0 + 48, a1 + 48, a0, a1 + 48, a1});
+    }
+  }
+  const ImU32 warm = straight_colour(kStageRay);
+  for (int k = 0; k < 18; ++k) {
+    const float a = static_cast<float>(k * 2.0 * std::numbers::pi / 18.0 + 0.05 * now);
+    const float b = a + 0.17453f;
+    const auto base = static_cast<std::uint32_t>(rays.vertices.size());
+    rays.vertices.push_back({c, warm});
+    rays.vertices.push_back(
+        {ImVec2(c.x + R * std::cos(a), c.y + R * std::sin(a)), transparent_of(warm)});
+    rays.vertices.push_back(
+        {ImVec2(c.x + R * std::cos(b), c.y + R * std::sin(b)), transparent_of(warm)});
+    rays.indices.insert(rays.indices.end(), {base, base + 1, base + 2});
+  }
+}
+
+Sample sample_mesh(const Mesh& m, ImVec2 p, float margin = 1e-4f) {
+  std::vector<ImDrawVert> v;
+  for (const MeshVertex& mv : m.vertices) v.push_back({mv.pos, ImVec2(0, 0), mv.colour});
+  std::vector<ImDrawIdx> idx(m.indices.begin(), m.indices.end());
+  return sample(v.data(), idx.data(), static_cast<int>(idx.size()), p, margin);
+}
+
+// The one opaque mesh covers the stage once and gives the colours of the glow
+// with the rays blended over it, at every turn of the rays (those across the
+// start of the circle too) and in every stage shape.
+TEST_F(Painters, StageBackgroundIsTheGlowWithTheRaysBlendedIn) {
+  struct Case {
+    ViewRect stage;
+    double now;
+  };
+  const Case cases[] = {{{0, 40, 908, 820}, 0.0},  {{0, 40, 908, 820}, 3.7},
+                        {{0, 40, 908, 820}, 60.0}, {{0, 40, 908, 820}, 125.6},
+                        {{0, 0, 400, 720}, 21.0},  {{0, 40, 1600, 900}, 1000.3}};
+  for (const Case& k : cases) {
+    const StageLayout l = stage_layout(k.stage, false, false);
+    dl->_ResetForNewFrame();
+    dl->PushClipRectFullScreen();
+    paint_stage_background(dl, l, k.now);
+    Mesh glow, rays;
+    old_background(glow, rays, l, k.now);
+    int checked = 0;
+    for (int i = 0; i < 37; ++i)
+      for (int j = 0; j < 41; ++j) {
+        const ImVec2 p(k.stage.x0 + (i + 0.31f) * k.stage.width() / 37.0f,
+                       k.stage.y0 + (j + 0.57f) * k.stage.height() / 41.0f);
+        const Sample now = sample(dl->VtxBuffer.Data, dl->IdxBuffer.Data, dl->IdxBuffer.Size, p);
+        ASSERT_LE(now.holding, 1) << "painted twice at " << p.x << "," << p.y;
+        const Sample g = sample_mesh(glow, p), r = sample_mesh(rays, p);
+        // Points on an edge of either picture's triangles are left out.
+        if (now.holding == 0 || g.holding != 1 || sample_mesh(rays, p, -1e-4f).holding != r.holding)
+          continue;
+        ++checked;
+        EXPECT_NEAR(now.alpha, 1.0f, 1e-5f);
+        for (int c = 0; c < 3; ++c) {
+          const float want =
+              r.holding == 1 ? r.alpha * r.rgb[c] + (1.0f - r.alpha) * g.rgb[c] : g.rgb[c];
+          EXPECT_NEAR(now.rgb[c], want, 1.5f) << "at " << p.x << "," << p.y << " now " << k.now;
+        }
+      }
+    EXPECT_GT(checked, 37 * 41 * 9 / 10) << "the stage is covered";
+  }
 }
 
 }  // namespace
