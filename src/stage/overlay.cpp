@@ -235,8 +235,6 @@ void paint_card(ImDrawList* dl, const OverlayLayout& l) {
                       straight_colour(kCardCornerSquare));
 }
 
-// The stage filled with `colour` except the rectangle `hole` (clipped to the
-// stage), as up to four rectangles sharing the full fill's edges.
 // The dim over the stage, made by darkening the colours of everything
 // painted under it instead of blending a black layer over the whole stage: a
 // software renderer pays for every pixel of such a layer. The pixels are the
