@@ -178,91 +178,55 @@ void paint_wrapped_centred(ImDrawList* dl, const WrappedText& text, float centre
 }
 
 // ---- background and lanterns ----
-namespace {
-
-// One sector of the stage background between two neighbouring cut angles:
-// inside one segment of the glow's polygon, and inside one ray or between
-// two. Its vertices lie on the glow's rings, each coloured as the glow with
-// the ray blended over it there; the colours in between are the glow's
-// exactly (the glow is linear across a segment) and the ray's to within a
-// fraction of a step (a product of two linear ramps, over a short span).
-struct GlowSector {
-  float from = 0, to = 0;    // angles
-  int segment = 0;           // of the glow polygon
-  std::optional<float> ray;  // the ray's first edge, when inside one
-};
-
-}  // namespace
-
 // The glow (rings of a polygon around the glow centre) with the turning rays
 // blended over it, as one opaque mesh: every pixel of the stage is painted
 // once a frame, without blending, instead of a glow and a translucent layer
-// of rays over half of it.
+// of rays over half of it. The polygon has 36 sides and turns with the rays,
+// so that every other sector is one ray and its far edge the polygon's: the
+// glow is radial, its turn shows nowhere. Along a sector the glow and the
+// ray's fading are both linear, so the colours between the rings are the two
+// blended to within a fraction of a step.
 void paint_stage_background(ImDrawList* dl, const StageLayout& layout, double now) {
   const ImVec2 c = layout.glow_centre;
   const float R = layout.glow_radius;
-  constexpr int kSegments = 48, kRays = 18;
-  constexpr float kSegment = kTwoPi / kSegments, kRayWidth = 0.17453f;
+  constexpr int kSectors = 36;  // 18 rays and the gaps between them
+  constexpr float kSector = kTwoPi / kSectors;
   const float radii[3] = {0.33f * R, 0.66f * R, R};
-  const double turn = 0.05 * now;
+  const auto turn = static_cast<float>(std::fmod(0.05 * now, 2.0 * std::numbers::pi));
 
-  std::vector<float> cuts, rays;
-  for (int k = 0; k < kSegments; ++k) cuts.push_back(static_cast<float>(k) * kSegment);
-  for (int k = 0; k < kRays; ++k) {
-    const double a = std::fmod(k * 2.0 * std::numbers::pi / kRays + turn, 2.0 * std::numbers::pi);
-    rays.push_back(static_cast<float>(a < 0.0 ? a + 2.0 * std::numbers::pi : a));
-    cuts.push_back(rays.back());
-    cuts.push_back(std::fmod(rays.back() + kRayWidth, kTwoPi));
-  }
-  std::sort(cuts.begin(), cuts.end());
-  std::vector<GlowSector> sectors;
-  for (std::size_t i = 0; i < cuts.size(); ++i) {
-    const float from = cuts[i], to = i + 1 < cuts.size() ? cuts[i + 1] : cuts[0] + kTwoPi;
-    if (!(to - from > 1e-6f)) continue;
-    GlowSector s{from, to, static_cast<int>(((from + to) / 2.0f) / kSegment) % kSegments, {}};
-    for (float a : rays)
-      if (std::fmod((from + to) / 2.0f - a + 2.0f * kTwoPi, kTwoPi) < kRayWidth) s.ray = a;
-    sectors.push_back(s);
-  }
-
-  // The ray's colour: its straight colour at the alpha its triangle gives a
-  // point, falling from the full alpha at the centre to none on its far edge.
+  // A ray blends its straight colour at an alpha falling from its full one at
+  // the centre to none on its far edge, the polygon's outer side.
   const ImU32 warm = straight_colour(kStageRay);
-  const float ray_rgb[3] = {static_cast<float>((warm >> IM_COL32_R_SHIFT) & 0xFF),
-                            static_cast<float>((warm >> IM_COL32_G_SHIFT) & 0xFF),
-                            static_cast<float>((warm >> IM_COL32_B_SHIFT) & 0xFF)};
   const float ray_alpha = static_cast<float>((warm >> IM_COL32_A_SHIFT) & 0xFF) / 255.0f;
-  auto colour = [&](ImVec2 p, Rgba glow, const std::optional<float>& ray) {
-    if (!ray) return straight_colour(glow);
-    const float mid = *ray + kRayWidth / 2.0f;
-    const float t = ((p.x - c.x) * std::cos(mid) + (p.y - c.y) * std::sin(mid)) /
-                    (R * std::cos(kRayWidth / 2.0f));
-    const float a = ray_alpha * std::clamp(1.0f - t, 0.0f, 1.0f);
-    const float g[3] = {static_cast<float>(glow.r), static_cast<float>(glow.g),
-                        static_cast<float>(glow.b)};
-    std::uint8_t out[3];
-    for (int k = 0; k < 3; ++k)
-      out[k] = static_cast<std::uint8_t>(
-          std::clamp(std::lround(a * ray_rgb[k] + (1.0f - a) * g[k]), 0L, 255L));
-    return IM_COL32(out[0], out[1], out[2], 255);
+  auto in_ray = [&](Rgba glow, float along) {
+    const float a = ray_alpha * (1.0f - along);
+    auto mix = [&](std::uint8_t g, int shift) {
+      const float ray = static_cast<float>((warm >> shift) & 0xFF);
+      return static_cast<ImU32>(std::clamp(std::lround(a * ray + (1.0f - a) * g), 0L, 255L));
+    };
+    return IM_COL32(mix(glow.r, IM_COL32_R_SHIFT), mix(glow.g, IM_COL32_G_SHIFT),
+                    mix(glow.b, IM_COL32_B_SHIFT), 255);
   };
+  // The colours at the centre and on each ring, in a gap and in a ray.
+  ImU32 gap[4], ray[4];
+  gap[0] = straight_colour(kGlowCentre);
+  ray[0] = in_ray(kGlowCentre, 0.0f);
+  for (int ring = 0; ring < 3; ++ring) {
+    gap[ring + 1] = straight_colour(kGlowRings[ring]);
+    ray[ring + 1] = in_ray(kGlowRings[ring], radii[ring] / R);
+  }
 
   Mesh mesh;
-  for (const GlowSector& s : sectors) {
-    // Where the sector's edges meet the chords of its segment's rings.
-    const float mid = (static_cast<float>(s.segment) + 0.5f) * kSegment;
-    const float inset = std::cos(kSegment / 2.0f);
-    auto on_ring = [&](int ring, float angle) {
-      const float rho = radii[ring] * inset / std::cos(angle - mid);
-      return ImVec2(c.x + rho * std::cos(angle), c.y + rho * std::sin(angle));
-    };
+  for (int k = 0; k < kSectors; ++k) {
+    const ImU32* colour = k % 2 == 0 ? ray : gap;
+    const float from = turn + static_cast<float>(k) * kSector, to = from + kSector;
     const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-    mesh.vertices.push_back({c, colour(c, kGlowCentre, s.ray)});
+    mesh.vertices.push_back({c, colour[0]});
     for (int ring = 0; ring < 3; ++ring)
-      for (float angle : {s.from, s.to}) {
-        const ImVec2 p = on_ring(ring, angle);
-        mesh.vertices.push_back({p, colour(p, kGlowRings[ring], s.ray)});
-      }
+      for (float angle : {from, to})
+        mesh.vertices.push_back(
+            {ImVec2(c.x + radii[ring] * std::cos(angle), c.y + radii[ring] * std::sin(angle)),
+             colour[ring + 1]});
     mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2});
     for (std::uint32_t ring = 0; ring < 2; ++ring) {
       const std::uint32_t a0 = base + 1 + 2 * ring, a1 = a0 + 1, b0 = a0 + 2, b1 = a0 + 3;
