@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/menu_bar.h"
 #include "app/stage_ui.h"
@@ -79,7 +80,13 @@ void panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, Margins m, Body&
   ImGui::PopStyleColor();
   if (shown && (fill & IM_COL32_A_MASK) != 0) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const FlatFill flat(dl);
+    // An opaque ground is written without blending.
+    std::optional<FlatFill> flat;
+    std::optional<OpaqueFill> opaque;
+    if ((fill & IM_COL32_A_MASK) == IM_COL32_A_MASK)
+      opaque.emplace(dl);
+    else
+      flat.emplace(dl);
     dl->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), fill);
   }
   if (shown) {
