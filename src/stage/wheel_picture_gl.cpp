@@ -1,0 +1,113 @@
+// The wheel's turning part kept as a finished picture (wheel_view.h,
+// picture.h). At rest it is made at the wheel's angle and drawn texel for
+// pixel: the painted pixels. While the wheel spins, the picture made at the
+// spin's start is drawn turned by the rotation since then, filtered, on a
+// polygon around the disc (a square would shade its transparent corners);
+// at rest again it is made anew at the resting angle. A software renderer
+// then shades the cells, the 120 turned names and the dividers once a frame
+// as one texture.
+#include <cmath>
+#include <numbers>
+
+#include "stage/picture.h"
+#include "stage/wheel_view.h"
+
+namespace kv {
+
+namespace {
+
+// Sides of the polygon the picture is drawn on.
+constexpr int kSides = 48;
+
+struct WheelPicture {
+  PictureSlot<WheelPictureKey> slot;
+  PictureTexture texture;
+  double made_at = 0.0;  // the wheel's rotation in the picture
+};
+WheelPicture g_picture;  // the GUI thread's alone
+
+// Circumradius of the polygon whose sides touch the part's circle.
+float polygon_radius(float radius) {
+  return radius / std::cos(std::numbers::pi_v<float> / static_cast<float>(kSides));
+}
+
+bool make(const WheelTurningPart& part, float ps) {
+  const float reach = polygon_radius(part.radius);
+  const float x0 = std::floor((part.centre.x - reach) * ps);
+  const float y0 = std::floor((part.centre.y - reach) * ps);
+  const float x1 = std::ceil((part.centre.x + reach) * ps);
+  const float y1 = std::ceil((part.centre.y + reach) * ps);
+  // Unclipped: a spinning picture turns what lay outside the clip into view.
+  ImDrawList list(ImGui::GetDrawListSharedData());
+  begin_picture_list(list, ImVec4(x0 / ps, y0 / ps, x1 / ps, y1 / ps));
+  part.paint(&list);
+  g_picture.texture =
+      render_picture(list, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                     static_cast<int>(y1 - y0), ps, part.key.spinning);
+  g_picture.made_at = part.rotation;
+  return g_picture.texture.texture != 0;
+}
+
+void draw(ImDrawList* dl, const WheelTurningPart& part, float ps) {
+  const PictureTexture& pic = g_picture.texture;
+  // Each corner samples the picture where it lay before the turn since.
+  const auto turn = static_cast<float>(part.rotation - g_picture.made_at);
+  const float back_c = std::cos(turn), back_s = std::sin(turn);
+  const float reach = polygon_radius(part.radius);
+  const ImVec2 c = part.centre;
+  begin_picture_draw(dl, pic);
+  dl->PrimReserve(3 * (kSides - 2), kSides);
+  const auto first = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+  for (int k = 1; k + 1 < kSides; ++k) {
+    dl->PrimWriteIdx(first);
+    dl->PrimWriteIdx(static_cast<ImDrawIdx>(first + k));
+    dl->PrimWriteIdx(static_cast<ImDrawIdx>(first + k + 1));
+  }
+  for (int k = 0; k < kSides; ++k) {
+    const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / kSides;
+    const float dx = reach * std::cos(a), dy = reach * std::sin(a);
+    const float sx = c.x + dx * back_c + dy * back_s, sy = c.y - dx * back_s + dy * back_c;
+    // The renderer's rows run from the bottom of the texture up.
+    const ImVec2 uv((sx * ps - static_cast<float>(pic.x0)) / static_cast<float>(pic.w),
+                    1.0f - (sy * ps - static_cast<float>(pic.y0)) / static_cast<float>(pic.h));
+    dl->PrimWriteVtx(ImVec2(c.x + dx, c.y + dy), uv, IM_COL32_WHITE);
+  }
+  end_picture_draw(dl);
+}
+
+bool paint_wheel_picture(ImDrawList* dl, const WheelTurningPart& part) {
+  if (!dl || !ImGui::GetCurrentContext() || !part.paint) return false;
+  const float ps = part.key.pixel_scale;
+  if (!(ps > 0.0f) || ps != ImGui::GetIO().DisplayFramebufferScale.y) return false;
+  switch (g_picture.slot.next(part.key, ImGui::GetFrameCount())) {
+    case PictureSlot<WheelPictureKey>::Step::Paint:
+      drop_picture(g_picture.texture);
+      return false;
+    case PictureSlot<WheelPictureKey>::Step::Make: {
+      const bool made = make(part, ps);
+      g_picture.slot.made(made);
+      if (!made) return false;
+      break;
+    }
+    case PictureSlot<WheelPictureKey>::Step::Draw:
+      break;
+  }
+  draw(dl, part, ps);
+  return true;
+}
+
+}  // namespace
+
+bool start_wheel_pictures() {
+  const bool ready = picture_framebuffer_ready();
+  if (ready) set_wheel_picture_painter(paint_wheel_picture);
+  return ready;
+}
+
+void stop_wheel_pictures() {
+  set_wheel_picture_painter(nullptr);
+  drop_picture(g_picture.texture);
+  g_picture = WheelPicture{};
+}
+
+}  // namespace kv
