@@ -17,7 +17,7 @@ namespace kv {
 namespace {
 
 // Sides of the polygon the picture is drawn on.
-constexpr int kSides = 48;
+constexpr unsigned kSides = 48;
 
 struct WheelPicture {
   PictureSlot<WheelPictureKey> slot;
@@ -55,22 +55,26 @@ void draw(ImDrawList* dl, const WheelTurningPart& part, float ps) {
   const float back_c = std::cos(turn), back_s = std::sin(turn);
   const float reach = polygon_radius(part.radius);
   const ImVec2 c = part.centre;
+  // A ring of quads, from a polygon inside the hole to one around the part:
+  // the hub covers the middle.
   begin_picture_draw(dl, pic);
-  dl->PrimReserve(3 * (kSides - 2), kSides);
-  const auto first = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
-  for (int k = 1; k + 1 < kSides; ++k) {
-    dl->PrimWriteIdx(first);
-    dl->PrimWriteIdx(static_cast<ImDrawIdx>(first + k));
-    dl->PrimWriteIdx(static_cast<ImDrawIdx>(first + k + 1));
+  dl->PrimReserve(6 * kSides, 2 * kSides);
+  const auto first = static_cast<unsigned>(dl->_VtxCurrentIdx);
+  for (unsigned k = 0; k < kSides; ++k) {
+    const unsigned o = first + 2 * k, n = first + 2 * ((k + 1) % kSides);
+    for (unsigned i : {o, o + 1, n + 1, o, n + 1, n}) dl->PrimWriteIdx(static_cast<ImDrawIdx>(i));
   }
-  for (int k = 0; k < kSides; ++k) {
-    const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / kSides;
-    const float dx = reach * std::cos(a), dy = reach * std::sin(a);
-    const float sx = c.x + dx * back_c + dy * back_s, sy = c.y - dx * back_s + dy * back_c;
-    // The renderer's rows run from the bottom of the texture up.
-    const ImVec2 uv((sx * ps - static_cast<float>(pic.x0)) / static_cast<float>(pic.w),
-                    1.0f - (sy * ps - static_cast<float>(pic.y0)) / static_cast<float>(pic.h));
-    dl->PrimWriteVtx(ImVec2(c.x + dx, c.y + dy), uv, IM_COL32_WHITE);
+  for (unsigned k = 0; k < kSides; ++k) {
+    const float a =
+        2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(kSides);
+    for (float radius : {reach, part.hole}) {
+      const float dx = radius * std::cos(a), dy = radius * std::sin(a);
+      const float sx = c.x + dx * back_c + dy * back_s, sy = c.y - dx * back_s + dy * back_c;
+      // The renderer's rows run from the bottom of the texture up.
+      const ImVec2 uv((sx * ps - static_cast<float>(pic.x0)) / static_cast<float>(pic.w),
+                      1.0f - (sy * ps - static_cast<float>(pic.y0)) / static_cast<float>(pic.h));
+      dl->PrimWriteVtx(ImVec2(c.x + dx, c.y + dy), uv, IM_COL32_WHITE);
+    }
   }
   end_picture_draw(dl);
 }

@@ -320,6 +320,8 @@ WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::v
   part.centre = ImVec2(w.cx, w.cy);
   // The dividers' soft ends reach a little past the cells.
   part.radius = w.r + 2.0f;
+  // The hub's opaque disc, short of its soft edge.
+  part.hole = std::max(0.0f, 0.215f * w.r - 2.0f);
   part.rotation = rotation;
   part.paint = std::move(paint);
   return part;

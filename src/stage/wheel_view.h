@@ -130,6 +130,7 @@ struct WheelTurningPart {
   WheelPictureKey key;
   ImVec2 centre;
   float radius = 0.0f;                     // all the part paints lies within it
+  float hole = 0.0f;                       // and what lies within this is painted over later
   double rotation = 0.0;                   // the wheel's in this frame
   std::function<void(ImDrawList*)> paint;  // paints the part as in this frame
 };
