@@ -423,32 +423,30 @@ TEST_F(WheelFrame, ThePointerStandsOnTheWinnersPaintedCell) {
   }
 }
 
-// A picture painter that keeps the turning part as the real one does (one
-// PictureSlot) and counts the pictures it makes; it draws a 4-vertex quad in
-// the picture's place. Each change that alters the part's pixels makes one
-// frame paint directly and the next one make a new picture; a spin makes one
+// A picture painter that keeps the turning part as the real one does (two
+// PictureSlots: the blinking winner's cell has two pictures) and counts the
+// pictures it makes and the frames it draws; it draws a 4-vertex quad in the
+// picture's place. Each change that alters the part's pixels makes one frame
+// paint directly and the next one make a new picture; a spin makes one
 // picture and turns it.
 struct CountingPictures {
-  static inline PictureSlot<WheelPictureKey> slot;
-  static inline int made = 0, part_vertices = 0;
+  using Slots = PictureSlots<WheelPictureKey, 2>;
+  static inline Slots slots;
+  static inline int made = 0, drawn = 0, part_vertices = 0;
   static bool paint(ImDrawList* dl, const WheelTurningPart& part) {
-    switch (slot.next(part.key, ImGui::GetFrameCount())) {
-      case PictureSlot<WheelPictureKey>::Step::Paint:
-        return false;
-      case PictureSlot<WheelPictureKey>::Step::Make: {
-        ImDrawList list(ImGui::GetDrawListSharedData());
-        list._ResetForNewFrame();
-        list.PushTextureID(ImGui::GetIO().Fonts->TexID);
-        list.PushClipRectFullScreen();
-        part.paint(&list);
-        part_vertices = list.VtxBuffer.Size;
-        ++made;
-        slot.made(true);
-        break;
-      }
-      case PictureSlot<WheelPictureKey>::Step::Draw:
-        break;
+    const Slots::Next next = slots.next(part.key, ImGui::GetFrameCount());
+    if (next.step == Slots::Step::Paint) return false;
+    if (next.step == Slots::Step::Make) {
+      ImDrawList list(ImGui::GetDrawListSharedData());
+      list._ResetForNewFrame();
+      list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+      list.PushClipRectFullScreen();
+      part.paint(&list);
+      part_vertices = list.VtxBuffer.Size;
+      ++made;
+      slots.made(next.slot, true);
     }
+    ++drawn;
     dl->AddRectFilled({part.centre.x - part.radius, part.centre.y - part.radius},
                       {part.centre.x + part.radius, part.centre.y + part.radius}, IM_COL32_WHITE);
     return true;
@@ -467,8 +465,8 @@ TEST_F(WheelFrame, TurningPartPictureIsRemadeWhenItsPixelsChange) {
     return vertices;
   };
   const std::size_t direct = at(0.1);
-  CountingPictures::slot.forget();
-  CountingPictures::made = 0;
+  CountingPictures::slots.forget();
+  CountingPictures::made = CountingPictures::drawn = 0;
   set_wheel_picture_painter(CountingPictures::paint);
   EXPECT_EQ(at(0.1), direct);  // a new key: painted directly
   const std::size_t with_picture = at(0.1);
@@ -483,25 +481,27 @@ TEST_F(WheelFrame, TurningPartPictureIsRemadeWhenItsPixelsChange) {
     const char* what;
     std::function<void(App&)> apply;
     double now;
+    int new_pictures;  // 0: a picture kept is drawn at once
   };
   const Change changes[] = {
-      {"another name", [](App& a) { a.wheel.cells[2].name = "陳大文"; }, 0.1},
-      {"another weight", [](App& a) { a.wheel.cells[0].weight = 4; }, 0.1},
-      {"turned at rest", [](App& a) { a.wheel.rotation += 0.01; }, 0.1},
-      {"the winner blinks on", [](App& a) { a.wheel.highlighted_cell = 3; }, 0.1},
-      {"the blink goes off", [](App&) {}, 0.7},  // sin(5 now) < 0
-      {"big text", [](App& a) { a.data.big_text = true; }, 0.7},
-      {"a bigger wheel", [&](App&) { view.area.y1 += 40.0f; }, 0.7},
+      {"another name", [](App& a) { a.wheel.cells[2].name = "陳大文"; }, 0.1, 1},
+      {"another weight", [](App& a) { a.wheel.cells[0].weight = 4; }, 0.1, 1},
+      {"turned at rest", [](App& a) { a.wheel.rotation += 0.01; }, 0.1, 1},
+      {"the winner blinks on", [](App& a) { a.wheel.highlighted_cell = 3; }, 0.1, 1},
+      {"the blink goes off", [](App&) {}, 0.7, 0},  // sin(5 now) < 0
+      {"the blink comes back", [](App&) {}, 0.1, 0},
+      {"big text", [](App& a) { a.data.big_text = true; }, 0.7, 1},
+      {"a bigger wheel", [&](App&) { view.area.y1 += 40.0f; }, 0.7, 1},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
-    const int before = CountingPictures::made;
+    const int made = CountingPictures::made, drawn = CountingPictures::drawn;
     c.apply(app);
     at(c.now);
-    EXPECT_EQ(CountingPictures::made, before);
+    EXPECT_EQ(CountingPictures::drawn, drawn + 1 - c.new_pictures);
     at(c.now);
     at(c.now);
-    EXPECT_EQ(CountingPictures::made, before + 1);
+    EXPECT_EQ(CountingPictures::made, made + c.new_pictures);
   }
 
   // A spin turns the picture made at its start, whatever the angle.

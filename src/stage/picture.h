@@ -11,50 +11,65 @@
 
 #include <imgui.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kv {
 
 // ---- when a picture is made ----
-// One picture kept for one key (everything that decides its pixels). A
-// picture is made only for a key drawn in the frame before too: something
-// that changes every frame would otherwise be rendered twice a frame, into
-// the picture and then again for the next key.
-template <class Key>
-class PictureSlot {
+// Pictures kept for up to N keys (a key: everything that decides a picture's
+// pixels), each as long as nothing else needs its place: a picture that
+// comes back (a blinking cell) is drawn again at once. A picture is made only
+// for a key drawn in the frame before too: something that changes every
+// frame would otherwise be rendered twice a frame, into the picture and then
+// again for the next key.
+template <class Key, std::size_t N = 1>
+class PictureSlots {
  public:
   enum class Step {
-    Paint,  // paint directly; a picture held is stale and goes
-    Make,   // make the picture now, then say whether it was made
-    Draw,   // draw the picture held
+    Paint,  // paint directly; the slot's picture, if any, is stale and goes
+    Make,   // make the slot's picture now, then say whether it was made
+    Draw,   // draw the slot's picture
   };
-  // The step for `key` drawn in frame `frame` (ImGui's frame count).
-  Step next(const Key& key, int frame) {
-    if (!seen_ || last_frame_ < frame - 1 || !(key_ == key)) {
-      key_ = key;
-      seen_ = true;
-      made_ = failed_ = false;
-      last_frame_ = frame;
-      return Step::Paint;
+  struct Next {
+    Step step = Step::Paint;
+    std::size_t slot = 0;
+  };
+  // The step for `key` drawn in frame `frame` (ImGui's frame count). A new
+  // key takes the slot drawn longest ago.
+  Next next(const Key& key, int frame) {
+    std::size_t i = 0;
+    while (i < N && !(slots_[i].seen && slots_[i].key == key)) ++i;
+    if (i == N) {
+      i = 0;
+      for (std::size_t k = 1; k < N; ++k)
+        if (slots_[k].last_frame < slots_[i].last_frame) i = k;
+      slots_[i] = Slot{key, true, false, false, frame};
+      return {Step::Paint, i};
     }
-    const bool seen_before = last_frame_ < frame;
-    last_frame_ = frame;
-    if (made_) return Step::Draw;
-    if (failed_ || !seen_before) return Step::Paint;
-    return Step::Make;
+    Slot& s = slots_[i];
+    const bool seen_before = s.last_frame == frame - 1;
+    s.last_frame = frame;
+    if (s.made) return {Step::Draw, i};
+    if (s.failed || !seen_before) return {Step::Paint, i};
+    return {Step::Make, i};
   }
   // After Make: a picture that could not be made is not tried again for
   // the same key.
-  void made(bool ok) {
-    made_ = ok;
-    failed_ = !ok;
+  void made(std::size_t slot, bool ok) {
+    slots_[slot].made = ok;
+    slots_[slot].failed = !ok;
   }
-  void forget() { *this = PictureSlot{}; }
+  void forget() { *this = PictureSlots{}; }
 
  private:
-  Key key_{};
-  bool seen_ = false, made_ = false, failed_ = false;
-  int last_frame_ = 0;
+  struct Slot {
+    Key key{};
+    bool seen = false, made = false, failed = false;
+    int last_frame = 0;
+  };
+  std::array<Slot, N> slots_{};
 };
 
 // ---- rendering and drawing ----

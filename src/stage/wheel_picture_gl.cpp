@@ -6,6 +6,7 @@
 // at rest again it is made anew at the resting angle. A software renderer
 // then shades the cells, the 120 turned names and the dividers once a frame
 // as one texture.
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -19,19 +20,21 @@ namespace {
 // Sides of the polygon the picture is drawn on.
 constexpr unsigned kSides = 48;
 
+// The winner's cell blinks: both of its pictures are kept.
+using Slots = PictureSlots<WheelPictureKey, 2>;
 struct WheelPicture {
-  PictureSlot<WheelPictureKey> slot;
   PictureTexture texture;
   double made_at = 0.0;  // the wheel's rotation in the picture
 };
-WheelPicture g_picture;  // the GUI thread's alone
+Slots g_slots;                           // the GUI thread's alone
+std::array<WheelPicture, 2> g_pictures;  // likewise, one a slot
 
 // Circumradius of the polygon whose sides touch the part's circle.
 float polygon_radius(float radius) {
   return radius / std::cos(std::numbers::pi_v<float> / static_cast<float>(kSides));
 }
 
-bool make(const WheelTurningPart& part, float ps) {
+bool make(WheelPicture& picture, const WheelTurningPart& part, float ps) {
   const float reach = polygon_radius(part.radius);
   const float x0 = std::floor((part.centre.x - reach) * ps);
   const float y0 = std::floor((part.centre.y - reach) * ps);
@@ -41,17 +44,17 @@ bool make(const WheelTurningPart& part, float ps) {
   ImDrawList list(ImGui::GetDrawListSharedData());
   begin_picture_list(list, ImVec4(x0 / ps, y0 / ps, x1 / ps, y1 / ps));
   part.paint(&list);
-  g_picture.texture =
+  picture.texture =
       render_picture(list, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                      static_cast<int>(y1 - y0), ps, part.key.spinning);
-  g_picture.made_at = part.rotation;
-  return g_picture.texture.texture != 0;
+  picture.made_at = part.rotation;
+  return picture.texture.texture != 0;
 }
 
-void draw(ImDrawList* dl, const WheelTurningPart& part, float ps) {
-  const PictureTexture& pic = g_picture.texture;
+void draw(ImDrawList* dl, const WheelPicture& picture, const WheelTurningPart& part, float ps) {
+  const PictureTexture& pic = picture.texture;
   // Each corner samples the picture where it lay before the turn since.
-  const auto turn = static_cast<float>(part.rotation - g_picture.made_at);
+  const auto turn = static_cast<float>(part.rotation - picture.made_at);
   const float back_c = std::cos(turn), back_s = std::sin(turn);
   const float reach = polygon_radius(part.radius);
   const ImVec2 c = part.centre;
@@ -83,20 +86,22 @@ bool paint_wheel_picture(ImDrawList* dl, const WheelTurningPart& part) {
   if (!dl || !ImGui::GetCurrentContext() || !part.paint) return false;
   const float ps = part.key.pixel_scale;
   if (!(ps > 0.0f) || ps != ImGui::GetIO().DisplayFramebufferScale.y) return false;
-  switch (g_picture.slot.next(part.key, ImGui::GetFrameCount())) {
-    case PictureSlot<WheelPictureKey>::Step::Paint:
-      drop_picture(g_picture.texture);
+  const Slots::Next next = g_slots.next(part.key, ImGui::GetFrameCount());
+  WheelPicture& picture = g_pictures[next.slot];
+  switch (next.step) {
+    case Slots::Step::Paint:
+      drop_picture(picture.texture);
       return false;
-    case PictureSlot<WheelPictureKey>::Step::Make: {
-      const bool made = make(part, ps);
-      g_picture.slot.made(made);
+    case Slots::Step::Make: {
+      const bool made = make(picture, part, ps);
+      g_slots.made(next.slot, made);
       if (!made) return false;
       break;
     }
-    case PictureSlot<WheelPictureKey>::Step::Draw:
+    case Slots::Step::Draw:
       break;
   }
-  draw(dl, part, ps);
+  draw(dl, picture, part, ps);
   return true;
 }
 
@@ -110,8 +115,9 @@ bool start_wheel_pictures() {
 
 void stop_wheel_pictures() {
   set_wheel_picture_painter(nullptr);
-  drop_picture(g_picture.texture);
-  g_picture = WheelPicture{};
+  for (WheelPicture& p : g_pictures) drop_picture(p.texture);
+  g_pictures = {};
+  g_slots.forget();
 }
 
 }  // namespace kv
