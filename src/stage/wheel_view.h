@@ -138,7 +138,7 @@ using WheelPicturePainter = bool (*)(ImDrawList* dl, const WheelTurningPart& par
 void set_wheel_picture_painter(WheelPicturePainter painter);
 // The painter on OpenGL (wheel_picture_gl.cpp), through the framebuffer of
 // start_outlined_text_pictures: false where there is none. Stop frees the
-// picture, before that framebuffer goes.
+// pictures, before that framebuffer goes.
 bool start_wheel_pictures();
 void stop_wheel_pictures();
 
