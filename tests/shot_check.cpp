@@ -1,7 +1,9 @@
 // Checks a screenshot PNG: its size, and either that it matches a golden picture
-// within a small tolerance (idle scenes come out the same from run to run) or,
-// for scenes with random content, that it is a picture rather than one flat colour.
-//   shot_check <png> <min width> <min height> [--golden <golden.png>]
+// within a small tolerance (idle scenes come out the same from run to run), or
+// that it is all but the same as the same scene painted another way (`--same`),
+// or, for scenes with random content, that it is a picture rather than one
+// flat colour.
+//   shot_check <png> <min width> <min height> [--golden <golden.png> | --same <other.png>]
 // A mismatch prints how many pixels differ and the box that holds them, and
 // writes <png>.diff.png with the differing pixels in magenta over a faded copy.
 #pragma GCC diagnostic push
@@ -31,6 +33,18 @@ constexpr int kChannelTolerance = 24;
 // and this share of the pixels may change before the pictures differ.
 constexpr double kChangedShare = 0.001;
 
+// One scene painted two ways in one run of the renderer: where shapes land on
+// another grid of coordinates, a soft edge may round by a step or two, and a
+// pixel whose centre lies on the edge between two flat shapes may fall to
+// either side.
+constexpr int kSameChannelTolerance = 3;
+constexpr long kSameEdgePixels = 16;
+
+struct Tolerance {
+  int channel = kChannelTolerance;
+  long pixels = 0;
+};
+
 struct Image {
   int w = 0, h = 0;
   unsigned char* px = nullptr;
@@ -56,7 +70,8 @@ bool flat_picture(const Image& img) {
 }
 
 // 0 when the pictures match within the tolerance.
-int compare_with_golden(const char* path, const Image& img, const char* golden_path) {
+int compare_with_golden(const char* path, const Image& img, const char* golden_path,
+                        Tolerance tolerance) {
   Image golden;
   if (!golden.load(golden_path)) {
     std::fprintf(stderr, "%s: golden picture %s is not a readable PNG\n", path, golden_path);
@@ -76,7 +91,7 @@ int compare_with_golden(const char* path, const Image& img, const char* golden_p
       int d = 0;
       for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(img.px[o + c] - golden.px[o + c]));
       worst = std::max(worst, d);
-      const bool off = d > kChannelTolerance;
+      const bool off = d > tolerance.channel;
       for (int c = 0; c < 3; ++c)
         diff[o + c] = off ? (c == 1 ? 0 : 255) : static_cast<unsigned char>(golden.px[o + c] / 4);
       diff[o + 3] = 255;
@@ -88,7 +103,7 @@ int compare_with_golden(const char* path, const Image& img, const char* golden_p
       y1 = std::max(y1, y);
     }
   }
-  const long allowed = static_cast<long>(kChangedShare * img.w * img.h);
+  const long allowed = tolerance.pixels;
   if (changed <= allowed) {
     std::printf("%s: matches %s (%ld pixels past the tolerance, largest channel change %d)\n", path,
                 golden_path, changed, worst);
@@ -107,10 +122,14 @@ int compare_with_golden(const char* path, const Image& img, const char* golden_p
 
 int main(int argc, char** argv) {
   const char* golden = nullptr;
-  if (argc == 6 && std::strcmp(argv[4], "--golden") == 0) {
+  bool same = false;
+  if (argc == 6 && (std::strcmp(argv[4], "--golden") == 0 || std::strcmp(argv[4], "--same") == 0)) {
     golden = argv[5];
+    same = argv[4][2] == 's';
   } else if (argc != 4) {
-    std::fprintf(stderr, "usage: shot_check <png> <min width> <min height> [--golden <png>]\n");
+    std::fprintf(stderr,
+                 "usage: shot_check <png> <min width> <min height> [--golden <png> | --same "
+                 "<png>]\n");
     return 2;
   }
   Image img;
@@ -123,7 +142,13 @@ int main(int argc, char** argv) {
                  argv[3]);
     return 1;
   }
-  if (golden) return compare_with_golden(argv[1], img, golden);
+  if (same)
+    return compare_with_golden(argv[1], img, golden,
+                               Tolerance{kSameChannelTolerance, kSameEdgePixels});
+  if (golden)
+    return compare_with_golden(
+        argv[1], img, golden,
+        Tolerance{kChannelTolerance, static_cast<long>(kChangedShare * img.w * img.h)});
   if (flat_picture(img)) {
     std::fprintf(stderr, "%s: not a picture\n", argv[1]);
     return 1;

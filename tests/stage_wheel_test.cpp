@@ -1,10 +1,12 @@
 // The wheel's geometry: the cell painted under the pointer, the cell colours,
 // the lights and the pointer's kick, how names are written into the cells, and
-// a headless frame that paints the wheel and takes a hub click.
+// a headless frame that paints the wheel, takes a hub click and hands its
+// turning part to a picture painter.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "model/wheel.h"
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
+#include "stage/picture.h"
 #include "stage/wheel_view.h"
 #include "stage_paint_headless.h"
 
@@ -418,6 +421,104 @@ TEST_F(WheelFrame, ThePointerStandsOnTheWinnersPaintedCell) {
       }
     }
   }
+}
+
+// A picture painter that keeps the turning part as the real one does (two
+// PictureSlots: the blinking winner's cell has two pictures) and counts the
+// pictures it makes and the frames it draws; it draws a 4-vertex quad in the
+// picture's place. Each change that alters the part's pixels makes one frame
+// paint directly and the next one make a new picture; a spin makes one
+// picture and turns it.
+struct CountingPictures {
+  using Slots = PictureSlots<WheelPictureKey, 2>;
+  static inline Slots slots;
+  static inline int made = 0, drawn = 0, part_vertices = 0;
+  static bool paint(ImDrawList* dl, const WheelTurningPart& part) {
+    const Slots::Next next = slots.next(part.key, ImGui::GetFrameCount());
+    if (next.step == Slots::Step::Paint) return false;
+    if (next.step == Slots::Step::Make) {
+      ImDrawList list(ImGui::GetDrawListSharedData());
+      list._ResetForNewFrame();
+      list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+      list.PushClipRectFullScreen();
+      part.paint(&list);
+      part_vertices = list.VtxBuffer.Size;
+      ++made;
+      slots.made(next.slot, true);
+    }
+    ++drawn;
+    dl->AddRectFilled({part.centre.x - part.radius, part.centre.y - part.radius},
+                      {part.centre.x + part.radius, part.centre.y + part.radius}, IM_COL32_WHITE);
+    return true;
+  }
+};
+
+TEST_F(WheelFrame, TurningPartPictureIsRemadeWhenItsPixelsChange) {
+  app.phase = Idle{};
+  app.wheel.cells = {{"王小明", 1}, {"Alice", 2}, {"陳", 1}, {"林美玲", 3}, {"Bob", 1}};
+  app.wheel.rotation = 0.4;
+  // Lights depend on the clock: it stands still where vertex counts compare.
+  auto at = [&](double now) {
+    app.now = now;
+    std::size_t vertices = 0;
+    frame({-100, -100}, false, &vertices);
+    return vertices;
+  };
+  const std::size_t direct = at(0.1);
+  CountingPictures::slots.forget();
+  CountingPictures::made = CountingPictures::drawn = 0;
+  set_wheel_picture_painter(CountingPictures::paint);
+  EXPECT_EQ(at(0.1), direct);  // a new key: painted directly
+  const std::size_t with_picture = at(0.1);
+  ASSERT_EQ(CountingPictures::made, 1);
+  // The picture takes the place of exactly what the part paints.
+  EXPECT_GT(CountingPictures::part_vertices, 0);
+  EXPECT_EQ(with_picture + static_cast<std::size_t>(CountingPictures::part_vertices) - 4, direct);
+  at(0.1);
+  EXPECT_EQ(CountingPictures::made, 1);
+
+  struct Change {
+    const char* what;
+    std::function<void(App&)> apply;
+    double now;
+    int new_pictures;  // 0: a picture kept is drawn at once
+  };
+  const Change changes[] = {
+      {"another name", [](App& a) { a.wheel.cells[2].name = "陳大文"; }, 0.1, 1},
+      {"another weight", [](App& a) { a.wheel.cells[0].weight = 4; }, 0.1, 1},
+      {"turned at rest", [](App& a) { a.wheel.rotation += 0.01; }, 0.1, 1},
+      {"the winner blinks on", [](App& a) { a.wheel.highlighted_cell = 3; }, 0.1, 1},
+      {"the blink goes off", [](App&) {}, 0.7, 0},  // sin(5 now) < 0
+      {"the blink comes back", [](App&) {}, 0.1, 0},
+      {"big text", [](App& a) { a.data.big_text = true; }, 0.7, 1},
+      {"a bigger wheel", [&](App&) { view.area.y1 += 40.0f; }, 0.7, 1},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const int made = CountingPictures::made, drawn = CountingPictures::drawn;
+    c.apply(app);
+    at(c.now);
+    EXPECT_EQ(CountingPictures::drawn, drawn + 1 - c.new_pictures);
+    at(c.now);
+    at(c.now);
+    EXPECT_EQ(CountingPictures::made, made + c.new_pictures);
+  }
+
+  // A spin turns the picture made at its start, whatever the angle.
+  app.phase = Spinning{};
+  app.wheel.highlighted_cell.reset();
+  const int before_spin = CountingPictures::made;
+  for (int k = 0; k < 10; ++k) {
+    app.wheel.rotation += 0.37;
+    at(1.0 + k / 60.0);
+  }
+  EXPECT_EQ(CountingPictures::made, before_spin + 1);
+  // At rest again: made anew at the resting angle.
+  app.phase = Idle{};
+  at(2.0);
+  at(2.0);
+  EXPECT_EQ(CountingPictures::made, before_spin + 2);
+  set_wheel_picture_painter(nullptr);
 }
 
 TEST_F(WheelFrame, PaintsEverySizeOfWheelInEveryPhase) {

@@ -23,6 +23,7 @@
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
+#include "stage/wheel_view.h"
 #include "ui/fonts.h"
 
 namespace kv {
@@ -206,12 +207,22 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     UnfilteredTextSampler(const UnfilteredTextSampler&) = delete;
     UnfilteredTextSampler& operator=(const UnfilteredTextSampler&) = delete;
   } unfiltered_text;
-  struct OutlinedTextPictures {
-    OutlinedTextPictures() { start_outlined_text_pictures(); }
-    ~OutlinedTextPictures() { stop_outlined_text_pictures(); }
-    OutlinedTextPictures(const OutlinedTextPictures&) = delete;
-    OutlinedTextPictures& operator=(const OutlinedTextPictures&) = delete;
-  } outlined_text;
+  // Finished pictures of outlined texts and of the wheel's turning part
+  // (stage/picture.h); KV_PAINT_DIRECT=1 paints everything directly, for
+  // comparing the two. The wheel's go first: they share the framebuffer.
+  struct StagePictures {
+    StagePictures() {
+      const auto direct = platform().env("KV_PAINT_DIRECT");
+      if (direct && *direct == "1") return;
+      if (start_outlined_text_pictures()) start_wheel_pictures();
+    }
+    ~StagePictures() {
+      stop_wheel_pictures();
+      stop_outlined_text_pictures();
+    }
+    StagePictures(const StagePictures&) = delete;
+    StagePictures& operator=(const StagePictures&) = delete;
+  } stage_pictures;
 
   GLint max_texture = 0;
   glGetIntegerv(gl::kMaxTextureSize, &max_texture);

@@ -191,8 +191,9 @@ using OutlinedTextPainter = bool (*)(ImDrawList* dl, const OutlinedText& t);
 void set_outlined_text_painter(OutlinedTextPainter painter);
 // The painter on OpenGL (outline_gl.cpp): pictures kept per text, size,
 // colours and place while they are drawn frame after frame. Start needs the
-// OpenGL context (framebuffer objects); false: the copies stay. Stop frees
-// the pictures, before the context goes.
+// OpenGL context (framebuffer objects, stage/picture.h); false: the copies
+// stay. Stop frees the pictures and the framebuffer, before the context goes
+// and after the wheel's pictures (wheel_view.h), which share it.
 bool start_outlined_text_pictures();
 void stop_outlined_text_pictures();
 

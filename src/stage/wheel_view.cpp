@@ -264,7 +264,72 @@ void paint_lights(ImDrawList* dl, const WheelLayout& w, bool spinning, bool high
   }
 }
 
+WheelPicturePainter g_wheel_picture_painter = nullptr;  // the GUI thread's alone
+
+// Cells, dividers, names and studs at `rotation`.
+void paint_turning_part(ImDrawList* dl, const WheelLayout& w, const std::vector<Entry>& cells,
+                        const std::vector<WheelCellSpan>& spans, double rotation,
+                        std::optional<std::size_t> blink, bool big) {
+  const double rot = turn_of(rotation);
+  {
+    const FlatFill flat(dl);
+    paint_cells(dl, w, cells, spans, rot, blink);
+  }
+  if (cells.size() >= 2) {
+    const float thickness = cells.size() > 60 ? 0.8f : 1.8f;
+    for (const WheelCellSpan& s : spans) {
+      const float a = static_cast<float>(s.start + rot);
+      dl->AddLine(polar(w.cx, w.cy, 0.14f * w.r, a), polar(w.cx, w.cy, w.r, a),
+                  straight_colour(kWheelDivider), thickness);
+    }
+  }
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const WheelCellLabel label =
+        wheel_cell_label(cells[i].name, spans[i].start, spans[i].end, rotation, w, big, bold_width);
+    paint_label(dl, label, wheel_cell_colours(i, cells.size()).text);
+  }
+  if (cells.size() >= 2 && cells.size() <= 60) {
+    const FlatFill flat(dl);
+    for (const WheelCellSpan& s : spans) {
+      const ImVec2 p = polar(w.cx, w.cy, 0.975f * w.r, static_cast<float>(s.start + rot));
+      disc(dl, p, 0.016f * w.r, kDarkGold);
+      disc(dl, {p.x - 1.0f, p.y - 1.0f}, 0.01f * w.r, kPaleGold);
+    }
+  }
+}
+
+WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::vector<Entry>& cells,
+                              const std::vector<WheelCellSpan>& spans, double rotation,
+                              bool spinning, std::optional<std::size_t> blink, bool big,
+                              std::function<void(ImDrawList*)> paint) {
+  WheelTurningPart part;
+  WheelPictureKey& k = part.key;
+  k.names.reserve(cells.size());
+  for (const Entry& e : cells) k.names.push_back(e.name);
+  k.spans.reserve(2 * spans.size());
+  for (const WheelCellSpan& s : spans) k.spans.insert(k.spans.end(), {s.start, s.end});
+  k.blink = blink;
+  k.spinning = spinning;
+  k.rotation = spinning ? 0.0 : rotation;
+  k.cx = w.cx, k.cy = w.cy, k.r = w.r;
+  k.pixel_scale = ImGui::GetIO().DisplayFramebufferScale.x;
+  k.big_text = big;
+  k.fonts = stage_font_generation();
+  const ImVec2 lo = dl->GetClipRectMin(), hi = dl->GetClipRectMax();
+  k.clip = {lo.x, lo.y, hi.x, hi.y};
+  part.centre = ImVec2(w.cx, w.cy);
+  // The dividers' soft ends reach a little past the cells.
+  part.radius = w.r + 2.0f;
+  // The hub's opaque disc, short of its soft edge.
+  part.hole = std::max(0.0f, 0.215f * w.r - 2.0f);
+  part.rotation = rotation;
+  part.paint = std::move(paint);
+  return part;
+}
+
 }  // namespace
+
+void set_wheel_picture_painter(WheelPicturePainter painter) { g_wheel_picture_painter = painter; }
 
 // ---- the wheel ----
 
@@ -282,7 +347,6 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
   const WheelLayout w = wheel_layout(frame.area);
   const bool spinning = std::holds_alternative<Spinning>(app.phase);
   const auto& cells = app.wheel.cells;
-  const double rot = turn_of(app.wheel.rotation);
   const double now = app.now;
 
   if (w.r >= 1.0f) {
@@ -299,47 +363,26 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     paint_ring(dl, c, 1.085f * w.r, 1.005f * w.r - under, straight_colour(kWheelRimRed));
     paint_ring(dl, c, 1.005f * w.r, cells.empty() ? 0.0f : w.r - under, straight_colour(kDarkGold));
 
-    // Cells, the winner's blinking.
-    const auto spans = wheel_cell_spans(cells);
-    std::optional<std::size_t> blink;
-    if (app.wheel.highlighted_cell && *app.wheel.highlighted_cell < cells.size() &&
-        std::sin(5.0 * now) > 0.0)
-      blink = app.wheel.highlighted_cell;
-    if (cells.empty())
-      disc(dl, c, w.r, kWheelEmpty);
-    else
-      paint_cells(dl, w, cells, spans, rot, blink);
+    if (cells.empty()) disc(dl, c, w.r, kWheelEmpty);
     flat.reset();
 
-    // Dividers.
-    if (cells.size() >= 2) {
-      const float thickness = cells.size() > 60 ? 0.8f : 1.8f;
-      for (const WheelCellSpan& s : spans) {
-        const float a = static_cast<float>(s.start + rot);
-        dl->AddLine(polar(w.cx, w.cy, 0.14f * w.r, a), polar(w.cx, w.cy, w.r, a),
-                    straight_colour(kWheelDivider), thickness);
-      }
+    if (!cells.empty()) {
+      const auto spans = wheel_cell_spans(cells);
+      std::optional<std::size_t> blink;
+      if (app.wheel.highlighted_cell && *app.wheel.highlighted_cell < cells.size() &&
+          std::sin(5.0 * now) > 0.0)
+        blink = app.wheel.highlighted_cell;
+      const bool big = app.data.big_text;
+      auto paint_part = [&](ImDrawList* to) {
+        paint_turning_part(to, w, cells, spans, app.wheel.rotation, blink, big);
+      };
+      if (!g_wheel_picture_painter ||
+          !g_wheel_picture_painter(dl, turning_part(dl, w, cells, spans, app.wheel.rotation,
+                                                    spinning, blink, big, paint_part)))
+        paint_part(dl);
     }
-
-    // Names.
-    const bool big = app.data.big_text;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const WheelCellLabel label = wheel_cell_label(cells[i].name, spans[i].start, spans[i].end,
-                                                    app.wheel.rotation, w, big, bold_width);
-      paint_label(dl, label, wheel_cell_colours(i, cells.size()).text);
-    }
-
+    // Over the edge of the cells, whichever way they were drawn.
     dl->AddCircle(c, w.r, straight_colour(kGold), 0, 3.0f);
-
-    // Studs.
-    if (cells.size() >= 2 && cells.size() <= 60) {
-      for (const WheelCellSpan& s : spans) {
-        const ImVec2 p = polar(w.cx, w.cy, 0.975f * w.r, static_cast<float>(s.start + rot));
-        const FlatFill stud(dl);
-        disc(dl, p, 0.016f * w.r, kDarkGold);
-        disc(dl, {p.x - 1.0f, p.y - 1.0f}, 0.01f * w.r, kPaleGold);
-      }
-    }
 
     flat.emplace(dl);
     paint_lights(dl, w, spinning, app.wheel.highlighted_cell.has_value(), now);

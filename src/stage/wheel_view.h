@@ -11,7 +11,9 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,6 +109,39 @@ struct WheelViewClicks {
 // `phase`, `wheel`, `now`, the pot size and the big-text setting; changes
 // nothing.
 WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, const App& app);
+// The turning part of the wheel (cells with the winner's blink, dividers,
+// names and studs) turns rigidly with it: names do not flip. Where the
+// renderer can keep it as a finished picture, a painter set here draws it
+// and returns true; false (and by default, and in tests): it is painted
+// directly. At rest the painter must give the painted pixels.
+struct WheelPictureKey {  // everything that decides the part's pixels
+  std::vector<std::string> names;
+  std::vector<float> spans;  // start and end of each cell
+  std::optional<std::size_t> blink;
+  bool spinning = false;
+  double rotation = 0.0;  // at rest only: a spinning wheel's picture is turned
+  float cx = 0.0f, cy = 0.0f, r = 0.0f, pixel_scale = 0.0f;
+  bool big_text = false;
+  std::size_t fonts = 0;  // stage_font_generation
+  std::array<float, 4> clip{};
+  bool operator==(const WheelPictureKey&) const = default;
+};
+struct WheelTurningPart {
+  WheelPictureKey key;
+  ImVec2 centre;
+  float radius = 0.0f;                     // all the part paints lies within it
+  float hole = 0.0f;                       // and what lies within this is painted over later
+  double rotation = 0.0;                   // the wheel's in this frame
+  std::function<void(ImDrawList*)> paint;  // paints the part as in this frame
+};
+using WheelPicturePainter = bool (*)(ImDrawList* dl, const WheelTurningPart& part);
+void set_wheel_picture_painter(WheelPicturePainter painter);
+// The painter on OpenGL (wheel_picture_gl.cpp), through the framebuffer of
+// start_outlined_text_pictures: false where there is none. Stop frees the
+// pictures, before that framebuffer goes.
+bool start_wheel_pictures();
+void stop_wheel_pictures();
+
 // The square inside the wheel that its cells and hub paint opaque: what is
 // painted under it never shows. Empty while the wheel is too small to paint.
 std::optional<ViewRect> wheel_cover(const StageViewFrame& frame);
