@@ -129,8 +129,9 @@ TEST_F(Look, StageGlowsRaysAndTrailsFadeInTheirOwnColour) {
   frame();
 
   FadeCount n = count_fades(ImGui::GetDrawData());
-  // 18 stage rays, 2 x 32 lantern glow triangles, 20 overlay rays, the sparks.
-  EXPECT_GT(n.fading_triangles, static_cast<int>(18 + 64 + 20 + sparks));
+  // 2 x 32 lantern glow triangles, 20 overlay rays, the sparks (the stage's
+  // own rays are blended into its opaque background).
+  EXPECT_GT(n.fading_triangles, static_cast<int>(64 + 20 + sparks));
   EXPECT_EQ(n.dark_ends, 0);
 }
 
