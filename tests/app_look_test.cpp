@@ -223,6 +223,22 @@ ImRect vertices_of(const ImDrawList* dl, ImU32 col, ImRect within) {
   return r;
 }
 
+// The outline of a filled shape as it stands on screen. With anti-aliasing a
+// fill is an inner polygon in the full colour, half a pixel inside the shape's
+// edge, and a fringe of the same colour with alpha 0, half a pixel outside it;
+// the edge lies midway. Measuring the inner polygon alone puts a figure exactly
+// one pixel short of the shape, where the last bits of sin/cos (which glibc
+// picks by processor) decide on which side of a whole-pixel margin it falls.
+ImRect fill_outline_of(const ImDrawList* dl, ImU32 col, ImRect within) {
+  const ImRect inner = vertices_of(dl, col, within);
+  ImRect grown = within;
+  grown.Expand(1.0f);
+  const ImRect fringe = vertices_of(dl, col & ~IM_COL32_A_MASK, grown);
+  if (inner.Min.x == FLT_MAX || fringe.Min.x == FLT_MAX) return inner;
+  return ImRect((inner.Min.x + fringe.Min.x) * 0.5f, (inner.Min.y + fringe.Min.y) * 0.5f,
+                (inner.Max.x + fringe.Max.x) * 0.5f, (inner.Max.y + fringe.Max.y) * 0.5f);
+}
+
 ImRect rect_of(const std::array<float, 4>& r) { return ImRect(r[0], r[1], r[2], r[3]); }
 
 TEST_F(Look, EveryThemeDimsModalsInBlackAndGivesPopupsAMargin) {
@@ -290,12 +306,15 @@ TEST_F(Look, ImportDialogIsOutlinedLikeAWindowAndItsIconsAreIdleFilled) {
     ASSERT_TRUE(import_rect("重複的只留一筆").has_value());
     const ImRect item = rect_of(import_rect("重複的只留一筆").value());
     EXPECT_NEAR(item.GetHeight(), ImGui::GetFrameHeight(), 0.5f);
-    const ImRect box = vertices_of(dl, theme_u32(2), item);
+    // Measured at the fill's edge, fringe included: the box is its full size
+    // on screen. A margin of a quarter point leaves room for float rounding
+    // and none for a box a pixel too small or too large.
+    const ImRect box = fill_outline_of(dl, theme_u32(2), item);
     ASSERT_LT(box.Min.x, FLT_MAX) << "no idle fill in theme colour 2";
     const float want = mobile ? 20.0f : ImGui::GetFrameHeight();
-    EXPECT_NEAR(box.GetWidth(), want, 1.0f);
-    EXPECT_NEAR(box.GetHeight(), want, 1.0f);
-    EXPECT_NEAR(box.GetCenter().y, item.GetCenter().y, 1.0f);
+    EXPECT_NEAR(box.GetWidth(), want, 0.25f);
+    EXPECT_NEAR(box.GetHeight(), want, 0.25f);
+    EXPECT_NEAR(box.GetCenter().y, item.GetCenter().y, 0.25f);
   }
 }
 
