@@ -4,27 +4,31 @@
 
 namespace kv {
 
+DerivedInputs::EntryInputs DerivedInputs::entry_inputs(const DrawList& list) {
+  EntryInputs in;
+  in.use_numbers = list.use_numbers;
+  if (list.use_numbers) {
+    in.range_from = list.range_from;
+    in.range_to = list.range_to;
+    in.zero_pad = list.zero_pad;
+    in.excluded = list.excluded;
+  } else {
+    in.text = list.text;
+  }
+  return in;
+}
+
 bool DerivedInputs::same_entries(const DrawList& list) const {
-  if (!entries_noted_ || list.use_numbers != use_numbers_) return false;
-  if (!list.use_numbers) return list.text == text_;
-  return list.range_from == range_from_ && list.range_to == range_to_ &&
-         list.zero_pad == zero_pad_ && list.excluded == excluded_;
+  if (!entries_noted_ || list.use_numbers != entries_.use_numbers) return false;
+  // Compared field by field where the text is concerned: a list of half a
+  // million lines is not copied just to be compared.
+  if (!list.use_numbers) return list.text == entries_.text;
+  return entry_inputs(list) == entries_;
 }
 
 void DerivedInputs::note_entries(const DrawList& list) {
   entries_noted_ = true;
-  use_numbers_ = list.use_numbers;
-  range_from_ = list.range_from;
-  range_to_ = list.range_to;
-  zero_pad_ = list.zero_pad;
-  if (list.use_numbers) {
-    text_.clear();
-    text_.shrink_to_fit();
-    excluded_ = list.excluded;
-  } else {
-    text_ = list.text;
-    excluded_.clear();
-  }
+  entries_ = entry_inputs(list);
 }
 
 bool DerivedInputs::same_pot(const SaveData& data) const {

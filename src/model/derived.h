@@ -28,14 +28,21 @@ class DerivedInputs {
   void forget();
 
  private:
-  // build_entries reads these fields only (the text only when not using numbers).
+  // What build_entries reads of a list: the text only when not using numbers,
+  // the range and its exclusions only when using them.
+  struct EntryInputs {
+    bool use_numbers = false;
+    std::string text;
+    std::uint32_t range_from = 0;
+    std::uint32_t range_to = 0;
+    bool zero_pad = false;
+    std::string excluded;
+
+    bool operator==(const EntryInputs&) const = default;
+  };
+  static EntryInputs entry_inputs(const DrawList& list);
   bool entries_noted_ = false;
-  bool use_numbers_ = false;
-  std::string text_;
-  std::uint32_t range_from_ = 0;
-  std::uint32_t range_to_ = 0;
-  bool zero_pad_ = false;
-  std::string excluded_;
+  EntryInputs entries_;
 
   // build_pot reads these, and the winners of the records that keep entries
   // out of a no-repeat list's pot, in record order.

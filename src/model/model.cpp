@@ -139,63 +139,26 @@ std::string default_lunch_text() {
 
 // ---- Equality and copying ----
 
-bool prizes_equal(const std::vector<Prize>& a, const std::vector<Prize>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Prize& x, const Prize& y) {
-    return x.name == y.name && x.prize == y.prize && x.id == y.id && x.places == y.places;
-  });
-}
+bool prizes_equal(const std::vector<Prize>& a, const std::vector<Prize>& b) { return a == b; }
 
-bool draw_lists_equal(const DrawList& a, const DrawList& b) {
-  return a.id == b.id && a.name == b.name && a.no_repeat == b.no_repeat &&
-         a.per_press == b.per_press && a.mode == b.mode && a.cursor == b.cursor &&
-         prizes_equal(a.prizes, b.prizes) && a.text == b.text && a.last_first == b.last_first &&
-         a.whole_prize == b.whole_prize && a.use_numbers == b.use_numbers &&
-         a.range_from == b.range_from && a.range_to == b.range_to && a.zero_pad == b.zero_pad &&
-         a.excluded == b.excluded;
-}
+bool draw_lists_equal(const DrawList& a, const DrawList& b) { return a == b; }
 
 DrawList clone_list_settings(const DrawList& list) {
   DrawList copy;
-  copy.id = list.id;
-  copy.no_repeat = list.no_repeat;
-  copy.per_press = list.per_press;
-  copy.mode = list.mode;
-  copy.cursor = list.cursor;
-  copy.prizes = list.prizes;
-  copy.last_first = list.last_first;
-  copy.whole_prize = list.whole_prize;
-  copy.use_numbers = list.use_numbers;
-  copy.range_from = list.range_from;
-  copy.range_to = list.range_to;
-  copy.zero_pad = list.zero_pad;
-  copy.excluded = list.excluded;
+  static_cast<ListSettings&>(copy) = list;
   return copy;
 }
 
+// A list is its settings, its name and its text: a field added to DrawList
+// itself rather than to ListSettings would escape list_settings_equal.
+static_assert(sizeof(DrawList) == sizeof(ListSettings) + 2 * sizeof(std::string),
+              "a list's new field belongs in ListSettings");
+
 bool list_settings_equal(const DrawList& a, const DrawList& b) {
-  return a.id == b.id && a.no_repeat == b.no_repeat && a.per_press == b.per_press &&
-         a.mode == b.mode && a.cursor == b.cursor && prizes_equal(a.prizes, b.prizes) &&
-         a.last_first == b.last_first && a.whole_prize == b.whole_prize &&
-         a.use_numbers == b.use_numbers && a.range_from == b.range_from &&
-         a.range_to == b.range_to && a.zero_pad == b.zero_pad && a.excluded == b.excluded;
+  return static_cast<const ListSettings&>(a) == static_cast<const ListSettings&>(b);
 }
 
-namespace {
-bool records_equal(const DrawRecord& a, const DrawRecord& b) {
-  return a.time == b.time && a.list_id == b.list_id && a.voided == b.voided &&
-         a.in_round == b.in_round && a.list_name == b.list_name && a.prize_name == b.prize_name &&
-         a.winner == b.winner && a.prize_id == b.prize_id && a.prize == b.prize;
-}
-}  // namespace
-
-bool save_data_equal(const SaveData& a, const SaveData& b) {
-  return std::equal(a.lists.begin(), a.lists.end(), b.lists.begin(), b.lists.end(),
-                    draw_lists_equal) &&
-         std::equal(a.records.begin(), a.records.end(), b.records.begin(), b.records.end(),
-                    records_equal) &&
-         a.current == b.current && a.volume == b.volume && a.spin_seconds == b.spin_seconds &&
-         a.muted == b.muted && a.big_text == b.big_text;
-}
+bool save_data_equal(const SaveData& a, const SaveData& b) { return a == b; }
 
 DrawList clone_draw_list(const DrawList& list) { return list; }
 

@@ -23,6 +23,8 @@ struct Prize {
   std::string prize;  // what is won; may be empty
   std::uint32_t id = 0;
   std::uint32_t places = 1;  // 1..9999
+
+  bool operator==(const Prize&) const = default;
 };
 
 struct Entry {
@@ -30,15 +32,16 @@ struct Entry {
   std::uint32_t weight = 1;  // tickets
 };
 
-struct DrawList {
+// Everything of a list but its name and its text: what the panels' widgets
+// edit in place, compared and copied whole once a frame (a list's text may
+// hold half a million lines, so it stays out of here).
+struct ListSettings {
   std::uint32_t id = 0;
-  std::string name;
   bool no_repeat = false;
   std::uint32_t per_press = 1;  // 1..50
   ListMode mode = ListMode::Wheel;
   std::size_t cursor = 0;  // current rank
   std::vector<Prize> prizes;
-  std::string text;  // one entry per line, LF-separated
   bool last_first = false;
   bool whole_prize = false;
   bool use_numbers = false;
@@ -46,6 +49,17 @@ struct DrawList {
   std::uint32_t range_to = 100;
   bool zero_pad = true;
   std::string excluded;
+
+  bool operator==(const ListSettings&) const = default;
+};
+
+// The comparisons are the compiler's, so a field added to a list is compared
+// and copied with the others without anyone having to remember it.
+struct DrawList : ListSettings {
+  std::string name;
+  std::string text;  // one entry per line, LF-separated
+
+  bool operator==(const DrawList&) const = default;
 };
 
 struct DrawRecord {
@@ -58,6 +72,8 @@ struct DrawRecord {
   std::string winner;
   std::uint32_t prize_id = 0;
   std::string prize;
+
+  bool operator==(const DrawRecord&) const = default;
 };
 
 struct SaveData {
@@ -68,6 +84,8 @@ struct SaveData {
   float spin_seconds = 6.0f;
   bool muted = false;
   bool big_text = false;
+
+  bool operator==(const SaveData&) const = default;
 };
 
 SaveData default_save_data();
