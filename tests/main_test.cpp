@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "core/launch.h"
 #include "main/args.h"
+#include "main/desktop_scale.h"
 #include "main/runner.h"
 #include "main/startup.h"
 #include "model/data_file.h"
@@ -103,6 +105,30 @@ TEST(Arguments, WindowSize) {
 
 // Frames start at most 60 times a second, whatever the swap does; a screenshot
 // run (no limit) and the first frame do not wait.
+TEST(DesktopScale, XftDpiAndTheOverride) {
+  struct Case {
+    const char* text;
+    std::optional<float> want;
+  };
+  const Case resources[] = {
+      {"Xft.dpi:\t192\n", 2.0f},
+      {"Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 1.5f},
+      {"Xft.dpi: 120", 1.25f},                  // no end of line, a space
+      {"Xft.dpi:\t96\nXft.dpi:\t192\n", 2.0f},  // the last one counts
+      {"", std::nullopt},
+      {"Xft.antialias:\t1\n", std::nullopt},
+      {"Xft.dpix:\t192\n", std::nullopt},
+      {"Xft.dpi:\tbig\n", std::nullopt},
+      {"Xft.dpi:\t0\n", std::nullopt},
+      {"Xft.dpi:\t9600\n", std::nullopt},  // no screen asks for a window 100 times as large
+  };
+  for (const Case& c : resources) EXPECT_EQ(scale_from_resources(c.text), c.want) << c.text;
+  const Case overrides[] = {{"2", 2.0f},           {"1.5", 1.5f},        {" 1.25 ", 1.25f},
+                            {"0", std::nullopt},   {"-2", std::nullopt}, {"2x", std::nullopt},
+                            {"nan", std::nullopt}, {"", std::nullopt},   {"5", std::nullopt}};
+  for (const Case& c : overrides) EXPECT_EQ(scale_from_override(c.text), c.want) << c.text;
+}
+
 TEST(FramePacing, NextFrameWaitsForWhatIsLeftOfTheGap) {
   struct Case {
     double began, now, gap, wait;

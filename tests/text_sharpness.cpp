@@ -5,7 +5,8 @@
 //   text_sharpness <96 dpi png> <high dpi png> <x y w h in points> [crop prefix]
 // The region (in points of the 96-DPI picture) should hold light text on a
 // dark ground. Prints the mean edge width of each picture; fails when the
-// high-DPI one is wider by more than a quarter pixel. With a crop prefix, the
+// high-DPI one is wider by more than a quarter pixel, or when the high-DPI
+// picture scaled down differs from the 96-DPI one as another layout would. With a crop prefix, the
 // two regions are written as <prefix>96.png and <prefix>high.png to look at.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -19,6 +20,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -84,6 +86,27 @@ double edge_width(const Picture& p, int x0, int y0, int w, int h, int& ramps) {
   return ramps ? total / ramps : 0;
 }
 
+// Mean difference in luminance (0..255) between the low picture and the high
+// one scaled down to it (each low pixel against the mean of the high pixels it
+// covers): small when the window is laid out alike, only larger.
+double layout_difference(const Picture& low, const Picture& high) {
+  const double sx = static_cast<double>(high.w) / low.w, sy = static_cast<double>(high.h) / low.h;
+  double total = 0;
+  for (int y = 0; y < low.h; ++y)
+    for (int x = 0; x < low.w; ++x) {
+      const int x0 = static_cast<int>(x * sx),
+                x1 = std::max(x0 + 1, static_cast<int>((x + 1) * sx));
+      const int y0 = static_cast<int>(y * sy),
+                y1 = std::max(y0 + 1, static_cast<int>((y + 1) * sy));
+      double sum = 0;
+      for (int v = y0; v < y1; ++v)
+        for (int u = x0; u < x1; ++u) sum += high.lum[static_cast<std::size_t>(v) * high.w + u];
+      total += std::abs(sum / ((x1 - x0) * (y1 - y0)) -
+                        low.lum[static_cast<std::size_t>(y) * low.w + x]);
+    }
+  return total / (static_cast<double>(low.w) * low.h);
+}
+
 void crop(const Picture& p, int x0, int y0, int w, int h, const std::string& path) {
   std::vector<unsigned char> out(static_cast<std::size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y)
@@ -118,12 +141,20 @@ int main(int argc, char** argv) {
   const double b = edge_width(high, s(rx), s(ry), s(rw), s(rh), high_ramps);
   std::printf("text edge width: %.2f px at 96 DPI (%d edges), %.2f px at %.0f DPI (%d edges)\n", a,
               low_ramps, b, 96 * scale, high_ramps);
+  const double layout = layout_difference(low, high);
+  std::printf("layout difference: %.2f of 255\n", layout);
   if (argc == 8) {
     crop(low, rx, ry, rw, rh, std::string(argv[7]) + "96.png");
     crop(high, s(rx), s(ry), s(rw), s(rh), std::string(argv[7]) + "high.png");
   }
   if (low_ramps < 50 || high_ramps < 50) {
     std::fprintf(stderr, "text_sharpness: too little text in the region\n");
+    return 1;
+  }
+  // The same window differs by about 2.5 (edges resampled); another scene over
+  // it (a dialog) by 17 and more.
+  if (layout > 8.0) {
+    std::fprintf(stderr, "text_sharpness: the high-DPI window is laid out otherwise\n");
     return 1;
   }
   if (b > a + 0.25) {

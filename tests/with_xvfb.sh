@@ -2,13 +2,14 @@
 # Runs a command under a virtual X server of its own and exits with the
 # command's status. The server picks a free display number itself, so many of
 # these can run side by side (xvfb-run -a races for the number and can fail
-# in its own clean-up).
+# in its own clean-up). It keeps what a client set on the root window (-noreset)
+# after that client left, as a desktop session does.
 #   with_xvfb.sh <width>x<height> command...
 set -uo pipefail
 screen=$1
 shift
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$dir"' EXIT
 for _ in $(seq 200); do

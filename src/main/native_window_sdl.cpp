@@ -1,16 +1,28 @@
 // The window system on Linux: SDL2 with an OpenGL 3.2 core context.
+//
+// Sizes are in GUI points, as on Windows: pixels = points x the desktop's
+// scale. On X11 the window, the framebuffer and the mouse are in pixels and
+// the scale is the desktop's Xft.dpi / 96 (or the KV_SCALE override), read
+// again every second so that a change of the desktop's scaling rebakes the
+// fonts; on Wayland SDL gives the window in points and the framebuffer in
+// pixels, and the scale is their ratio.
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/frame.h"
+#include "main/desktop_scale.h"
 #include "main/native_window.h"
+#include "main/x11_resources.h"
 
 namespace kv {
 
@@ -75,14 +87,28 @@ class SdlWindow final : public NativeWindow {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Made hidden: on X11 its size in pixels is known only once the window's
+    // connection can be asked for the desktop's scale.
+    Uint32 flags =
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options.always_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, static_cast<int>(std::lround(options.width)),
                                static_cast<int>(std::lround(options.height)), flags);
     if (!window_) return sdl_error("視窗建立失敗");
-    SDL_SetWindowMinimumSize(window_, static_cast<int>(options.min_width),
-                             static_cast<int>(options.min_height));
+    min_width_ = options.min_width;
+    min_height_ = options.min_height;
+    x11_ = std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+    if (x11_) {
+      if (const char* asked = SDL_getenv(kScaleVariable)) override_ = scale_from_override(asked);
+      scale_ = desktop_scale();
+      if (scale_ != 1.0f) {
+        SDL_SetWindowSize(window_, to_pixels(options.width), to_pixels(options.height));
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+    }
+    SDL_SetWindowMinimumSize(window_, to_pixels(min_width_), to_pixels(min_height_));
+    SDL_ShowWindow(window_);
     set_icon(window_, options.icon);
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) return sdl_error("OpenGL 3.2 無法啟動");
@@ -103,9 +129,29 @@ class SdlWindow final : public NativeWindow {
     if (backend_) ImGui_ImplSDL2_Shutdown();
     backend_ = false;
   }
-  void imgui_new_frame() override { ImGui_ImplSDL2_NewFrame(); }
+  // On X11 the backend measures in pixels; ImGui is given points and draws
+  // into the pixels through the framebuffer scale.
+  void imgui_new_frame() override {
+    ImGui_ImplSDL2_NewFrame();
+    if (!x11_ || scale_ == 1.0f) return;
+    ImGuiIO& io = ImGui::GetIO();
+    const float s = scale_;
+    io.DisplaySize = ImVec2(io.DisplaySize.x / s, io.DisplaySize.y / s);
+    io.DisplayFramebufferScale = ImVec2(s, s);
+    if (io.MousePos.x != -FLT_MAX && io.MousePos.y != -FLT_MAX)
+      io.MousePos = ImVec2(io.MousePos.x / s, io.MousePos.y / s);
+  }
+
+  float pixel_scale() override {
+    if (x11_) return scale_;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &pw, &ph);
+    return w > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
+  }
 
   bool pump(double wait_seconds, FrameInput& input) override {
+    follow_desktop_scale();
     bool running = true;
     SDL_Event e;
     bool have = wait_seconds > 0.0 ? SDL_WaitEventTimeout(
@@ -171,12 +217,52 @@ class SdlWindow final : public NativeWindow {
   }
 
  private:
+  int to_pixels(float points) const { return static_cast<int>(std::lround(points * scale_)); }
+
+  float desktop_scale() const {
+    if (override_) return *override_;
+    return scale_from_resources(x11_resource_text(window_)).value_or(1.0f);
+  }
+
+  // The user changed the desktop's scaling: the window keeps its size in
+  // points, and the runner rebakes the fonts for the new pixel_scale.
+  void follow_desktop_scale() {
+    if (!x11_ || override_) return;
+    const double now = seconds();
+    if (now - scale_checked_ < 1.0) return;
+    scale_checked_ = now;
+    const float s = desktop_scale();
+    if (s == scale_) return;
+    const float old = scale_;
+    scale_ = s;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const bool resize =
+        !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED));
+    auto set_size = [&] {
+      if (resize)
+        SDL_SetWindowSize(window_, static_cast<int>(std::lround(w / old * s)),
+                          static_cast<int>(std::lround(h / old * s)));
+    };
+    // SDL holds a window to its minimum size at once: growing, the window
+    // first; shrinking, the minimum first.
+    if (s > old) set_size();
+    SDL_SetWindowMinimumSize(window_, to_pixels(min_width_), to_pixels(min_height_));
+    if (s < old) set_size();
+    repaint_requested_ = true;
+  }
+
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   bool video_ = false;
   bool backend_ = false;
   bool repaint_requested_ = true;
   Uint64 start_ = 0;
+  bool x11_ = false;
+  float scale_ = 1.0f;  // pixels per point on X11
+  std::optional<float> override_;
+  double scale_checked_ = 0.0;
+  float min_width_ = 0.0f, min_height_ = 0.0f;
 };
 
 }  // namespace
