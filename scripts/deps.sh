@@ -13,6 +13,9 @@ packages=(
   x11-xserver-utils xdotool
   # Ideographs of CJK Extension B to F that Noto lacks, in a Ming face.
   fonts-hanazono
+  # Letters of other scripts (Greek, Cyrillic, Vietnamese, mathematical letters)
+  # that the CJK faces lack.
+  fonts-dejavu-core fonts-dejavu-extra
 )
 
 source "$(dirname "$0")/apt_lib.sh"

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/frame.h"
+#include "app/ui_text.h"
 #include "app_headless.h"
 #include "core/import.h"
 #include "core/press.h"
@@ -17,6 +18,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/font_store.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "stage/glyph_cache.h"
 #include "test_support.h"
 #include "ui/fonts.h"
@@ -701,13 +703,17 @@ TEST_F(Fonts, RareFaceDrawsOnlyWhatTheCjkFaceLacks) {
   const int glyphs_without = ui_font(15)->Glyphs.Size;
 
   // The first readable candidate is taken; only the two rare glyphs join each
-  // size, and the common ones stay the CJK face's.
+  // size that draws names, and the common ones stay the CJK face's. The sizes
+  // of the interface's own labels do without them.
   fake->rare_fonts = std::vector<std::string>{"/nonexistent/rare.ttf", rare_path};
   init_ui_fonts(kRareName, o);
   EXPECT_TRUE(rare_font_loaded());
-  for (ImFont* font : {ui_font(12), ui_font(15), ui_font(20), ui_font(16, true), ui_font(24, true)})
+  for (ImFont* font :
+       {ui_font(kRecordDetailSize), ui_font(kBodySize), ui_font(kRecordNameSize, true)})
     for (char32_t c : {kRareA, kRareB})
       EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << static_cast<std::uint32_t>(c);
+  for (ImFont* font : {ui_font(20), ui_font(24, true)})
+    EXPECT_EQ(font->FindGlyphNoFallback(kRareA), nullptr);
   EXPECT_EQ(ui_font(15)->Glyphs.Size, glyphs_without + 2);
   const ImFontGlyph* wang = ui_font(15)->FindGlyphNoFallback(U'王');
   ASSERT_NE(wang, nullptr);
@@ -744,6 +750,82 @@ TEST_F(Fonts, StageDrawsFromTheFilesTheAtlasHolds) {
   EXPECT_EQ(stage_glyph_face(U'王', true), StageFace::Bold);
   EXPECT_EQ(stage_glyph_face(kRareA, true), StageFace::Rare);
   EXPECT_EQ(fake->calls["read_file"], reads);
+  shutdown_stage_glyphs();
+}
+
+// However many rare ideographs a list holds, the interface keeps its CJK faces
+// and fits the texture: all of Extension B (42,720), at the real sizes.
+TEST_F(Fonts, AllOfExtensionBKeepsTheCjkFacesAndFitsTheTexture) {
+  std::string text;
+  for (char32_t c = 0x20000; c <= 0x2A6DF; ++c) {
+    append_utf8(text, c);
+    text += '\n';
+  }
+  for (bool background : {false, true}) {
+    SCOPED_TRACE(background ? "full range" : "first atlas");
+    FontOptions o;
+    o.full_range_in_background = false;
+    o.full_range_now = background;
+    o.max_texture_size = 8192;
+    init_ui_fonts(std::string(kUiText), o);
+    if (!cjk_fonts_loaded()) GTEST_SKIP() << "no CJK font installed";
+    note_text(text);
+    EXPECT_TRUE(swap_ui_fonts_if_ready());
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ASSERT_TRUE(atlas->IsBuilt());
+    EXPECT_LE(atlas->TexHeight, o.max_texture_size);
+    EXPECT_TRUE(cjk_fonts_loaded());
+    // Every size still draws the interface's own words from the CJK face
+    // (ImGui's own font has no ideograph at all).
+    for (ImFont* font : {ui_font(12), ui_font(12.5f), ui_font(15), ui_font(16), ui_font(20),
+                         ui_font(16, true), ui_font(17, true), ui_font(24, true)})
+      for (char32_t c : {U'抽', U'獎', U'名', U'單'})
+        EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << font->FontSize;
+    for (ImFont* font : atlas->Fonts) EXPECT_LT(font->Glyphs.Size, 0xFFFF);
+    // The first names' rare glyphs are there when the rare face is.
+    if (rare_font_loaded()) {
+      EXPECT_NE(ui_font(15)->FindGlyphNoFallback(0x20000), nullptr);
+    }
+    shutdown_ui_fonts();
+  }
+}
+
+// Names of other scripts draw their own letters, not missing-glyph boxes: in
+// the panels (the sizes that draw names) and on the stage.
+TEST_F(Fonts, LettersOfOtherScriptsHaveGlyphs) {
+  struct Case {
+    const char* script;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Latin with accents", "ÁàâãäåæçéèêëíïñóöøœšúüýÿĀăąćčďęěğıłńňőřśşťůűźżž"},
+      {"Greek", "Ωμέγα ΆΈΉΊΌΎΏάίόύώϊϋΐΰ"},
+      {"Cyrillic", "Жёлтый Щука ЇїЄєҐґЎў"},
+      {"Vietnamese", "Nguyễn Thị Hương Đặng Phạm Trần Lê ưởừứựữổộ"},
+      {"Mathematical letters", "𝔘𝔄𝔅"},
+      {"Symbols", "€£¥₩₹№™←→★☆♪♫"},
+  };
+  std::string all;
+  for (const Case& c : cases) all += c.text;
+  FontOptions o;
+  o.full_range_in_background = false;
+  init_ui_fonts(all, o);
+  if (!cjk_fonts_loaded()) GTEST_SKIP() << "no CJK font installed";
+  shutdown_stage_glyphs();
+  for (const Case& c : cases) {
+    const std::string_view text = c.text;
+    for (std::size_t i = 0; i < text.size();) {
+      const char32_t ch = decode_utf8(text, i);
+      if (ch == U' ') continue;
+      for (ImFont* font :
+           {ui_font(kBodySize), ui_font(kRecordDetailSize), ui_font(kRecordNameSize, true)})
+        EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(ch)), nullptr)
+            << c.script << " U+" << std::hex << static_cast<std::uint32_t>(ch);
+      for (bool bold : {false, true})
+        EXPECT_TRUE(stage_font_has_glyph(ch, bold))
+            << c.script << " on the stage, U+" << std::hex << static_cast<std::uint32_t>(ch);
+    }
+  }
   shutdown_stage_glyphs();
 }
 

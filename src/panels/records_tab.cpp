@@ -20,8 +20,8 @@
 namespace kv {
 namespace {
 
-constexpr float kNameSize = 16.0f;
-constexpr float kDetailSize = 12.0f;
+constexpr float kNameSize = kRecordNameSize;
+constexpr float kDetailSize = kRecordDetailSize;
 constexpr const char* kIdeographicSpace = "\u3000";
 
 ImU32 theme_u32(std::size_t slot) { return straight_colour(theme_colour(slot)); }

@@ -58,6 +58,8 @@ std::vector<std::string> font_candidates(FontRole role) {
       return platform().cjk_font_files(true);
     case FontRole::Rare:
       break;
+    case FontRole::Script:
+      return platform().script_font_files();
   }
   return platform().rare_font_files();
 }
@@ -123,6 +125,13 @@ FontFile system_font(FontRole role) {
     if (f.bytes) return f;
   }
   return {};
+}
+
+std::vector<FontFile> system_fonts(FontRole role) {
+  std::vector<FontFile> out;
+  for (const std::string& path : font_candidates(role))
+    if (FontFile f = shared_font_file(path); f.bytes) out.push_back(std::move(f));
+  return out;
 }
 
 bool is_shared_font_bytes(const void* p) {

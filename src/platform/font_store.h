@@ -18,6 +18,9 @@ enum class FontRole {
   // The fallback for ideographs the CJK faces lack (CJK Extension B and
   // beyond): large, so read only when some text needs it.
   Rare,
+  // The fallbacks for the letters of other scripts (Greek, Cyrillic,
+  // Vietnamese, mathematical letters): small, read when some text needs them.
+  Script,
 };
 
 // A font file's bytes and the face of it to use. The bytes of a system file
@@ -45,6 +48,8 @@ FontFile shared_font_file(const std::string& path);
 
 // The first readable candidate of `role`.
 FontFile system_font(FontRole role);
+// Every readable candidate of `role`, in order (the script fallbacks are a chain).
+std::vector<FontFile> system_fonts(FontRole role);
 
 // Whether `p` is the start of the bytes of a file the store holds (ImGui's
 // atlas must never free them).

@@ -167,6 +167,11 @@ class Platform {
   // Candidate files of the fallback face for ideographs the CJK faces lack
   // (CJK Extension B and beyond), best first.
   virtual std::vector<std::string> rare_font_files() = 0;
+  // Candidate files of the fallback faces for letters and symbols the CJK
+  // faces lack (accented Latin, Greek, Cyrillic, Vietnamese, mathematical
+  // letters), in the order they are asked: a character goes to the first that
+  // has it.
+  virtual std::vector<std::string> script_font_files() = 0;
 
   // ---- Text conversion ----
   // Code page 950 (Big5) bytes to UTF-8. A byte sequence that forms no

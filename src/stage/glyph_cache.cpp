@@ -55,6 +55,7 @@ struct Glyph {
   int page = -1;          // -1: not on a page (yet, or never: empty)
   ImVec2 uv0, uv1;
   StageFace face = StageFace::None;  // which face rasterises it
+  std::uint8_t script = 0;           // which of the script fallbacks, for StageFace::Script
   FT_UInt index = 0;
 };
 
@@ -76,6 +77,11 @@ struct Cache {
   // The last fallback, for ideographs both CJK faces lack; read on first need.
   Face rare;
   bool rare_tried = false;
+  // Fallbacks for letters and symbols of other scripts (Greek, Cyrillic,
+  // Vietnamese, mathematical letters), in order; read on first need. Filled
+  // once, so pointers into it stay valid until the faces are closed.
+  std::vector<Face> script;
+  bool script_tried = false;
   std::unique_ptr<GlyphTextureBackend> backend;
   bool backend_chosen = false;
   int page_size = 0;
@@ -128,6 +134,15 @@ void close_face(Face& f) {
   f = Face{};
 }
 
+// The fallbacks, read again on the next need.
+void close_fallback_faces(Cache& c) {
+  close_face(c.rare);
+  c.rare_tried = false;
+  for (Face& f : c.script) close_face(f);
+  c.script.clear();
+  c.script_tried = false;
+}
+
 void ensure_faces(Cache& c) {
   if (c.faces_tried) return;
   c.faces_tried = true;
@@ -154,14 +169,16 @@ Face* face_for(Cache& c, bool bold) {
   return nullptr;
 }
 
-Face* face_by_id(Cache& c, StageFace id) {
-  switch (id) {
+Face* face_of(Cache& c, const Glyph& g) {
+  switch (g.face) {
     case StageFace::Regular:
       return &c.regular;
     case StageFace::Bold:
       return &c.bold;
     case StageFace::Rare:
       return &c.rare;
+    case StageFace::Script:
+      return g.script < c.script.size() ? &c.script[g.script] : nullptr;
     case StageFace::None:
       break;
   }
@@ -169,7 +186,8 @@ Face* face_by_id(Cache& c, StageFace id) {
 }
 
 // The face that draws `cp` in the family, and its glyph index: the family's
-// face, the other CJK face, then the rare one. Without any, the primary face
+// face, the other CJK face, then the rare one for an ideograph or the script
+// fallbacks for other letters. Without any, the primary face
 // and index 0 (its missing-glyph shape).
 std::pair<Face*, FT_UInt> face_with_glyph(Cache& c, char32_t cp, bool bold) {
   Face* primary = face_for(c, bold);
@@ -187,6 +205,17 @@ std::pair<Face*, FT_UInt> face_with_glyph(Cache& c, char32_t cp, bool bold) {
   }
   if (c.rare.face)
     if (FT_UInt index = FT_Get_Char_Index(c.rare.face, cp)) return {&c.rare, index};
+  if (!ideograph && cp > 0x7F) {
+    if (!c.script_tried) {
+      c.script_tried = true;
+      for (const std::string& path : font_candidates(FontRole::Script)) {
+        Face f;
+        if (open_face(c, f, shared_font_file(path).bytes, 0)) c.script.push_back(std::move(f));
+      }
+    }
+    for (Face& f : c.script)
+      if (FT_UInt index = FT_Get_Char_Index(f.face, cp)) return {&f, index};
+  }
   return {primary, 0};
 }
 
@@ -194,6 +223,8 @@ StageFace face_id(const Cache& c, const Face* f) {
   if (f == &c.regular) return StageFace::Regular;
   if (f == &c.bold) return StageFace::Bold;
   if (f == &c.rare) return StageFace::Rare;
+  for (const Face& s : c.script)
+    if (f == &s) return StageFace::Script;
   return StageFace::None;
 }
 
@@ -260,6 +291,7 @@ Glyph* find_glyph(Cache& c, char32_t cp, int px, bool bold) {
   g.missing = index == 0;
   g.index = index;
   g.face = face_id(c, face);
+  if (g.face == StageFace::Script) g.script = static_cast<std::uint8_t>(face - c.script.data());
   if (set_size(*face, px) && FT_Load_Glyph(face->face, index, kLoadFlags) == 0) {
     const FT_GlyphSlot slot = face->face->glyph;
     g.advance = static_cast<float>(slot->advance.x) / 64.0f;
@@ -346,7 +378,7 @@ bool rasterise(Cache& c, std::uint64_t key, Glyph& g) {
     c.page_size = std::min(kPreferredPage, c.backend->max_texture_size());
     if (c.page_size < 64) return false;
   }
-  Face* fp = face_by_id(c, g.face);
+  Face* fp = face_of(c, g);
   const int px = static_cast<int>((key >> 32) & 0x7FFFFFFF);
   if (!fp || !fp->face || !set_size(*fp, px)) return false;
   Face& face = *fp;
@@ -504,8 +536,7 @@ void set_stage_font_data(std::string regular, int regular_face, std::string bold
   c.lines.clear();
   close_face(c.regular);
   close_face(c.bold);
-  close_face(c.rare);
-  c.rare_tried = false;
+  close_fallback_faces(c);
   c.override_data = !regular.empty();
   c.override_regular = font_bytes(std::move(regular));
   c.override_bold = font_bytes(std::move(bold));
@@ -535,8 +566,7 @@ void shutdown_stage_glyphs() {
   c.page_size = 0;
   close_face(c.regular);
   close_face(c.bold);
-  close_face(c.rare);
-  c.rare_tried = false;
+  close_fallback_faces(c);
   if (c.library) FT_Done_FreeType(c.library);
   c.library = nullptr;
   c.faces_tried = false;

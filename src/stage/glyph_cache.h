@@ -92,7 +92,7 @@ void set_stage_font_data(std::string regular, int regular_face, std::string bold
 // Whether `c` has a glyph in the stage faces (not the missing-glyph box).
 bool stage_font_has_glyph(char32_t c, bool bold);
 // Which face draws `c` in the family; None when no face has it.
-enum class StageFace : std::uint8_t { None, Regular, Bold, Rare };
+enum class StageFace : std::uint8_t { None, Regular, Bold, Rare, Script };
 StageFace stage_glyph_face(char32_t c, bool bold);
 // Frees the faces, the pages and every cached glyph (before the GL context
 // goes away).

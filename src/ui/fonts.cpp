@@ -77,13 +77,34 @@ std::vector<std::uint32_t> glyph_ranges(const std::vector<char32_t>& sorted_char
 // ---- building an atlas ----
 namespace {
 
+// How many characters of the text (beyond the basic blocks and the full
+// Chinese range) an atlas takes: the sizes that draw names more than the
+// others, whose labels are the program's own text (which comes first), and
+// the first atlas, which the window waits for, fewer than the one built in
+// the background. A list of 40,000 rare ideographs would otherwise outgrow
+// the texture and slow the start to many seconds; what is left out shows as
+// a box in the panels only (the stage draws through its own glyph cache).
+constexpr std::size_t kLabelChars = 3000;
+constexpr std::size_t kFirstNameChars = 2000;
+constexpr std::size_t kNameChars = 10000;
+
+struct Fallback {
+  FontFile file;
+  std::vector<char32_t> chars;  // sorted: those it draws
+};
+
 struct AtlasPlan {
   FontFile regular, bold;
   // The rare-ideograph face, read only once some text needs it (it is 30 MB).
   FontFile rare;
   bool rare_tried = false;
-  std::vector<char32_t> chars;       // sorted, distinct
-  std::vector<char32_t> rare_chars;  // those the rare face draws (build_atlas sets it)
+  // The letter-and-symbol fallbacks, in order, read once some text needs them.
+  std::vector<FontFile> script;
+  bool script_tried = false;
+  std::vector<char32_t> chars;  // distinct, in the order the text brought them
+  // Set by build_atlas: the faces merged into the sizes that draw names, each
+  // with the characters of the text it draws that the CJK face lacks.
+  std::vector<Fallback> fallbacks;
   bool full_range = false;
   int max_texture_size = 8192;
   float pixel_scale = 1.0f;
@@ -96,6 +117,8 @@ struct BuiltAtlas {
   FontFile plan_bold;  // the bold face it was built with
   FontFile plan_rare;  // the rare face it was built with
   bool rare_tried = false;
+  std::vector<FontFile> plan_script;  // the script fallbacks it was built with
+  bool script_tried = false;
 };
 
 // The characters of `chars` (beyond Latin-1) that `file` has a glyph for, or
@@ -121,6 +144,15 @@ std::vector<ImWchar> to_imwchar(const std::vector<std::uint32_t>& r) {
   return std::vector<ImWchar>(r.begin(), r.end());
 }
 
+// The first `n` characters the text brought.
+std::vector<char32_t> first_chars(const std::vector<char32_t>& chars, std::size_t n) {
+  return std::vector<char32_t>(chars.begin(), chars.begin() + std::min(n, chars.size()));
+}
+
+std::size_t name_chars(const AtlasPlan& plan) {
+  return plan.full_range ? kNameChars : kFirstNameChars;
+}
+
 BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
   BuiltAtlas out;
   out.atlas = IM_NEW(ImFontAtlas)();
@@ -128,23 +160,31 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
   // GL limit needs saying.
   if (plan.max_texture_size < 4096)
     out.atlas->TexDesiredWidth = std::max(512, plan.max_texture_size);
-  out.ranges.push_back(to_imwchar(glyph_ranges(plan.chars, false)));
-  out.ranges.push_back(to_imwchar(glyph_ranges(plan.chars, full_range)));
-  // The rare face is merged after each CJK face for only the characters
-  // present that the regular face lacks: the atlas has no room to spare.
-  std::vector<ImWchar>& rare_ranges = out.ranges.emplace_back();
-  for (char32_t c : plan.rare_chars) {
-    if (!rare_ranges.empty() && rare_ranges.back() + 1 == c) {
-      rare_ranges.back() = static_cast<ImWchar>(c);
-    } else {
-      rare_ranges.push_back(static_cast<ImWchar>(c));
-      rare_ranges.push_back(static_cast<ImWchar>(c));
+  const std::vector<char32_t> labels = first_chars(plan.chars, kLabelChars);
+  const std::vector<char32_t> names = first_chars(plan.chars, name_chars(plan));
+  out.ranges.reserve(3 + plan.fallbacks.size());
+  out.ranges.push_back(to_imwchar(glyph_ranges(labels, false)));
+  out.ranges.push_back(to_imwchar(glyph_ranges(names, false)));
+  out.ranges.push_back(to_imwchar(glyph_ranges(names, full_range)));
+  // The fallbacks are merged after the CJK face of each size that draws names,
+  // for only the characters present that the CJK face lacks: the atlas has no
+  // room to spare.
+  for (const Fallback& f : plan.fallbacks) {
+    std::vector<ImWchar>& r = out.ranges.emplace_back();
+    for (char32_t c : f.chars) {
+      if (!r.empty() && r.back() + 1 == c) {
+        r.back() = static_cast<ImWchar>(c);
+      } else {
+        r.push_back(static_cast<ImWchar>(c));
+        r.push_back(static_cast<ImWchar>(c));
+      }
     }
+    r.push_back(0);
   }
-  if (!rare_ranges.empty()) rare_ranges.push_back(0);
   // (No more vectors join out.ranges: these pointers stay valid.)
   const ImWchar* present = out.ranges[0].data();
-  const ImWchar* body = out.ranges[1].data();
+  const ImWchar* named = out.ranges[1].data();
+  const ImWchar* body = out.ranges[2].data();
 
   auto add_file = [&](const FontFile& file, float size, const ImWchar* ranges, bool merge) {
     ImFontConfig cfg;
@@ -159,9 +199,11 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
                                            static_cast<int>(file.bytes->size()), size, &cfg,
                                            ranges);
   };
-  auto add = [&](const FontFile& file, float points, const ImWchar* ranges) -> ImFont* {
+  auto add = [&](const FontFile& file, float points, bool bold) -> ImFont* {
     // Baked at the pixel size of the screen, measured in points.
     const float size = points * plan.pixel_scale;
+    const bool names_here = draws_names(points, bold);
+    const ImWchar* ranges = !names_here ? present : !bold && points == kBodySize ? body : named;
     ImFont* font = nullptr;
     if (!file.bytes) {
       ImFontConfig cfg;
@@ -170,17 +212,19 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
     } else {
       font = add_file(file, size, ranges, false);
     }
-    if (!rare_ranges.empty()) add_file(plan.rare, size, rare_ranges.data(), true);
+    if (names_here)
+      for (std::size_t i = 0; i < plan.fallbacks.size(); ++i)
+        add_file(plan.fallbacks[i].file, size, out.ranges[3 + i].data(), true);
     return font;
   };
   // The body size first: it is the default font.
   out.regular.assign(std::size(kRegularSizes), nullptr);
   for (std::size_t i = 0; i < std::size(kRegularSizes); ++i)
-    if (kRegularSizes[i] == kBodySize) out.regular[i] = add(plan.regular, kBodySize, body);
+    if (kRegularSizes[i] == kBodySize) out.regular[i] = add(plan.regular, kBodySize, false);
   for (std::size_t i = 0; i < std::size(kRegularSizes); ++i)
-    if (!out.regular[i]) out.regular[i] = add(plan.regular, kRegularSizes[i], present);
+    if (!out.regular[i]) out.regular[i] = add(plan.regular, kRegularSizes[i], false);
   const FontFile& bold = plan.bold.bytes ? plan.bold : plan.regular;
-  for (float s : kBoldSizes) out.bold.push_back(add(bold, s, present));
+  for (float s : kBoldSizes) out.bold.push_back(add(bold, s, true));
 
   // Coverage only: the renderer uploads that (an RGBA copy would be four
   // times its size).
@@ -192,6 +236,8 @@ BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
   out.plan_bold = plan.bold;
   out.plan_rare = plan.rare;
   out.rare_tried = plan.rare_tried;
+  out.plan_script = plan.script;
+  out.script_tried = plan.script_tried;
   return out;
 }
 
@@ -200,8 +246,6 @@ void free_atlas(BuiltAtlas& b) {
   b.atlas = nullptr;
 }
 
-// A font file that ImGui cannot parse leaves the atlas unbuilt: fall back to
-// ImGui's own font rather than crash on a broken system font.
 // Ideographs, the only characters the rare face is read for: a name with an
 // emoji the CJK face lacks is no reason to hold 30 MB more.
 bool is_ideograph(char32_t c) {
@@ -209,30 +253,73 @@ bool is_ideograph(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-BuiltAtlas build_atlas(AtlasPlan plan) {
-  const std::vector<char32_t> missing = chars_in_face(plan.regular, plan.chars, false);
+// The characters of `chars` that `file` draws, sorted.
+std::vector<char32_t> drawn_by(const FontFile& file, const std::vector<char32_t>& chars) {
+  std::vector<char32_t> out = chars_in_face(file, chars, true);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The fallbacks for the characters of the names the CJK face lacks: the rare
+// face for ideographs, the script faces in order for the rest.
+void plan_fallbacks(AtlasPlan& plan) {
+  plan.fallbacks.clear();
+  std::vector<char32_t> missing =
+      chars_in_face(plan.regular, first_chars(plan.chars, name_chars(plan)), false);
+  if (missing.empty()) return;
   if (!plan.rare_tried && std::any_of(missing.begin(), missing.end(), is_ideograph)) {
     plan.rare_tried = true;
     plan.rare = system_font(FontRole::Rare);
   }
-  // Also keeps a file that is no font away from ImGui.
-  plan.rare_chars = chars_in_face(plan.rare, missing, true);
+  if (!plan.script_tried &&
+      std::any_of(missing.begin(), missing.end(), [](char32_t c) { return !is_ideograph(c); })) {
+    plan.script_tried = true;
+    plan.script = system_fonts(FontRole::Script);
+  }
+  // Asking each face also keeps a file that is no font away from ImGui.
+  std::vector<char32_t> ideographs = missing;
+  std::erase_if(ideographs, [](char32_t c) { return !is_ideograph(c); });
+  std::erase_if(missing, is_ideograph);
+  if (std::vector<char32_t> rare = drawn_by(plan.rare, ideographs); !rare.empty())
+    plan.fallbacks.push_back({plan.rare, std::move(rare)});
+  for (const FontFile& file : plan.script) {
+    if (missing.empty()) break;
+    std::vector<char32_t> drawn = drawn_by(file, missing);
+    if (drawn.empty()) continue;
+    std::erase_if(missing,
+                  [&](char32_t c) { return std::binary_search(drawn.begin(), drawn.end(), c); });
+    plan.fallbacks.push_back({file, std::move(drawn)});
+  }
+}
+
+// Builds the atlas the plan asks for, giving up first the fallbacks, then the
+// full Chinese range, then the names beyond the first atlas's share, while it
+// cannot be built or is taller than the texture limit. The CJK faces are given
+// up last, only for a font file ImGui cannot read (ImGui's own font rather
+// than a crash on a broken system font): the interface must stay readable
+// whatever a list holds.
+BuiltAtlas build_atlas(AtlasPlan plan) {
+  plan_fallbacks(plan);
+  auto fits = [&](const BuiltAtlas& b) {
+    return b.atlas->IsBuilt() && b.atlas->TexHeight <= plan.max_texture_size;
+  };
   BuiltAtlas b = build_atlas_once(plan, plan.full_range);
-  if (!b.atlas->IsBuilt() && !plan.rare_chars.empty()) {
-    // A rare face ImGui cannot use must not cost the CJK ones.
+  if (!fits(b) && !plan.fallbacks.empty()) {
+    // A fallback face ImGui cannot use, or too many rare glyphs, must not
+    // cost the CJK ones.
     free_atlas(b);
-    plan.rare_chars.clear();
+    plan.fallbacks.clear();
     b = build_atlas_once(plan, plan.full_range);
   }
-  if (b.atlas->IsBuilt() && b.atlas->TexHeight > plan.max_texture_size && plan.full_range) {
+  if (!fits(b) && plan.full_range) {
     free_atlas(b);
+    plan.full_range = false;
     b = build_atlas_once(plan, false);
   }
-  if (!b.atlas->IsBuilt() || b.atlas->TexHeight > plan.max_texture_size) {
+  if (!fits(b)) {
     free_atlas(b);
     plan.regular = {};
     plan.bold = {};
-    plan.rare_chars.clear();
     b = build_atlas_once(plan, false);
   }
   return b;
@@ -267,10 +354,7 @@ void add_chars(FontState& s, std::string_view text) {
       added = true;
     }
   }
-  if (added) {
-    std::sort(s.plan.chars.begin(), s.plan.chars.end());
-    s.dirty = true;
-  }
+  if (added) s.dirty = true;
 }
 
 void install(FontState& s, BuiltAtlas built) {
@@ -278,6 +362,10 @@ void install(FontState& s, BuiltAtlas built) {
   if (built.rare_tried && !s.plan.rare_tried) {
     s.plan.rare = built.plan_rare;
     s.plan.rare_tried = true;
+  }
+  if (built.script_tried && !s.plan.script_tried) {
+    s.plan.script = built.plan_script;
+    s.plan.script_tried = true;
   }
   ImGuiIO& io = ImGui::GetIO();
   ImFontAtlas* old = io.Fonts;

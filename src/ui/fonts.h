@@ -24,6 +24,17 @@ namespace kv {
 inline constexpr float kRegularSizes[] = {12.0f, 12.5f, 15.0f, 16.0f, 20.0f};
 inline constexpr float kBoldSizes[] = {16.0f, 17.0f, 20.0f, 24.0f};
 inline constexpr float kBodySize = 15.0f;
+// The records' winner names (bold) and the lines under them.
+inline constexpr float kRecordNameSize = 16.0f;
+inline constexpr float kRecordDetailSize = 12.0f;
+
+// Whether the size draws names from the lists (the body: list text, combo,
+// dialogs; the records): only these get the fallback faces' glyphs (rare
+// ideographs, letters of other scripts), so that a list full of them cannot
+// crowd the interface's own text out of the atlas.
+constexpr bool draws_names(float points, bool bold) {
+  return bold ? points == kRecordNameSize : points == kBodySize || points == kRecordDetailSize;
+}
 
 struct FontOptions {
   bool full_range_now = false;  // bake the full range before returning

@@ -183,6 +183,12 @@ std::vector<std::string> FakePlatform::cjk_font_files(bool bold) {
   return real().cjk_font_files(bold);
 }
 
+std::vector<std::string> FakePlatform::script_font_files() {
+  if (fails("script_font_files")) return {};
+  if (script_fonts) return *script_fonts;
+  return real().script_font_files();
+}
+
 std::vector<std::string> FakePlatform::rare_font_files() {
   if (fails("rare_font_files")) return {};
   if (rare_fonts) return *rare_fonts;

@@ -35,7 +35,7 @@ class FakePlatform : public Platform {
   // "write_file_flushed", "write_new_file", "replace_file", "move_file",
   // "remove_file", "create_directory", "create_new_directory", "list_directory",
   // "remove_directory", "clipboard_text", "acquire_lock", "cjk_font_files",
-  // "rare_font_files",
+  // "rare_font_files", "script_font_files",
   // "open_audio_output", "confirm_box" (no box can be shown), ...
   std::set<std::string> failing;
   // How often each method was called.
@@ -49,6 +49,8 @@ class FakePlatform : public Platform {
   std::optional<std::string> app_data;                           // application-data folder
   // The rare-ideograph font candidates (nullopt = the real platform's).
   std::optional<std::vector<std::string>> rare_fonts;
+  // The letter-and-symbol fallback candidates (nullopt = the real platform's).
+  std::optional<std::vector<std::string>> script_fonts;
   bool confirm_answer = true;                // what confirm_box answers
   std::vector<std::string> message_boxes;    // "title\ntext" of each box shown
   std::optional<std::string> dialog_answer;  // what the file dialogs answer
@@ -89,6 +91,7 @@ class FakePlatform : public Platform {
   std::string temp_folder() override;
   std::vector<std::string> cjk_font_files(bool bold) override;
   std::vector<std::string> rare_font_files() override;
+  std::vector<std::string> script_font_files() override;
 
   std::string cp950_to_utf8(std::string_view bytes) override;
 

@@ -38,6 +38,7 @@ class PosixPlatform : public BasePlatform {
   std::string temp_folder() override;
   std::vector<std::string> cjk_font_files(bool bold) override;
   std::vector<std::string> rare_font_files() override;
+  std::vector<std::string> script_font_files() override;
 
   std::string cp950_to_utf8(std::string_view bytes) override;
 

@@ -113,6 +113,13 @@ std::vector<std::string> Win32Platform::cjk_font_files(bool bold) {
   return out;
 }
 
+std::vector<std::string> Win32Platform::script_font_files() {
+  // Segoe UI for Latin, Greek, Cyrillic and Vietnamese; Segoe UI Symbol for
+  // symbols and the mathematical letters; Arial on older systems.
+  const std::string folder = fonts_folder();
+  return {folder + "segoeui.ttf", folder + "seguisym.ttf", folder + "arial.ttf"};
+}
+
 std::vector<std::string> Win32Platform::rare_font_files() {
   // MingLiU-ExtB first (a Ming face like the Taiwanese forms), then SimSun-ExtB.
   const std::string folder = fonts_folder();
