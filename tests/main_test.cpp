@@ -103,8 +103,6 @@ TEST(Arguments, WindowSize) {
     EXPECT_EQ(parse_window_size(c.value), c.want) << c.value.value_or("(absent)");
 }
 
-// Frames start at most 60 times a second, whatever the swap does; a screenshot
-// run (no limit) and the first frame do not wait.
 TEST(DesktopScale, XftDpiAndTheOverride) {
   struct Case {
     const char* text;
@@ -129,6 +127,8 @@ TEST(DesktopScale, XftDpiAndTheOverride) {
   for (const Case& c : overrides) EXPECT_EQ(scale_from_override(c.text), c.want) << c.text;
 }
 
+// Frames start at most 60 times a second, whatever the swap does; a screenshot
+// run (no limit) and the first frame do not wait.
 TEST(FramePacing, NextFrameWaitsForWhatIsLeftOfTheGap) {
   struct Case {
     double began, now, gap, wait;
@@ -142,6 +142,17 @@ TEST(FramePacing, NextFrameWaitsForWhatIsLeftOfTheGap) {
     EXPECT_NEAR(frame_gap_left(k.began, k.now, k.gap), k.wait, 1e-12);
   }
   EXPECT_NEAR(g, 1.0 / 60.0, 1e-15);
+
+  // A frame that starts a little after its slot counts from the slot; one
+  // that starts a gap or more late, from now.
+  for (const Case& k :
+       {Case{-1.0, 5.0, g, 5.0}, Case{10.0, 10.0 + g, g, 10.0 + g},
+        Case{10.0, 10.0 + g + 0.0004, g, 10.0 + g}, Case{10.0, 10.0 + 1.9 * g, g, 10.0 + g},
+        Case{10.0, 10.0 + 2.5 * g, g, 10.0 + 2.5 * g}, Case{10.0, 9.0, g, 9.0},
+        Case{10.0, 10.5, 0.0, 10.5}}) {
+    SCOPED_TRACE(testing::Message() << k.began << " " << k.now << " " << k.gap);
+    EXPECT_NEAR(frame_slot(k.began, k.now, k.gap), k.wait, 1e-12);
+  }
 }
 
 // A frame is skipped only when its draw data is the last presented one in

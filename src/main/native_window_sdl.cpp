@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -154,9 +156,7 @@ class SdlWindow final : public NativeWindow {
     follow_desktop_scale();
     bool running = true;
     SDL_Event e;
-    bool have = wait_seconds > 0.0 ? SDL_WaitEventTimeout(
-                                         &e, static_cast<int>(std::ceil(wait_seconds * 1000))) != 0
-                                   : SDL_PollEvent(&e) != 0;
+    bool have = wait_for_event(wait_seconds, e);
     while (have) {
       ImGui_ImplSDL2_ProcessEvent(&e);
       switch (e.type) {
@@ -197,6 +197,19 @@ class SdlWindow final : public NativeWindow {
       have = SDL_PollEvent(&e) != 0;
     }
     return running;
+  }
+
+  // SDL waits in whole milliseconds: rounding a 16.7 ms wait up to 17 gave 57.8
+  // frames a second. It waits the whole milliseconds, and a wait of less than
+  // one (what is left of the last) sleeps without watching for input: the
+  // caller asks again for what is still left.
+  static bool wait_for_event(double wait_seconds, SDL_Event& e) {
+    const int whole_ms = static_cast<int>(wait_seconds * 1000.0);
+    if (whole_ms >= 1) return SDL_WaitEventTimeout(&e, whole_ms) != 0;
+    if (SDL_PollEvent(&e) != 0) return true;
+    if (wait_seconds > 0.0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait_seconds));
+    return false;
   }
 
   bool focused() override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }

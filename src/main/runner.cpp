@@ -146,6 +146,12 @@ double frame_gap_left(double frame_began, double now, double min_gap) {
   return std::clamp(frame_began + min_gap - now, 0.0, min_gap);
 }
 
+double frame_slot(double frame_began, double now, double min_gap) {
+  if (frame_began < 0.0 || !(min_gap > 0.0)) return now;
+  const double slot = frame_began + min_gap;
+  return now >= slot && now - slot < min_gap ? slot : now;
+}
+
 RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
                   const std::string& data_path) {
   RunEnd end;
@@ -255,7 +261,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
          open && (left = frame_gap_left(frame_began, window.seconds(), min_gap)) > 0.0;)
       open = window.pump(left, input);
     if (!open) break;
-    frame_began = window.seconds();
+    frame_began = frame_slot(frame_began, window.seconds(), min_gap);
     input.focused = window.focused();
     input.time = window.seconds();
 

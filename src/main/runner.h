@@ -21,6 +21,12 @@ inline constexpr double kMinFrameSeconds = 1.0 / 60.0;
 // start, given when the previous one started and the time now; 0 when no
 // previous frame (frame_began < 0) or no limit (min_gap 0).
 double frame_gap_left(double frame_began, double now, double min_gap);
+// When the frame that starts `now` counts as started: the slot one gap after
+// the previous frame's when it is at most one gap late, so that the moments a
+// wait overshoots do not add up (frames every 16.7 ms, not 16.7 ms plus the
+// wake-up); `now` after a longer pause (an idle wait, a slow frame) or for the
+// first frame.
+double frame_slot(double frame_began, double now, double min_gap);
 
 // What a frame paints, as ImGui's draw data (every list's commands, vertices
 // and indices) with a number that changes whenever the stage's glyph pages
