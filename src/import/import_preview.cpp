@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace kv {
 
 namespace {
@@ -85,6 +87,32 @@ std::string imported_list_text(std::string_view base, const std::vector<std::str
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) out += '\n';
     out += entries[i];
+  }
+  return out;
+}
+
+std::string import_preview_chars(const ImportPreview& preview) {
+  std::vector<bool> seen(0x110000);
+  std::string out;
+  auto note = [&](std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+      // Past ASCII only: its bytes are never part of a longer character.
+      if (static_cast<unsigned char>(text[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const char32_t c = decode_utf8(text, i);
+      if (c < seen.size() && !seen[c]) {
+        seen[c] = true;
+        append_utf8(out, c);
+      }
+    }
+  };
+  note(preview.source_name);
+  note(preview.text);
+  for (const Sheet& sheet : preview.sheets) {
+    note(sheet.name);
+    note(sheet.text);
   }
   return out;
 }
