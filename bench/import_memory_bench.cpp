@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "../tests/workbook_shapes.h"
 #include "import/import_source.h"
 #include "import/table.h"
 #include "import/text_decode.h"
@@ -294,6 +295,50 @@ void BM_PeakTinyCellsPastTheCap(benchmark::State& state) {
   state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
 }
 
+// ---- Shapes: shared strings shown many times, and a real list of many strings ----
+
+// One 30,000-byte shared string shown by 2,000 cells on each of four sheets: a
+// file of 2 to 3 KB whose cells show 240 MB, the most the text budget lets
+// through. The string is held once; the peak is the sheets' texts.
+void BM_PeakSharedStringXlsx(benchmark::State& state) {
+  static const std::string bytes = kv::testing::shared_string_xlsx(4);
+  read_workbook(state, "xlsx", kv::read_xlsx_workbook, bytes);
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+void BM_PeakSharedStringXlsb(benchmark::State& state) {
+  static const std::string bytes = kv::testing::shared_string_xlsb(4);
+  read_workbook(state, "xlsb", kv::read_xlsb_workbook, bytes);
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+
+// The same string on sixty-four sheets would show 3.8 GB: refused once the
+// cells have shown the budget's worth, before any text is written.
+void BM_PeakSharedStringPastTheBudget(benchmark::State& state) {
+  static const std::string bytes = kv::testing::shared_string_xlsx(64);
+  std::size_t peak_bytes = 0;
+  for (auto _ : state) {
+    bool refused = false;
+    peak_bytes =
+        std::max(peak_bytes, peak_during([&] {
+                   refused = !kv::read_workbook_bytes("xlsx", bytes, kv::workbook_readers()).ok();
+                 }));
+    if (!refused) {
+      state.SkipWithError("the workbook was read");
+      return;
+    }
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak_bytes) / 1e6;
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+
+// 120,000 rows of seven text columns, each cell its own shared string, and
+// three of numbers: 1.2 million cells and 0.84 million strings.
+void BM_PeakManyStringsXlsx(benchmark::State& state) {
+  static const std::string bytes = kv::testing::many_strings_xlsx(120'000, 7, 3);
+  read_workbook(state, "xlsx", kv::read_xlsx_workbook, bytes);
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+
 BENCHMARK(BM_PeakXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakXlsb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakXls)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -302,5 +347,9 @@ BENCHMARK(BM_PeakCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakHostileOds)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PeakHostileXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PeakTinyCellsPastTheCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakSharedStringXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakSharedStringXlsb)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakSharedStringPastTheBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakManyStringsXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -101,27 +101,6 @@ std::string clean_cell_text(std::string_view text) {
   return out;
 }
 
-// ---- Shared strings ----
-
-Status SharedStrings::add(std::string_view text) {
-  if (items_.size() >= kMaxSharedStrings)
-    return over_limit("共用字串超過 " + std::to_string(kMaxSharedStrings / 10'000) + " 萬個");
-  if (text.size() > kMaxSharedStringBytes - bytes_)
-    return over_limit("共用字串合計超過 " + std::to_string(kMaxSharedStringBytes >> 20) + " MB");
-  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
-    constexpr std::size_t kFirst = 4096, kLargest = 1u << 20;
-    const std::size_t room =
-        blocks_.empty() ? kFirst : std::min(kLargest, 2 * blocks_.back().capacity());
-    blocks_.emplace_back().reserve(std::max(room, text.size()));
-  }
-  std::string& out = blocks_.back();
-  const std::size_t at = out.size();
-  out += text;
-  items_.emplace_back(out.data() + at, text.size());
-  bytes_ += text.size();
-  return Status::success();
-}
-
 // ---- The stored cells ----
 
 // Each cell in the buffer: a byte of its kind (low three bits) and of what
@@ -151,7 +130,44 @@ std::uint64_t get_number(std::string_view in, std::size_t& at) {
   }
 }
 
+// The last block, or a new one when it has less than `need` bytes free.
+// Blocks grow to 1 MiB: a buffer that is copied as it grows holds its old
+// and new room at once.
+std::string& block_with_room(std::vector<std::string>& blocks, std::size_t need) {
+  if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < need) {
+    constexpr std::size_t kFirst = 4096, kLargest = 1u << 20;
+    const std::size_t room =
+        blocks.empty() ? kFirst : std::min(kLargest, 2 * blocks.back().capacity());
+    blocks.emplace_back().reserve(std::max(room, need));
+  }
+  return blocks.back();
+}
+
 }  // namespace
+
+// ---- Shared strings ----
+
+Status SharedStrings::add(std::string_view text) {
+  if (places_.size() >= kMaxSharedStrings)
+    return over_limit("共用字串超過 " + std::to_string(kMaxSharedStrings / 10'000) + " 萬個");
+  if (text.size() > kMaxSharedStringBytes - bytes_)
+    return over_limit("共用字串合計超過 " + std::to_string(kMaxSharedStringBytes >> 20) + " MB");
+  const std::size_t need = text.size() + 10;  // with its size
+  std::string& out = block_with_room(blocks_, need);
+  places_.push_back((std::uint64_t{blocks_.size() - 1} << 32) | out.size());
+  put_number(out, text.size());
+  out += text;
+  bytes_ += text.size();
+  return Status::success();
+}
+
+std::string_view SharedStrings::operator[](std::size_t i) const {
+  const std::uint64_t place = places_[i];
+  const std::string_view block = blocks_[static_cast<std::size_t>(place >> 32)];
+  std::size_t at = static_cast<std::size_t>(place & 0xFFFFFFFFu);
+  const auto size = static_cast<std::size_t>(get_number(block, at));
+  return block.substr(at, size);
+}
 
 Status WorkbookSheet::add(std::uint32_t row, std::uint32_t col, CellKind kind,
                           std::string_view text, std::uint32_t across, std::uint32_t down) {
@@ -168,13 +184,7 @@ Status WorkbookSheet::put(std::uint32_t row, std::uint32_t col, unsigned char he
   // The text and at most 41 bytes of the rest.
   const std::size_t need = text.size() + 41;
   if (need > kMaxSheetTextBytes - bytes_) return sheet_too_large(name);
-  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < need) {
-    constexpr std::size_t kFirst = 4096, kLargest = 1u << 20;
-    const std::size_t room =
-        blocks_.empty() ? kFirst : std::min(kLargest, 2 * blocks_.back().capacity());
-    blocks_.emplace_back().reserve(std::max(room, need));
-  }
-  std::string& out = blocks_.back();
+  std::string& out = block_with_room(blocks_, need);
   const std::size_t before = out.size();
   const bool placed = count_ == 0 || row != last_row_ || col != last_col_ + 1;
   const bool repeated = across != 1 || down != 1;

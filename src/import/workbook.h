@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,13 +48,16 @@ class SharedStrings {
   // Fails when the strings would pass kMaxSharedStrings or their bytes
   // kMaxSharedStringBytes.
   Status add(std::string_view text);
-  std::size_t size() const { return items_.size(); }
-  std::string_view operator[](std::size_t i) const { return items_[i]; }
+  std::size_t size() const { return places_.size(); }
+  std::string_view operator[](std::size_t i) const;
 
  private:
-  // Blocks that never move once made, so the views stay valid.
+  // Each string is its size and its bytes in blocks that never move once
+  // made, and is found by its block and offset in one word: a real workbook
+  // has hundreds of thousands of short strings, and a view or an object
+  // apiece would cost more than their text. A deque grows without copying.
   std::vector<std::string> blocks_;
-  std::vector<std::string_view> items_;
+  std::deque<std::uint64_t> places_;
   std::uint64_t bytes_ = 0;
 };
 
