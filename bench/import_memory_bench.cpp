@@ -303,8 +303,8 @@ void BM_PeakHostileXlsx(benchmark::State& state) {
 
 // Eight million tiny cells (about 619 KB): far past the cell cap, so the read
 // must fail, and fail before the cells take much memory.
-void BM_PeakTinyCellsPastTheCap(benchmark::State& state) {
-  static const std::string bytes = tiny_cells_xlsx(8'000'000);
+// A workbook that must be refused: the peak until it is.
+void refuse_workbook(benchmark::State& state, const std::string& bytes) {
   std::size_t peak_bytes = 0;
   for (auto _ : state) {
     bool refused = false;
@@ -319,6 +319,11 @@ void BM_PeakTinyCellsPastTheCap(benchmark::State& state) {
   }
   state.counters["peak_MB"] = static_cast<double>(peak_bytes) / 1e6;
   state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+
+void BM_PeakTinyCellsPastTheCap(benchmark::State& state) {
+  static const std::string bytes = tiny_cells_xlsx(8'000'000);
+  refuse_workbook(state, bytes);
 }
 
 // ---- Shapes: shared strings shown many times, and a real list of many strings ----
@@ -341,20 +346,7 @@ void BM_PeakSharedStringXlsb(benchmark::State& state) {
 // cells have shown the budget's worth, before any text is written.
 void BM_PeakSharedStringPastTheBudget(benchmark::State& state) {
   static const std::string bytes = kv::testing::shared_string_xlsx(64);
-  std::size_t peak_bytes = 0;
-  for (auto _ : state) {
-    bool refused = false;
-    peak_bytes =
-        std::max(peak_bytes, peak_during([&] {
-                   refused = !kv::read_workbook_bytes("xlsx", bytes, kv::workbook_readers()).ok();
-                 }));
-    if (!refused) {
-      state.SkipWithError("the workbook was read");
-      return;
-    }
-  }
-  state.counters["peak_MB"] = static_cast<double>(peak_bytes) / 1e6;
-  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+  refuse_workbook(state, bytes);
 }
 
 // Four sheets of a cell at A and one at XFD on each of 3,900 rows: 46 KB of
