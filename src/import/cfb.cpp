@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "import/workbook.h"
-
 namespace kv {
 namespace {
 
@@ -201,7 +199,7 @@ Result<std::string> CompoundFile::read_stream(std::string_view name,
                                               std::uint64_t max_bytes) const {
   const Entry* entry = find(name);
   if (!entry) return Error{"xls 檔案裡找不到活頁簿"};
-  if (entry->size > max_bytes) return over_limit("xls 檔案內容太大");
+  if (entry->size > max_bytes) return Error{"xls 檔案內容太大"};
   if (entry->size == 0) return std::string();
   if (entry->size >= mini_cutoff_) {
     return read_chain(fat_, sectors_, shift_, entry->start, entry->size);

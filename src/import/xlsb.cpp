@@ -259,7 +259,7 @@ DateStyles read_styles(std::string_view bytes) {
 // --- shared strings --------------------------------------------------------
 
 // The records of a part as it is inflated, never held whole: `take` gets each
-// record and returns false to stop (with `failed` set).
+// record, and the first failure it gives ends the walk and is the outcome.
 Status stream_records(OoxmlPackage& pkg, std::string_view part,
                       const std::function<Status(const Record&)>& take) {
   Status failed = Status::success();
