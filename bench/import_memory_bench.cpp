@@ -1,6 +1,10 @@
 // Peak heap of one import read, from the file's bytes (already in memory, not
 // counted) to the sheet text the import works on. Target: the bytes live at
 // the peak, less those live before the call, under 4 x the sheet text's size.
+// The text of a workbook is what its cells show, counted as shown: a shared
+// string shown by 2,000 cells counts 2,000 times, as it does in the text.
+// with_preview_MB is the whole road on the worker: the read, then the
+// dialog's preview of the likeliest sheet and the characters for the font.
 //
 // The program's own operator new and delete count every C++ allocation; the
 // buffers zlib and expat take with malloc (a few hundred KiB at most) are not
@@ -9,18 +13,27 @@
 // Measured (Release, GCC 12; 100,000 rows x 5 columns, xls 65,536 rows; the
 // hostile shapes hold two million cells, the cell cap), peak over the sheet
 // text, MB:
-//   reader        text   peak  ratio   where the peak is
-//   xlsx          4.31    9.6   2.2    cells 5.2, shared strings
-//   xlsb          4.31    9.6   2.2    cells 5.2, shared strings
-//   xls           3.05   12.0   3.9    the whole workbook stream, cells 4.2, strings
-//   ods           4.72   11.0   2.3    cells 6.3, the text
-//   ods, hostile  4.00    4.0   1.0    the text (a 479-byte file of repeats)
-//   xlsx, hostile 4.00   11.3   2.8    cells 7.3 (a 156 KB file of tiny cells)
-//   csv           8.39   49.1   5.9    the text, its table: 280,000 rows of strings
-// Eight million tiny cells (a 619 KB xlsx) are refused at the cap, 7.4 MB at
-// the peak. Before the cells went into one buffer per sheet (a 64-byte object
-// a cell) the four readers took 8 to 10.5 x, the hostile ods and xlsx 75 x
-// (300 MB), and the 619 KB file was read whole: 768 MB and 6 s.
+//   reader           text   peak  ratio  with preview  where the peak is
+//   xlsx             4.31   11.4   2.6    16.9         cells 4.8, shared strings 2.3
+//   xlsb             4.31   11.4   2.6    16.9         cells 4.8, shared strings 2.3
+//   xls              3.05   12.0   3.9    12.0         the whole workbook stream, cells 4.2
+//   ods              4.72   11.0   2.3    17.7         cells 6.3, the text
+//   ods, hostile     4.00    4.0   1.0    14.3         the text (a 479-byte file of repeats)
+//   xlsx, hostile    4.00   11.3   2.8    14.3         cells 7.3 (a 156 KB file of tiny cells)
+//   csv              8.39   49.1   5.9                 the text, its table: 280,000 rows of strings
+//   shared string  240.0  240.1   1.0   318.0         the texts (a 3 KB file, xlsx or xlsb)
+//   far apart      255.6  255.7   1.0   323.2         the texts, nearly all TABs (46 KB file)
+//   many strings    21.2   54.3   2.6    54.3         cells and 0.84 million shared strings
+// "shared string" is one 30,000-byte string shown by 2,000 cells on each of
+// four sheets; on sixty-four sheets (3.8 GB shown) it is refused at the text
+// budget with 0.2 MB at the peak. "many strings" is a real list of 1.2
+// million cells and 0.84 million strings (9.9 MB of xlsx), which the cell cap
+// refused while strings took cells of it. Eight million tiny cells (a 619 KB
+// xlsx) are refused at the cap, 7.4 MB at the peak. Before the cells went
+// into one buffer per sheet (a 64-byte object a cell) the four readers took 8
+// to 10.5 x, the hostile ods and xlsx 75 x (300 MB), and the 619 KB file was
+// read whole: 768 MB and 6 s. Before shared strings were held once, the
+// shared-string file on sixty-four sheets took 4.3 GB and 45 s.
 // The table of a text still costs about 5 x.
 #include <benchmark/benchmark.h>
 
@@ -33,6 +46,8 @@
 #include <string>
 #include <string_view>
 
+#include "../tests/workbook_shapes.h"
+#include "import/import_preview.h"
 #include "import/import_source.h"
 #include "import/table.h"
 #include "import/text_decode.h"
@@ -173,7 +188,19 @@ void read_workbook(benchmark::State& state, std::string_view extension,
   cells_bytes = g_live.load(std::memory_order_relaxed) - before;
   if (book && book->ok())
     text_peak = peak_during([&] { benchmark::DoNotOptimize(kv::workbook_sheets(**book)); });
+  // The whole road of a dropped workbook on the worker: its sheets, then the
+  // dialog's preview of the likeliest one and the characters for the font.
+  const std::size_t route_peak = peak_during([&] {
+    kv::Result<std::vector<kv::Sheet>> sheets =
+        kv::read_workbook_bytes(extension, bytes, kv::workbook_readers());
+    if (!sheets || sheets->empty()) return;
+    std::string first = sheets->front().text;
+    const kv::ImportPreview preview =
+        kv::make_import_preview("x", std::move(first), std::move(*sheets));
+    benchmark::DoNotOptimize(kv::import_preview_chars(preview));
+  });
   report(state, text_bytes, peak_bytes);
+  state.counters["with_preview_MB"] = static_cast<double>(route_peak) / 1e6;
   state.counters["reader_MB"] = static_cast<double>(reader_peak) / 1e6;
   state.counters["cells_MB"] = static_cast<double>(cells_bytes) / 1e6;
   state.counters["to_text_MB"] = static_cast<double>(text_peak) / 1e6;
@@ -276,8 +303,8 @@ void BM_PeakHostileXlsx(benchmark::State& state) {
 
 // Eight million tiny cells (about 619 KB): far past the cell cap, so the read
 // must fail, and fail before the cells take much memory.
-void BM_PeakTinyCellsPastTheCap(benchmark::State& state) {
-  static const std::string bytes = tiny_cells_xlsx(8'000'000);
+// A workbook that must be refused: the peak until it is.
+void refuse_workbook(benchmark::State& state, const std::string& bytes) {
   std::size_t peak_bytes = 0;
   for (auto _ : state) {
     bool refused = false;
@@ -294,6 +321,51 @@ void BM_PeakTinyCellsPastTheCap(benchmark::State& state) {
   state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
 }
 
+void BM_PeakTinyCellsPastTheCap(benchmark::State& state) {
+  static const std::string bytes = tiny_cells_xlsx(8'000'000);
+  refuse_workbook(state, bytes);
+}
+
+// ---- Shapes: shared strings shown many times, and a real list of many strings ----
+
+// One 30,000-byte shared string shown by 2,000 cells on each of four sheets: a
+// file of 2 to 3 KB whose cells show 240 MB, the most the text budget lets
+// through. The string is held once; the peak is the sheets' texts.
+void BM_PeakSharedStringXlsx(benchmark::State& state) {
+  static const std::string bytes = kv::testing::shared_string_xlsx(4);
+  read_workbook(state, "xlsx", kv::read_xlsx_workbook, bytes);
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+void BM_PeakSharedStringXlsb(benchmark::State& state) {
+  static const std::string bytes = kv::testing::shared_string_xlsb(4);
+  read_workbook(state, "xlsb", kv::read_xlsb_workbook, bytes);
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+
+// The same string on sixty-four sheets would show 3.8 GB: refused once the
+// cells have shown the budget's worth, before any text is written.
+void BM_PeakSharedStringPastTheBudget(benchmark::State& state) {
+  static const std::string bytes = kv::testing::shared_string_xlsx(64);
+  refuse_workbook(state, bytes);
+}
+
+// Four sheets of a cell at A and one at XFD on each of 3,900 rows: 46 KB of
+// file, 256 MB of import text that is nearly all TABs, the most the budget
+// lets through, and 260 million empty cells were the preview to cut it whole.
+void BM_PeakFarApartXlsx(benchmark::State& state) {
+  static const std::string bytes = kv::testing::far_apart_cells_xlsx(4);
+  read_workbook(state, "xlsx", kv::read_xlsx_workbook, bytes);
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+
+// 120,000 rows of seven text columns, each cell its own shared string, and
+// three of numbers: 1.2 million cells and 0.84 million strings.
+void BM_PeakManyStringsXlsx(benchmark::State& state) {
+  static const std::string bytes = kv::testing::many_strings_xlsx(120'000, 7, 3);
+  read_workbook(state, "xlsx", kv::read_xlsx_workbook, bytes);
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+
 BENCHMARK(BM_PeakXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakXlsb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakXls)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -302,5 +374,10 @@ BENCHMARK(BM_PeakCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeakHostileOds)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PeakHostileXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PeakTinyCellsPastTheCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakSharedStringXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakSharedStringXlsb)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakSharedStringPastTheBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakFarApartXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakManyStringsXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

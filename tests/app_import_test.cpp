@@ -15,6 +15,7 @@
 #include "app/frame.h"
 #include "app_headless.h"
 #include "core/import.h"
+#include "core/press.h"
 #include "import/import_source.h"
 #include "import/workbook.h"
 #include "import_dialog_items.h"
@@ -327,6 +328,16 @@ TEST_F(AppImport, TheWindowGoesOnWhileAFileIsReadAndTheDialogOpensAfter) {
   gate().let_go();
   ASSERT_TRUE(gate().wait_until(&ReadGate::left));
   finish_import_read(*app);
+  // Read, but a dialog now could import nothing and would cover the result
+  // card: it waits for the draw to end, the card closed.
+  EXPECT_FALSE(app->importing.dialog);
+  EXPECT_TRUE(import_reading(*app));
+  app->phase = ResultsShown{app->now};
+  frame();
+  frame();
+  EXPECT_FALSE(app->importing.dialog) << "not over the result card";
+  close_results(*app);
+  frame();
   EXPECT_FALSE(import_reading(*app));
   ASSERT_TRUE(app->importing.dialog) << app->notice.text.value_or("");
   EXPECT_EQ(app->importing.dialog->source_name, "import_two_sheets.xlsx");
@@ -334,10 +345,19 @@ TEST_F(AppImport, TheWindowGoesOnWhileAFileIsReadAndTheDialogOpensAfter) {
   EXPECT_EQ(app->importing.dialog->entries.front(), "王小明");
   EXPECT_FALSE(app->notice.text) << "the read's own notices go with it";
   EXPECT_EQ(list().text, before + "\n新來的");
-  // The dialog opens as it does during any draw: the import waits for the end.
+  // Its buttons act at once.
   click("取代目前名單");
-  EXPECT_TRUE(app->importing.dialog);
-  EXPECT_EQ(list().text, before + "\n新來的");
+  EXPECT_FALSE(app->importing.dialog);
+  EXPECT_EQ(list().text.rfind("王小明\n", 0), 0u) << list().text;
+}
+
+TEST_F(AppImport, AFailedReadSaysSoEvenMidDraw) {
+  app->phase = Waiting{1e9};
+  start_import_read(*app, dir.file("沒有這個檔.xlsx"), kHeldReaders);
+  finish_import_read(*app);
+  EXPECT_FALSE(import_reading(*app)) << "a notice covers nothing";
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_EQ(app->notice.text->rfind("「沒有這個檔.xlsx」讀不到：", 0), 0u) << *app->notice.text;
 }
 
 TEST_F(AppImport, AReadDoneBetweenFramesOpensTheDialogInTheNextFrame) {

@@ -166,6 +166,17 @@ TEST(RefreshImportPreview, RedoesTheGuessesButKeepsDedupeAndSheet) {
   EXPECT_EQ(p.duplicates, 1u);
 }
 
+TEST(ImportPreviewChars, EachCharacterBeyondAsciiOnceFromEveryText) {
+  // From the source name, every sheet's name and text (the one not chosen
+  // too: the dialog may switch to it), each once in the order first met; an
+  // ill-formed byte is shown as U+FFFD, so that glyph is wanted too.
+  const Sheet a{"名冊", "王小明\t王\n"};
+  const Sheet b{"Å", "李四,\xff王\n"};
+  const auto p = make_import_preview("名單.xlsx", a.text, {a, b});
+  EXPECT_EQ(import_preview_chars(p), "名單王小明冊Å李四\xEF\xBF\xBD");
+  EXPECT_EQ(import_preview_chars(make_import_preview("a.txt", "abc\n", {})), "");
+}
+
 TEST(ImportedListText, AppendsOnItsOwnLine) {
   struct Case {
     const char* base;

@@ -1,9 +1,11 @@
 // Hostile workbooks under a fixed memory ceiling: a 500-byte ods whose rows
-// repeat up to the cell limit and an xlsx of many tiny cells, made here, are
-// read through the import route in a child process whose address space is
-// capped with setrlimit. The read must give sheets or a notice and end
-// normally, never abort or be killed. POSIX only; skipped under
-// AddressSanitizer, whose shadow memory cannot live under an address-space cap.
+// repeat up to the cell limit, an xlsx of many tiny cells, one long shared
+// string shown by thousands of cells on many sheets (xlsx and xlsb), cells so
+// far apart that the text is mostly TABs, and a real list of 1.2 million cells
+// and 0.84 million strings, made here, are read through the import route in a child process whose
+// address space is capped with setrlimit. The read must give sheets or a notice and end normally,
+// never abort or be killed. POSIX only; skipped under AddressSanitizer, whose shadow memory cannot
+// live under an address-space cap.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,10 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "import/import_preview.h"
 #include "import/import_source.h"
 #include "import/workbook.h"
 #include "reader_samples.h"
 #include "test_support.h"
+#include "workbook_shapes.h"
 #include "zip_writer.h"
 
 namespace kv {
@@ -36,7 +40,8 @@ struct CappedRead {
   std::string notice;
 };
 
-// open_spreadsheet_for_import(path) in a child under the ceiling.
+// open_spreadsheet_for_import(path) and the import preview of its sheets, in a
+// child under the ceiling.
 CappedRead read_capped(const std::string& path) {
   CappedRead out;
   int fds[2];
@@ -47,9 +52,18 @@ CappedRead read_capped(const std::string& path) {
     close(fds[0]);
     const rlimit cap{kAddressSpace, kAddressSpace};
     if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(5);
-    const SpreadsheetOpen got = open_spreadsheet_for_import(path);
+    SpreadsheetOpen got = open_spreadsheet_for_import(path);
+    const std::size_t sheets = got.sheets.size();
+    if (got.ok()) {
+      // Then what the program does next: the dialog's preview, and the
+      // characters its font needs.
+      std::string first = got.sheets.front().text;
+      const ImportPreview preview =
+          make_import_preview("x", std::move(first), std::move(got.sheets));
+      if (import_preview_chars(preview).empty() && preview.entries.empty()) _exit(6);
+    }
     const std::string report =
-        (got.ok() ? "read " + std::to_string(got.sheets.size()) : "notice ") + "\n" + got.notice;
+        (got.ok() ? "read " + std::to_string(sheets) : "notice ") + "\n" + got.notice;
     if (write(fds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size()))
       _exit(4);
     _exit(0);
@@ -152,6 +166,47 @@ TEST_F(ReadUnderMemoryCeiling, WorkbooksAtTheCellLimitFitUnderTheCeiling) {
     ASSERT_TRUE(got.exited) << "the read did not end normally, status " << got.status;
     EXPECT_TRUE(got.read) << got.notice;
     EXPECT_EQ(got.notice.find("內容已損壞"), std::string::npos) << got.notice;
+  }
+}
+
+// Whatever the shape, a workbook is read or refused for the limit it met,
+// truly named, and never runs out of memory under the ceiling. Four sheets of
+// the long shared string show 240 MB of text and are read; sixty-four would
+// show 3.8 GB.
+TEST_F(ReadUnderMemoryCeiling, EveryShapeIsReadOrRefusedForTheLimitItMeets) {
+  using namespace kv::testing;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t sheets;  // read into this many sheets, or
+    const char* notice;  // refused with this notice
+  } cases[] = {
+      {"shared4.xlsx", shared_string_xlsx(4), 4, ""},
+      {"shared64.xlsx", shared_string_xlsx(64), 0,
+       "「shared64.xlsx」超出匯入的上限：儲存格的文字合計超過 256 MB"},
+      {"shared4.xlsb", shared_string_xlsb(4), 4, ""},
+      {"shared64.xlsb", shared_string_xlsb(64), 0,
+       "「shared64.xlsb」超出匯入的上限：儲存格的文字合計超過 256 MB"},
+      // 255.6 MB of import text, nearly all TABs: 260 million empty cells,
+      // were the preview to cut them all at once.
+      {"far4.xlsx", far_apart_cells_xlsx(4), 4, ""},
+      {"far16.xlsx", far_apart_cells_xlsx(16), 0,
+       "「far16.xlsx」超出匯入的上限：各工作表的內容合計超過 256 MB"},
+      // Its strings once took units of the cell budget, and it was refused.
+      {"strings.xlsx", many_strings_xlsx(120'000, 7, 3), 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(c.bytes.size(), 30u << 20) << "within the workbook file limit";
+    const std::string path = dir.file(c.name);
+    test_support::write_bytes(path, c.bytes);
+    const CappedRead got = read_capped(path);
+    ASSERT_TRUE(got.exited) << "the read did not end normally, status " << got.status;
+    EXPECT_EQ(got.notice, c.notice);
+    EXPECT_EQ(got.sheets, c.sheets);
+    std::printf("%s (%zu bytes): %s\n", c.name, c.bytes.size(),
+                got.read ? ("read, " + std::to_string(got.sheets) + " sheet(s)").c_str()
+                         : got.notice.c_str());
   }
 }
 

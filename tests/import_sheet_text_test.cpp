@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "import/sheet_text.h"
@@ -209,6 +210,36 @@ TEST(SheetText, TextBeyondTheCapIsAnError) {
   Workbook book;
   book.sheets.push_back(s);
   EXPECT_FALSE(workbook_sheets(book));
+}
+
+TEST(SheetText, SharedStringsAreShownByEveryCellThatRefersToThem) {
+  auto strings = std::make_shared<SharedStrings>();
+  for (const char* t : {"王小明", " a,b\t", ""}) ASSERT_TRUE(strings->add(t));
+  WorkbookSheet s;
+  s.use_shared_strings(strings);
+  ASSERT_TRUE(s.add_shared(0, 0, 0));
+  ASSERT_TRUE(s.add_shared(0, 1, 1));
+  ASSERT_TRUE(s.add_shared(1, 1, 0));
+  ASSERT_TRUE(s.add(2, 0, CellKind::Text, "x"));
+  ASSERT_TRUE(s.add_shared(2, 1, 2));
+  ASSERT_TRUE(s.add_shared(3, 0, 0));  // out of order: decoded through the sorted index
+  ASSERT_TRUE(s.add_shared(1, 0, 1));
+  EXPECT_EQ(*sheet_text(s), "王小明\t\"a,b\"\n\"a,b\"\t王小明\nx\t\n王小明\t\n");
+  // The sheet keeps the strings for as long as its cells refer to them.
+  strings.reset();
+  EXPECT_EQ(*sheet_text(s), "王小明\t\"a,b\"\n\"a,b\"\t王小明\nx\t\n王小明\t\n");
+  s.clear_cells();
+  EXPECT_EQ(*sheet_text(s), "");
+}
+
+TEST(SheetText, SharedStringsHaveABudgetOfTheirOwn) {
+  // Empty strings cost a file almost nothing: their number is bounded too.
+  SharedStrings strings;
+  for (std::uint64_t i = 0; i < kMaxSharedStrings; ++i) ASSERT_TRUE(strings.add(""));
+  const Status past = strings.add("");
+  ASSERT_FALSE(past);
+  EXPECT_TRUE(is_over_limit(past.error()));
+  EXPECT_EQ(past.error().message, "共用字串超過 400 萬個");
 }
 
 }  // namespace

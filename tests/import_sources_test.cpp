@@ -192,6 +192,7 @@ Result<Workbook> refuse(std::string_view) {
 }
 Result<Workbook> password(std::string_view) { return Error{"檔案有設密碼", 0}; }
 Result<Workbook> locked(std::string_view) { return Error{"sharing violation", kSharingViolation}; }
+Result<Workbook> too_many(std::string_view) { return over_limit("儲存格太多"); }
 Result<Workbook> empty_book(std::string_view) {
   WorkbookSheet empty;
   empty.name = "空白";
@@ -256,6 +257,8 @@ TEST(ImportWorkbook, EveryNoticeOfTheWorkbookRoute) {
   } cases[] = {
       {"reader error", password, "「名單.xlsx」讀不出來（可能有設密碼或已損壞）：檔案有設密碼"},
       {"sharing violation", locked, "「名單.xlsx」正被別的程式鎖住，請先關掉 Excel 再匯入"},
+      // Not a password, not damage: the notice says which limit was met.
+      {"a limit met", too_many, "「名單.xlsx」超出匯入的上限：儲存格太多"},
       {"no sheet with data", empty_book, "「名單.xlsx」裡面沒有資料"},
       {"reader throws", throws, "「名單.xlsx」內容已損壞，讀不出來"},
       {"reader runs out of memory", out_of_memory, "「名單.xlsx」內容已損壞，讀不出來"},
@@ -277,7 +280,7 @@ TEST(ImportWorkbook, EveryNoticeOfTheWorkbookRoute) {
   auto missing = open_spreadsheet_for_import(tmp.path("沒有.xls"), kStubs);
   EXPECT_EQ(missing.notice.rfind("「沒有.xls」讀不到：", 0), 0u) << missing.notice;
 
-  // A sheet whose text passes the cap is a reader error, not a crash.
+  // A sheet whose text passes the cap is refused for that, not a crash.
   auto wide = [](std::string_view) -> Result<Workbook> {
     WorkbookSheet s;
     s.name = "寬";
@@ -290,8 +293,7 @@ TEST(ImportWorkbook, EveryNoticeOfTheWorkbookRoute) {
   WorkbookReaders readers = kStubs;
   readers.xlsx = wide;
   auto capped = open_spreadsheet_for_import(book, readers);
-  EXPECT_EQ(capped.notice.rfind("「名單.xlsx」讀不出來（可能有設密碼或已損壞）：", 0), 0u)
-      << capped.notice;
+  EXPECT_EQ(capped.notice, "「名單.xlsx」超出匯入的上限：工作表「寬」的內容超過 64 MB");
 }
 
 TEST(ImportWorkbook, ThirtyMebibytesExactlyIsReadOneByteMoreIsNot) {

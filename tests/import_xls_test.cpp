@@ -476,7 +476,8 @@ TEST(XlsHostile, CopiedTextIsCapped) {
   auto book = read_xls_workbook(xls_file(
       sst({big}), {{u"S1", body}, {u"S2", body}, {u"S3", body}, {u"S4", body}, {u"S5", body}}));
   ASSERT_FALSE(book.ok());
-  EXPECT_EQ(book.error().message, "xls 檔案內容太大");
+  EXPECT_EQ(book.error().message, "儲存格的文字合計超過 256 MB");
+  EXPECT_TRUE(is_over_limit(book.error()));
   for (unsigned i = 2400; i < 12000; ++i) body += label_sst(i / 100, i % 100, 0);
   book = read_xls_workbook(xls_file(sst({big}), {{u"S", body}}));
   ASSERT_FALSE(book.ok());

@@ -25,7 +25,15 @@ std::string in_quotes(std::string_view file_name) { return "「" + std::string(f
 struct ReadOutcome {
   std::optional<ImportPreview> preview;
   std::string notice;
+  std::string chars;  // the preview's characters for the font (import_preview_chars)
 };
+
+ReadOutcome preview_outcome(ImportPreview preview) {
+  ReadOutcome out;
+  out.chars = import_preview_chars(preview);
+  out.preview = std::move(preview);
+  return out;
+}
 
 // Reading, decoding and the workbook readers, and the preview's first guesses:
 // nothing here touches the App or ImGui, so it runs on the worker.
@@ -38,15 +46,15 @@ ReadOutcome read_for_import(const std::string& path, const WorkbookReaders& read
       return out;
     }
     ImportSource& src = *result.source;
-    out.preview =
-        make_import_preview(std::move(src.name), std::move(src.text), std::move(src.sheets));
+    out = preview_outcome(
+        make_import_preview(std::move(src.name), std::move(src.text), std::move(src.sheets)));
   } catch (const std::bad_alloc&) {
     // The readers' own failures are notices already; only the memory for the
     // file's text and its preview is left to run out here.
-    out.preview.reset();
+    out = ReadOutcome{};
     out.notice = read_error_message(import_file_name(path), "記憶體不足");
   } catch (...) {
-    out.preview.reset();
+    out = ReadOutcome{};
     out.notice = in_quotes(import_file_name(path)) + "內容已損壞，讀不出來";
   }
   return out;
@@ -89,14 +97,8 @@ void open_outcome(App& app, ReadOutcome outcome) {
     set_notice(app, std::move(outcome.notice));
     return;
   }
-  ImportPreview& p = *outcome.preview;
   // The preview shows the source's own characters: the font atlas needs them.
-  offer_text(p.source_name);
-  offer_text(p.text);
-  for (const auto& sheet : p.sheets) {
-    offer_text(sheet.name);
-    offer_text(sheet.text);
-  }
+  offer_text(outcome.chars);
   app.importing.dialog = std::move(outcome.preview);
 }
 
@@ -123,15 +125,15 @@ bool busy_reading(App& app) {
 
 void open_import_preview(App& app, std::string source_name, std::string text,
                          std::vector<Sheet> sheets) {
-  open_outcome(app, ReadOutcome{make_import_preview(std::move(source_name), std::move(text),
-                                                    std::move(sheets)),
-                                {}});
+  open_outcome(app, preview_outcome(make_import_preview(std::move(source_name), std::move(text),
+                                                        std::move(sheets))));
 }
 
 void start_import_read(App& app, const std::string& path, const WorkbookReaders& readers) {
   if (busy_reading(app)) return;
   auto read = std::make_shared<ImportRead>();
   read->file_name = import_file_name(path);
+  bool on_the_spot = false;
   try {
     read->worker = std::thread([shared = read->shared, path, readers] {
       try {
@@ -142,11 +144,14 @@ void start_import_read(App& app, const std::string& path, const WorkbookReaders&
       shared->done.store(true, std::memory_order_release);
     });
   } catch (...) {
-    // No thread to be had: read on the spot, as a frame that waits.
-    open_outcome(app, read_for_import(path, readers));
-    return;
+    // No thread to be had: read on the spot, as a frame that waits, and
+    // hand it to the frame's poll as a read already done.
+    read->shared->outcome = read_for_import(path, readers);
+    read->shared->done.store(true, std::memory_order_release);
+    on_the_spot = true;
   }
   app.importing.read = std::move(read);
+  if (on_the_spot) poll_import_read(app);
 }
 
 bool import_reading(const App& app) { return app.importing.read != nullptr; }
@@ -166,6 +171,9 @@ void poll_import_read(App& app) {
     }
     return;
   }
+  // A dialog opened mid-draw could import nothing and would cover the result
+  // card: the finished read waits until the draw is over and the card closed.
+  if (read.shared->outcome.preview && draw_running(app.phase)) return;
   ReadOutcome outcome = std::move(read.shared->outcome);
   app.importing.read.reset();
   if (ours) app.notice.text.reset();

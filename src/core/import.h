@@ -23,12 +23,15 @@ namespace kv {
 // read: the notice says which file is still being read.
 void start_import_read(App& app, const std::string& path, const WorkbookReaders& readers);
 
-// Whether a file is still being read for import.
+// Whether a file is still being read for import, or waits, read, for the end
+// of a draw.
 bool import_reading(const App& app);
 
 // The frame's look at the read: once it is done, the dialog opens on the file
 // or its notice is shown, as a read on the spot would have done; while it
-// goes on, the notice that the file is being read stays up.
+// goes on, the notice that the file is being read stays up. A dialog waits
+// for the end of a draw (the result card closed): during one it could import
+// nothing and would cover the card.
 void poll_import_read(App& app);
 
 // Waits for the read and then polls it: the screenshot run wants the dialog

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace kv {
 
 namespace {
@@ -46,33 +48,30 @@ ImportPreview make_import_preview(std::string source_name, std::string text,
 }
 
 void refresh_import_preview(ImportPreview& p) {
-  const TableRows rows = parse_table_text(p.text);
+  // Row by row: the table whole may be many times the text (see each_table_row).
   std::size_t widest = 0;
-  for (const auto& row : rows) widest = std::max(widest, row.size());
-  p.column_count = rows.empty() ? 1 : std::min(widest, kMaxImportColumns);
+  std::size_t rows = 0;
+  std::size_t first_filled = 0;  // in the first row
+  each_table_row(p.text, [&](const std::vector<std::string>& row) {
+    if (rows++ == 0) {
+      auto it =
+          std::find_if(row.begin(), row.end(), [](const std::string& c) { return !c.empty(); });
+      if (it != row.end()) first_filled = static_cast<std::size_t>(it - row.begin());
+    }
+    widest = std::max(widest, row.size());
+    return true;
+  });
+  p.column_count = rows == 0 ? 1 : std::min(widest, kMaxImportColumns);
 
   const std::optional<HeaderCell> header = find_header_cell(p.text);
   ImportOptions& o = p.options;
   o.shape = p.sheets.empty() ? guess_text_shape(p.text) : TextShape::Table;
   o.second_column.reset();
   o.column = 0;
-  if (o.shape == TextShape::Table) {
-    if (header) {
-      o.column = header->column;
-    } else if (!rows.empty()) {
-      const auto& first = rows.front();
-      auto it =
-          std::find_if(first.begin(), first.end(), [](const std::string& c) { return !c.empty(); });
-      if (it != first.end()) o.column = static_cast<std::size_t>(it - first.begin());
-    }
-  }
+  if (o.shape == TextShape::Table) o.column = header ? header->column : first_filled;
   o.skip_rows = (header && o.shape != TextShape::Split) ? header->row + 1 : 0;
 
-  const std::size_t title_row = o.skip_rows == 0 ? 0 : o.skip_rows - 1;
-  if (title_row < rows.size())
-    p.column_titles = rows[title_row];
-  else
-    p.column_titles.clear();
+  p.column_titles = table_row(p.text, o.skip_rows == 0 ? 0 : o.skip_rows - 1);
 
   ListExtraction result = parse_list_text(p.text, o);
   p.entries = std::move(result.entries);
@@ -85,6 +84,32 @@ std::string imported_list_text(std::string_view base, const std::vector<std::str
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) out += '\n';
     out += entries[i];
+  }
+  return out;
+}
+
+std::string import_preview_chars(const ImportPreview& preview) {
+  std::vector<bool> seen(0x110000);
+  std::string out;
+  auto note = [&](std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+      // Past ASCII only: its bytes are never part of a longer character.
+      if (static_cast<unsigned char>(text[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const char32_t c = decode_utf8(text, i);
+      if (c < seen.size() && !seen[c]) {
+        seen[c] = true;
+        append_utf8(out, c);
+      }
+    }
+  };
+  note(preview.source_name);
+  note(preview.text);
+  for (const Sheet& sheet : preview.sheets) {
+    note(sheet.name);
+    note(sheet.text);
   }
   return out;
 }

@@ -40,6 +40,12 @@ ImportPreview make_import_preview(std::string source_name, std::string text,
 // from `text` and `sheets`; `dedupe` and `sheet_index` stay.
 void refresh_import_preview(ImportPreview& preview);
 
+// Each character beyond ASCII that the preview may show (its source name, its
+// text, every sheet's name and text) once, in UTF-8, ill-formed bytes as
+// U+FFFD: all the font needs of them. A workbook's texts whole run to hundreds
+// of megabytes, too much to hand the font on the UI thread.
+std::string import_preview_chars(const ImportPreview& preview);
+
 // The list text after an import: the base text, a line break when it does not
 // already end with one, and the entries one per line.
 std::string imported_list_text(std::string_view base, const std::vector<std::string>& entries);

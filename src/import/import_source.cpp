@@ -153,6 +153,9 @@ SpreadsheetOpen open_spreadsheet_for_import(const std::string& path,
     const Error& e = result->error();
     if (e.code == kSharingViolation)
       out.notice = quoted_name(name) + "正被別的程式鎖住，請先關掉 Excel 再匯入";
+    else if (is_over_limit(e))
+      // Refused for its size, not its bytes: neither a password nor damage.
+      out.notice = quoted_name(name) + "超出匯入的上限：" + e.message;
     else
       out.notice = quoted_name(name) + "讀不出來（可能有設密碼或已損壞）：" + e.message;
   } else if ((*result)->empty()) {

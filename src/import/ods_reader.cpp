@@ -311,7 +311,8 @@ class OdsHandler {
   explicit OdsHandler(XML_Parser parser) : parser_(parser) {}
 
   Workbook workbook;
-  std::string error;  // set when a handler stopped the parse
+  std::string error;   // set when a handler stopped the parse
+  int error_code = 0;  // kOverLimitCode for a refusal for size
   bool saw_spreadsheet = false;
 
   static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** atts) {
@@ -332,12 +333,13 @@ class OdsHandler {
  private:
   // Limits on text made by the file, independent of how it is repeated.
   static constexpr std::size_t kMaxCellText = kMaxSheetTextBytes;
-  static constexpr std::uint64_t kMaxStoredText = kMaxInflatedBytes;
+  static constexpr std::uint64_t kMaxStoredText = kMaxWorkbookTextBytes;
   static constexpr std::uint64_t kMaxPos = std::numeric_limits<std::uint32_t>::max();
 
-  void fail(std::string_view message) {
+  void fail(std::string_view message, int code = 0) {
     if (!error.empty()) return;
     error = std::string(message);
+    error_code = code;
     if (parser_) XML_StopParser(parser_, XML_FALSE);
   }
 
@@ -430,7 +432,7 @@ class OdsHandler {
       if (row_cells_ > room || row_repeat_ > room / row_cells_) return too_many_cells();
       const std::uint64_t text_room = kMaxStoredText - text_total_;
       if (row_text_ != 0 && (row_text_ > text_room || row_repeat_ > text_room / row_text_)) {
-        return fail("內容太大，不像是名單");
+        return fail("內容太大，不像是名單", kOverLimitCode);
       }
       cells_total_ += row_cells_ * row_repeat_;
       text_total_ += row_text_ * row_repeat_;
@@ -443,14 +445,14 @@ class OdsHandler {
             sheet.add(static_cast<std::uint32_t>(row_), static_cast<std::uint32_t>(run.col),
                       run.cell.kind, run.cell.text, static_cast<std::uint32_t>(run.repeat),
                       static_cast<std::uint32_t>(row_repeat_));
-        if (!added) return fail(added.error().message);
+        if (!added) return fail(added.error().message, added.error().code);
       }
       runs_.clear();
     }
     row_ = advance(row_, row_repeat_);
   }
 
-  void too_many_cells() { fail("儲存格太多（超過兩百萬格），不像是名單"); }
+  void too_many_cells() { fail("儲存格太多（超過兩百萬格），不像是名單", kOverLimitCode); }
 
   // --- cells ----------------------------------------------------------------
 
@@ -596,7 +598,7 @@ class OdsHandler {
     cell_.text.append(p, n);
   }
 
-  void cell_too_long() { fail("儲存格文字太長，不像是名單"); }
+  void cell_too_long() { fail("儲存格文字太長，不像是名單", kOverLimitCode); }
 
   // The typed-value attributes of a cell, held until its value type is known
   // (attributes come in any order).
@@ -674,6 +676,7 @@ class ContentParser {
           XML_Parse(parser_.get(), piece.data(), static_cast<int>(n), final_slice);
       if (!handler_.error.empty()) {
         error_ = handler_.error;
+        error_code_ = handler_.error_code;
         return false;
       }
       if (st != XML_STATUS_OK) {
@@ -687,18 +690,20 @@ class ContentParser {
   }
 
   Result<Workbook> finish() {
-    if (!error_.empty()) return Error{error_, 0};
-    if (!feed({}, /*last=*/true)) return Error{error_, 0};
+    if (!error_.empty()) return Error{error_, error_code_};
+    if (!feed({}, /*last=*/true)) return Error{error_, error_code_};
     if (!handler_.saw_spreadsheet) return Error{"不是 OpenDocument 試算表", 0};
     return std::move(handler_.workbook);
   }
 
   const std::string& error() const { return error_; }
+  int error_code() const { return error_code_; }
 
  private:
   std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser_;
   OdsHandler handler_;
   std::string error_;
+  int error_code_ = 0;
 };
 
 class QuickSink final : public PlainXmlSink {
@@ -744,7 +749,7 @@ Result<Workbook> read_ods_workbook(std::string_view bytes) {
     const Status read =
         zip->read_stream(*content, kMaxInflatedBytes,
                          [&quick](std::string_view piece) { return quick.feed(piece); });
-    if (handler.failed()) return Error{handler.error, 0};
+    if (handler.failed()) return Error{handler.error, handler.error_code};
     if (read && quick.finish()) {
       if (!handler.saw_spreadsheet) return Error{"不是 OpenDocument 試算表", 0};
       return std::move(handler.workbook);
@@ -756,7 +761,7 @@ Result<Workbook> read_ods_workbook(std::string_view bytes) {
       *content, kMaxInflatedBytes,
       [&parser](std::string_view piece) { return parser.feed(piece, /*last=*/false); });
   // The parser's own complaint comes first: the zip reader only saw the stop.
-  if (!parser.error().empty()) return Error{parser.error(), 0};
+  if (!parser.error().empty()) return Error{parser.error(), parser.error_code()};
   if (!read) return read.error();
   return parser.finish();
 }

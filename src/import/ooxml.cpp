@@ -117,11 +117,7 @@ std::string OoxmlPackage::main_part(std::string_view fallback) {
 }
 
 bool is_fatal_read_error(const Error& e) {
-  return e.message == too_many_cells().message || e.message == too_many_sheets().message ||
-         e.message == "內容太大，不像是名單" || e.message == "檔案已加密" ||
-         e.message == "記憶體不足" ||
-         (e.message.starts_with("工作表「") &&
-          e.message.find("」的內容超過 ") != std::string::npos);
+  return is_over_limit(e) || e.message == "檔案已加密" || e.message == "記憶體不足";
 }
 
 std::string find_relationship(const std::unordered_map<std::string, Relationship>& rels,

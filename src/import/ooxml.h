@@ -92,22 +92,30 @@ std::optional<double> iso_to_serial(std::string_view iso, bool date1904);
 // Decodes _xHHHH_ escapes (UTF-16 units, pairs joined) in place.
 void unescape_ooxml(std::string& s);
 
-// Whole-workbook limits shared by the sheets.
+// Whole-workbook limits shared by the sheets: the cells, and the text they
+// show, counted as shown (a shared string once for every cell showing it).
 struct CellBudget {
-  std::uint64_t left = kMaxCellsPerWorkbook;
-  bool take() {
-    if (left == 0) return false;
-    --left;
-    return true;
+  std::uint64_t cells_left = kMaxCellsPerWorkbook;
+  std::uint64_t text_left = kMaxWorkbookTextBytes;
+  // One more cell, showing `text_bytes` of text.
+  Status take(std::uint64_t text_bytes = 0) {
+    if (cells_left == 0) return too_many_cells();
+    if (text_bytes > text_left) return too_much_text();
+    --cells_left;
+    text_left -= text_bytes;
+    return Status::success();
+  }
+  static Error too_many_cells() { return over_limit("儲存格太多（超過兩百萬格），不像是名單"); }
+  static Error too_much_text() {
+    return over_limit("儲存格的文字合計超過 " + std::to_string(kMaxWorkbookTextBytes >> 20) +
+                      " MB");
   }
 };
-
-inline Error too_many_cells() { return Error{"儲存格太多，不像是名單", 0}; }
 
 // Beyond these a part is a bomb, not a workbook.
 inline constexpr std::size_t kMaxSheets = 10'000;
 inline constexpr std::size_t kMaxRelationships = 100'000;
-inline Error too_many_sheets() { return Error{"工作表太多，不像是名單", 0}; }
+inline Error too_many_sheets() { return over_limit("工作表太多，不像是名單"); }
 
 // The failures that end the whole read rather than pass over one sheet: the
 // file is a bomb or cannot be opened at all.

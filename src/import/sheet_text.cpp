@@ -57,9 +57,8 @@ std::string number_cell_text(double value) {
 namespace {
 
 Error sheet_too_large(std::string_view name) {
-  return Error{"工作表「" + std::string(name) + "」的內容超過 " +
-                   std::to_string(kMaxSheetTextBytes >> 20) + " MB",
-               0};
+  return over_limit("工作表「" + std::string(name) + "」的內容超過 " +
+                    std::to_string(kMaxSheetTextBytes >> 20) + " MB");
 }
 
 // A cell text cleaned (see clean_cell_text) is the trimmed text, its TAB, LF
@@ -112,6 +111,7 @@ namespace {
 
 constexpr unsigned char kPlaced = 0x08;
 constexpr unsigned char kRepeated = 0x10;
+constexpr unsigned char kShared = 0x20;  // a shared string's number instead of the text
 
 void put_number(std::string& out, std::uint64_t v) {
   while (v >= 0x80) {
@@ -130,25 +130,65 @@ std::uint64_t get_number(std::string_view in, std::size_t& at) {
   }
 }
 
+// The last block, or a new one when it has less than `need` bytes free.
+// Blocks grow to 1 MiB: a buffer that is copied as it grows holds its old
+// and new room at once.
+std::string& block_with_room(std::vector<std::string>& blocks, std::size_t need) {
+  if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < need) {
+    constexpr std::size_t kFirst = 4096, kLargest = 1u << 20;
+    const std::size_t room =
+        blocks.empty() ? kFirst : std::min(kLargest, 2 * blocks.back().capacity());
+    blocks.emplace_back().reserve(std::max(room, need));
+  }
+  return blocks.back();
+}
+
 }  // namespace
+
+// ---- Shared strings ----
+
+Status SharedStrings::add(std::string_view text) {
+  if (places_.size() >= kMaxSharedStrings)
+    return over_limit("共用字串超過 " + std::to_string(kMaxSharedStrings / 10'000) + " 萬個");
+  if (text.size() > kMaxSharedStringBytes - bytes_)
+    return over_limit("共用字串合計超過 " + std::to_string(kMaxSharedStringBytes >> 20) + " MB");
+  const std::size_t need = text.size() + 10;  // with its size
+  std::string& out = block_with_room(blocks_, need);
+  places_.push_back((std::uint64_t{blocks_.size() - 1} << 32) | out.size());
+  put_number(out, text.size());
+  out += text;
+  bytes_ += text.size();
+  return Status::success();
+}
+
+std::string_view SharedStrings::operator[](std::size_t i) const {
+  const std::uint64_t place = places_[i];
+  const std::string_view block = blocks_[static_cast<std::size_t>(place >> 32)];
+  std::size_t at = static_cast<std::size_t>(place & 0xFFFFFFFFu);
+  const auto size = static_cast<std::size_t>(get_number(block, at));
+  return block.substr(at, size);
+}
 
 Status WorkbookSheet::add(std::uint32_t row, std::uint32_t col, CellKind kind,
                           std::string_view text, std::uint32_t across, std::uint32_t down) {
+  return put(row, col, static_cast<unsigned char>(kind), text, across, down, 0);
+}
+
+Status WorkbookSheet::add_shared(std::uint32_t row, std::uint32_t col, std::uint32_t index) {
+  return put(row, col, static_cast<unsigned char>(CellKind::Text) | kShared, {}, 1, 1, index);
+}
+
+Status WorkbookSheet::put(std::uint32_t row, std::uint32_t col, unsigned char head,
+                          std::string_view text, std::uint32_t across, std::uint32_t down,
+                          std::uint32_t shared_index) {
   // The text and at most 41 bytes of the rest.
   const std::size_t need = text.size() + 41;
   if (need > kMaxSheetTextBytes - bytes_) return sheet_too_large(name);
-  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < need) {
-    constexpr std::size_t kFirst = 4096, kLargest = 1u << 20;
-    const std::size_t room =
-        blocks_.empty() ? kFirst : std::min(kLargest, 2 * blocks_.back().capacity());
-    blocks_.emplace_back().reserve(std::max(room, need));
-  }
-  std::string& out = blocks_.back();
+  std::string& out = block_with_room(blocks_, need);
   const std::size_t before = out.size();
   const bool placed = count_ == 0 || row != last_row_ || col != last_col_ + 1;
   const bool repeated = across != 1 || down != 1;
-  out += static_cast<char>(static_cast<unsigned char>(kind) | (placed ? kPlaced : 0) |
-                           (repeated ? kRepeated : 0));
+  out += static_cast<char>(head | (placed ? kPlaced : 0) | (repeated ? kRepeated : 0));
   if (placed) {
     put_number(out, row);
     put_number(out, col);
@@ -157,8 +197,12 @@ Status WorkbookSheet::add(std::uint32_t row, std::uint32_t col, CellKind kind,
     put_number(out, across);
     put_number(out, down);
   }
-  put_number(out, text.size());
-  out += text;
+  if (head & kShared) {
+    put_number(out, shared_index);
+  } else {
+    put_number(out, text.size());
+    out += text;
+  }
   bytes_ += out.size() - before;
   ++count_;
   last_row_ = row;
@@ -169,7 +213,7 @@ Status WorkbookSheet::add(std::uint32_t row, std::uint32_t col, CellKind kind,
 namespace {
 
 // The cell at `at` of one block into `c`; gives where the next one starts.
-std::size_t decode(std::string_view in, std::size_t at, Cell& c) {
+std::size_t decode(std::string_view in, std::size_t at, const SharedStrings* shared, Cell& c) {
   const auto head = static_cast<unsigned char>(in[at++]);
   c.kind = static_cast<CellKind>(head & 0x07);
   if (head & kPlaced) {
@@ -182,6 +226,10 @@ std::size_t decode(std::string_view in, std::size_t at, Cell& c) {
   if (head & kRepeated) {
     c.across = static_cast<std::uint32_t>(get_number(in, at));
     c.down = static_cast<std::uint32_t>(get_number(in, at));
+  }
+  if (head & kShared) {
+    c.text = (*shared)[static_cast<std::size_t>(get_number(in, at))];
+    return at;
   }
   const auto size = static_cast<std::size_t>(get_number(in, at));
   c.text = in.substr(at, size);
@@ -198,7 +246,7 @@ bool WorkbookSheet::next(std::uint64_t& at, Cell& c) const {
     offset = 0;
   }
   if (block >= blocks_.size()) return false;
-  offset = decode(blocks_[block], offset, c);
+  offset = decode(blocks_[block], offset, shared_.get(), c);
   at = (std::uint64_t{block} << 32) | offset;
   return true;
 }
@@ -223,6 +271,7 @@ Status WorkbookSheet::add_boolean(std::uint32_t row, std::uint32_t col, bool val
 
 void WorkbookSheet::clear_cells() {
   std::vector<std::string>().swap(blocks_);
+  shared_.reset();
   bytes_ = 0;
   count_ = 0;
 }
@@ -369,7 +418,10 @@ Status write_rows(const WorkbookSheet& sheet, OrderedCells& cells, Out& out) {
 
 }  // namespace
 
-Result<std::string> sheet_text(const WorkbookSheet& sheet) {
+namespace {
+
+// The sheet's text, when it fits in `room` (what is left of the workbook's).
+Result<std::string> sheet_text_within(const WorkbookSheet& sheet, std::uint64_t room) {
   // Walk only the stored cells, sorted: a sheet may hold two cells a million
   // rows apart, and the empty rows between them must cost nothing.
   if (sheet.empty()) return std::string();
@@ -378,21 +430,35 @@ Result<std::string> sheet_text(const WorkbookSheet& sheet) {
   // while the import dialog is open.
   ByteCount count;
   if (Status st = write_rows(sheet, cells, count); !st) return st.error();
+  // Every sheet's text is kept until the dialog closes: a narrow sheet part
+  // shown by a thousand sheet entries, or cells far apart that leave rows of
+  // TABs, must not make them gigabytes together.
+  if (count.size() > room)
+    return over_limit("各工作表的內容合計超過 " + std::to_string(kMaxWorkbookTextBytes >> 20) +
+                      " MB");
   std::string out;
   out.reserve(count.size());
   if (Status st = write_rows(sheet, cells, out); !st) return st.error();
   return out;
 }
 
+}  // namespace
+
+Result<std::string> sheet_text(const WorkbookSheet& sheet) {
+  return sheet_text_within(sheet, kMaxWorkbookTextBytes);
+}
+
 // ---- The workbook's sheets ----
 
 Result<std::vector<Sheet>> workbook_sheets(const Workbook& book) {
   std::vector<Sheet> sheets;
+  std::uint64_t room = kMaxWorkbookTextBytes;
   for (const WorkbookSheet& ws : book.sheets) {
     if (!ws.readable) continue;
-    Result<std::string> text = sheet_text(ws);
+    Result<std::string> text = sheet_text_within(ws, room);
     if (!text) return text.error();
     if (text->empty()) continue;
+    room -= text->size();
     sheets.push_back(Sheet{ws.name, std::move(*text)});
   }
   return sheets;
@@ -400,12 +466,14 @@ Result<std::vector<Sheet>> workbook_sheets(const Workbook& book) {
 
 Result<std::vector<Sheet>> workbook_sheets(Workbook&& book) {
   std::vector<Sheet> sheets;
+  std::uint64_t room = kMaxWorkbookTextBytes;
   for (WorkbookSheet& ws : book.sheets) {
     if (!ws.readable) continue;
-    Result<std::string> text = sheet_text(ws);
+    Result<std::string> text = sheet_text_within(ws, room);
     ws.clear_cells();
     if (!text) return text.error();
     if (text->empty()) continue;
+    room -= text->size();
     sheets.push_back(Sheet{std::move(ws.name), std::move(*text)});
   }
   return sheets;

@@ -29,11 +29,12 @@ std::string clean_cell_text(std::string_view text);
 // The sheet's import text over its used rectangle (first to last stored row and
 // column): rows whose cells are all empty are left out, every kept row is as
 // wide as the rectangle. Empty when nothing is left. Fails when the text would
-// pass kMaxSheetTextBytes.
+// pass kMaxSheetTextBytes or kMaxWorkbookTextBytes.
 Result<std::string> sheet_text(const WorkbookSheet& sheet);
 
 // The readable sheets of a workbook with any text, in workbook order. Error
-// cells give empty texts.
+// cells give empty texts. Fails when the texts together would pass
+// kMaxWorkbookTextBytes.
 Result<std::vector<Sheet>> workbook_sheets(const Workbook& book);
 // The same, letting go of each sheet's cells once its text is written, so that
 // the cells and the texts of all sheets are never held at once.

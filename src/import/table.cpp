@@ -13,20 +13,14 @@ namespace kv {
 
 namespace {
 
-// Reads rows until `max_rows` rows with content have been kept (0: no limit).
-// Every character the state machine reacts to is ASCII, so the text can be
-// walked byte by byte without cutting a UTF-8 sequence.
-TableRows parse_rows(std::string_view text, std::size_t max_rows) {
+// Hands each row with content to `on_row` (which may take its cells) until it
+// returns false. Every character the state machine reacts to is ASCII, so the
+// text can be walked byte by byte without cutting a UTF-8 sequence.
+template <class OnRow>
+void walk_rows(std::string_view text, OnRow&& on_row) {
   const char delim = std::memchr(text.data(), '\t', text.size()) ? '\t' : ',';
   // A CR outside quotes is dropped, unless CRs alone end the lines.
   const char line_end = line_end_of(text);
-  TableRows rows;
-  if (max_rows == 0) {
-    // One row per line is the usual case; reserving spares the regrowth of a
-    // large table.
-    std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), line_end));
-    rows.reserve(lines + 1);
-  }
   std::vector<std::string> row;
   std::size_t last_width = 0;
   std::string cell;
@@ -45,16 +39,16 @@ TableRows parse_rows(std::string_view text, std::size_t max_rows) {
   };
   auto end_row = [&] {
     last_width = row.size();
-    if (row_has_text) rows.push_back(std::move(row));
+    const bool go_on = !row_has_text || on_row(row);
     row.clear();
     row.reserve(last_width);
     row_has_text = false;
+    return go_on;
   };
 
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    if (max_rows != 0 && rows.size() >= max_rows) return rows;
     const char c = text[i];
     if (inside) {
       if (c == '"') {
@@ -90,7 +84,7 @@ TableRows parse_rows(std::string_view text, std::size_t max_rows) {
       ++i;
     } else if (c == line_end) {
       end_cell();
-      end_row();
+      if (!end_row()) return;
       ++i;
     } else if (c == '\r') {
       ++i;
@@ -101,9 +95,24 @@ TableRows parse_rows(std::string_view text, std::size_t max_rows) {
       i = j;
     }
   }
-  if (max_rows != 0 && rows.size() >= max_rows) return rows;
   end_cell();
   end_row();
+}
+
+// The rows with content, at most `max_rows` of them (0: no limit).
+TableRows parse_rows(std::string_view text, std::size_t max_rows) {
+  TableRows rows;
+  if (max_rows == 0) {
+    // One row per line is the usual case; reserving spares the regrowth of a
+    // large table.
+    const char line_end = line_end_of(text);
+    std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), line_end));
+    rows.reserve(lines + 1);
+  }
+  walk_rows(text, [&](std::vector<std::string>& row) {
+    rows.push_back(std::move(row));
+    return max_rows == 0 || rows.size() < max_rows;
+  });
   return rows;
 }
 
@@ -141,6 +150,17 @@ std::optional<HeaderCell> find_word(const TableRows& rows, const std::string_vie
 }  // namespace
 
 TableRows parse_table_text(std::string_view text) { return parse_rows(text, 0); }
+
+void each_table_row(std::string_view text,
+                    const std::function<bool(const std::vector<std::string>&)>& on_row) {
+  walk_rows(text, [&](std::vector<std::string>& row) { return on_row(row); });
+}
+
+std::vector<std::string> table_row(std::string_view text, std::size_t index) {
+  TableRows rows = parse_rows(text, index + 1);
+  if (rows.size() <= index) return {};
+  return std::move(rows[index]);
+}
 
 std::optional<HeaderCell> find_header_cell(std::string_view text) {
   // Only the first rows matter: no need to cut a whole 8 MB file into cells.
@@ -181,10 +201,10 @@ ListExtraction parse_list_text(std::string_view text, const ImportOptions& optio
       break;
     }
     case TextShape::Table: {
-      TableRows rows = parse_table_text(text);
       const bool join = options.second_column && *options.second_column != options.column;
-      for (std::size_t r = options.skip_rows; r < rows.size(); ++r) {
-        const auto& row = rows[r];
+      std::size_t r = 0;
+      each_table_row(text, [&](const std::vector<std::string>& row) {
+        if (r++ < options.skip_rows) return true;
         std::string_view first = options.column < row.size() ? std::string_view(row[options.column])
                                                              : std::string_view();
         std::string entry;
@@ -198,7 +218,8 @@ ListExtraction parse_list_text(std::string_view text, const ImportOptions& optio
           entry = std::string(first);
         }
         if (!entry.empty()) out.entries.push_back(std::move(entry));
-      }
+        return true;
+      });
       break;
     }
   }

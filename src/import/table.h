@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ struct ListExtraction {
 // CSV when the text holds no TAB, else TSV; quoted cells may hold delimiters,
 // doubled quotes and line breaks (which become spaces).
 TableRows parse_table_text(std::string_view text);
+// The rows parse_table_text gives, one at a time, until `on_row` returns false.
+// The text of a sheet whose few cells lie far apart is mostly empty cells, a
+// string apiece once cut: walked this way, only one row is held at a time.
+void each_table_row(std::string_view text,
+                    const std::function<bool(const std::vector<std::string>&)>& on_row);
+// Row `index` of the rows parse_table_text gives, or no cells.
+std::vector<std::string> table_row(std::string_view text, std::size_t index);
 
 // The first cell of the first six rows that is a name header word (Name, 姓名,
 // ...), else the first that is a number header word (No, ID, 編號, ...).

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,27 @@ struct Cell {
   std::string_view text;
 };
 
+// The strings of a workbook that its cells refer to by number (the shared
+// strings of xlsx and xlsb), each held once however many cells show it: a
+// string of 30 KB shown by two thousand cells on sixty sheets is still 30 KB.
+class SharedStrings {
+ public:
+  // Fails when the strings would pass kMaxSharedStrings or their bytes
+  // kMaxSharedStringBytes.
+  Status add(std::string_view text);
+  std::size_t size() const { return places_.size(); }
+  std::string_view operator[](std::size_t i) const;
+
+ private:
+  // Each string is its size and its bytes in blocks that never move once
+  // made, and is found by its block and offset in one word: a real workbook
+  // has hundreds of thousands of short strings, and a view or an object
+  // apiece would cost more than their text. A deque grows without copying.
+  std::vector<std::string> blocks_;
+  std::deque<std::uint64_t> places_;
+  std::uint64_t bytes_ = 0;
+};
+
 // A worksheet read for import. Its cells are written one after another into
 // one buffer as they are read, a few bytes each beside their texts: a sheet
 // holds up to millions of small texts, and an object apiece (or even a
@@ -56,6 +79,13 @@ class WorkbookSheet {
   Status add_integer(std::uint32_t row, std::uint32_t col, std::int64_t value);
   Status add_number(std::uint32_t row, std::uint32_t col, CellKind kind, double value);
   Status add_boolean(std::uint32_t row, std::uint32_t col, bool value);
+  // A text cell showing shared string `index` (below the strings' size), which
+  // the sheet refers to rather than copies.
+  Status add_shared(std::uint32_t row, std::uint32_t col, std::uint32_t index);
+  // The strings that add_shared refers to; set before the first such cell.
+  void use_shared_strings(std::shared_ptr<const SharedStrings> strings) {
+    shared_ = std::move(strings);
+  }
 
   std::size_t size() const { return count_; }  // cells stored (a repeated one once)
   bool empty() const { return count_ == 0; }
@@ -87,6 +117,9 @@ class WorkbookSheet {
   void clear_cells();
 
  private:
+  Status put(std::uint32_t row, std::uint32_t col, unsigned char head, std::string_view text,
+             std::uint32_t across, std::uint32_t down, std::uint32_t shared_index);
+  std::shared_ptr<const SharedStrings> shared_;
   // Blocks that never move once made, growing to 1 MiB: a buffer that is
   // copied as it grows holds its old and new room at once.
   std::vector<std::string> blocks_;
@@ -106,6 +139,20 @@ inline constexpr std::uint64_t kMaxInflatedBytes = 256ull << 20;  // per workboo
 // well-deflated part) may ask of memory.
 inline constexpr std::uint64_t kMaxCellsPerWorkbook = 2'000'000;
 inline constexpr std::uint64_t kMaxSheetTextBytes = 64ull << 20;  // per sheet
+// The text a workbook's cells show, counted as shown (a string shown by two
+// cells counts twice), and the sheets' import texts together: what reading
+// the workbook makes of the file, however small the file is.
+inline constexpr std::uint64_t kMaxWorkbookTextBytes = 256ull << 20;
+// Shared strings are held once, apart from the cells: their own budget. A
+// workbook of 30 MiB holds at most a few million real ones.
+inline constexpr std::uint64_t kMaxSharedStrings = 4'000'000;
+inline constexpr std::uint64_t kMaxSharedStringBytes = kMaxInflatedBytes;
+
+// A workbook refused for its size rather than for its bytes carries this code:
+// its notice names the limit met, not damage or a password.
+inline constexpr int kOverLimitCode = -28;
+inline Error over_limit(std::string message) { return Error{std::move(message), kOverLimitCode}; }
+inline bool is_over_limit(const Error& e) { return e.code == kOverLimitCode; }
 
 // One entry point per format, taking the file's bytes (fuzzer-friendly). An
 // Error carries the reader's own description (Chinese, for the notice).

@@ -494,9 +494,9 @@ class SheetReader {
   bool is_date(std::uint16_t xf) const { return xf < g_.xf_is_date.size() && g_.xf_is_date[xf]; }
 
   Status count(std::size_t text_bytes) {
-    if (++budget_.cells > kMaxCellsPerWorkbook) return Error{"xls 檔案的儲存格太多"};
+    if (++budget_.cells > kMaxCellsPerWorkbook) return over_limit("xls 檔案的儲存格太多");
     budget_.text_bytes += text_bytes;
-    if (budget_.text_bytes > kMaxInflatedBytes) return Error{"xls 檔案內容太大"};
+    if (budget_.text_bytes > kMaxWorkbookTextBytes) return CellBudget::too_much_text();
     return Status::success();
   }
   Status add(std::uint16_t row, std::uint16_t col, CellKind kind, std::string_view text) {

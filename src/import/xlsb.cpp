@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "import/ooxml.h"
 #include "import/workbook.h"
@@ -255,20 +258,40 @@ DateStyles read_styles(std::string_view bytes) {
 
 // --- shared strings --------------------------------------------------------
 
-Status read_strings(std::string_view bytes, CellBudget& budget, std::vector<std::string>& out) {
-  RecordStream rs(bytes);
-  Record r;
-  while (rs.next(r)) {
-    if (r.type != kSstItem) continue;
-    // Each string counts as a cell: a list of empty strings is as much a bomb.
-    if (!budget.take()) return too_many_cells();
+// The records of a part as it is inflated, never held whole: `take` gets each
+// record, and the first failure it gives ends the walk and is the outcome.
+Status stream_records(OoxmlPackage& pkg, std::string_view part,
+                      const std::function<Status(const Record&)>& take) {
+  Status failed = Status::success();
+  std::string pending;  // a record cut by the end of a piece
+  const Status st = pkg.stream(part, [&](std::string_view piece) {
+    pending.append(piece);
+    RecordStream rs(pending);
+    Record r;
+    std::size_t done = 0;
+    while (rs.next(r)) {
+      failed = take(r);
+      if (!failed) return false;
+      done = rs.pos();
+    }
+    pending.erase(0, done);
+    return true;
+  });
+  if (!failed) return failed;
+  if (!st) return st;
+  if (!pending.empty()) return Error{kDamaged, 0};
+  return Status::success();
+}
+
+Status read_strings(OoxmlPackage& pkg, std::string_view part, SharedStrings& out) {
+  std::string s;
+  return stream_records(pkg, part, [&](const Record& r) {
+    if (r.type != kSstItem) return Status::success();
     Fields f(r.data);
     f.u8();  // rich text and phonetic flags: only the plain text is wanted
-    std::string s = f.wide();
-    out.push_back(f.ok ? std::move(s) : std::string());
-  }
-  if (rs.damaged()) return Error{kDamaged, 0};
-  return Status::success();
+    s = f.wide();
+    return out.add(f.ok ? std::string_view(s) : std::string_view());
+  });
 }
 
 // --- sheet cells -----------------------------------------------------------
@@ -289,7 +312,7 @@ bool is_cell_record(std::uint32_t type) {
 // The cells of a sheet part, one record at a time.
 class CellReader {
  public:
-  CellReader(const std::vector<std::string>& strings, const DateStyles& styles, CellBudget& budget,
+  CellReader(const SharedStrings& strings, const DateStyles& styles, CellBudget& budget,
              WorkbookSheet& out)
       : strings_(strings), styles_(styles), budget_(budget), out_(out) {}
 
@@ -315,6 +338,7 @@ class CellReader {
     double number = 0;
     bool boolean = false;
     std::string_view text;
+    std::optional<std::uint32_t> shared;
     switch (long_form(r.type)) {
       case kCellRk:
         number = rk_value(f.u32());
@@ -352,6 +376,7 @@ class CellReader {
         const std::uint32_t idx = f.u32();
         if (!f.ok || idx >= strings_.size()) return Status::success();
         kind = CellKind::Text;
+        shared = idx;
         text = strings_[idx];
         break;
       }
@@ -361,15 +386,16 @@ class CellReader {
     if (!f.ok || row >= kMaxRows || col >= kMaxCols) return Status::success();
     if ((kind == CellKind::Number || kind == CellKind::Date) && !std::isfinite(number))
       return Status::success();
-    if (!budget_.take()) return too_many_cells();
-    return kind == CellKind::Boolean ? out_.add_boolean(row, col, boolean)
+    if (Status st = budget_.take(text.size()); !st) return st;
+    return shared                      ? out_.add_shared(row, col, *shared)
+           : kind == CellKind::Boolean ? out_.add_boolean(row, col, boolean)
            : kind == CellKind::Number || kind == CellKind::Date
                ? out_.add_number(row, col, kind, number)
                : out_.add(row, col, kind, text);
   }
 
  private:
-  const std::vector<std::string>& strings_;
+  const SharedStrings& strings_;
   const DateStyles& styles_;
   CellBudget& budget_;
   WorkbookSheet& out_;
@@ -382,28 +408,10 @@ class CellReader {
 
 // A sheet part is read as it is inflated: held whole, its records take about
 // twice the room of the text they make.
-Status read_cells(OoxmlPackage& pkg, std::string_view part, const std::vector<std::string>& strings,
+Status read_cells(OoxmlPackage& pkg, std::string_view part, const SharedStrings& strings,
                   const DateStyles& styles, CellBudget& budget, WorkbookSheet& out) {
   CellReader reader(strings, styles, budget, out);
-  Status failed = Status::success();
-  std::string pending;  // a record cut by the end of a piece
-  const Status st = pkg.stream(part, [&](std::string_view piece) {
-    pending.append(piece);
-    RecordStream rs(pending);
-    Record r;
-    std::size_t done = 0;
-    while (rs.next(r)) {
-      failed = reader.take(r);
-      if (!failed) return false;
-      done = rs.pos();
-    }
-    pending.erase(0, done);
-    return true;
-  });
-  if (!failed) return failed;
-  if (!st) return st;
-  if (!pending.empty()) return Error{kDamaged, 0};
-  return Status::success();
+  return stream_records(pkg, part, [&](const Record& r) { return reader.take(r); });
 }
 
 }  // namespace
@@ -439,14 +447,13 @@ Result<Workbook> read_xlsb_workbook(std::string_view bytes) {
   }
 
   CellBudget budget;
-  std::vector<std::string> strings;
+  auto strings = std::make_shared<SharedStrings>();
   {
     std::string part = find_relationship(*rels, "sharedStrings");
     if (part.empty()) part = "xl/sharedStrings.bin";
     if (pkg.has(part)) {
-      auto bin = pkg.read(part);
-      if (!bin) return is_fatal_read_error(bin.error()) ? bin.error() : Error{kDamaged, 0};
-      if (auto st = read_strings(*bin, budget, strings); !st) return st.error();
+      if (auto st = read_strings(pkg, part, *strings); !st)
+        return is_fatal_read_error(st.error()) ? st.error() : Error{kDamaged, 0};
     }
   }
 
@@ -460,7 +467,8 @@ Result<Workbook> read_xlsb_workbook(std::string_view bytes) {
       out.sheets.push_back(std::move(sheet));
       continue;
     }
-    if (auto st = read_cells(pkg, it->second.target, strings, styles, budget, sheet); !st) {
+    sheet.use_shared_strings(strings);
+    if (auto st = read_cells(pkg, it->second.target, *strings, styles, budget, sheet); !st) {
       if (is_fatal_read_error(st.error())) return st.error();
       sheet.readable = false;
       sheet.clear_cells();

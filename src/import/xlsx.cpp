@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "import/ooxml.h"
 #include "import/workbook.h"
@@ -143,7 +145,6 @@ class StringItemText {
 
 class SharedStringsHandler : public XmlHandler {
  public:
-  explicit SharedStringsHandler(CellBudget& budget) : budget_(budget) {}
   void start(std::string_view name, const XmlAttrs&) override {
     if (name == "si") {
       in_item_ = true;
@@ -155,10 +156,8 @@ class SharedStringsHandler : public XmlHandler {
   void end(std::string_view name) override {
     if (name == "si" && in_item_) {
       in_item_ = false;
-      // Each string counts as a cell: a list of empty strings is as much a bomb.
-      if (!budget_.take()) return fail(too_many_cells());
       unescape_ooxml(item_.value);
-      strings.push_back(std::move(item_.value));
+      if (Status st = strings->add(item_.value); !st) return fail(st.error());
       item_.reset();
     } else if (in_item_) {
       item_.end(name);
@@ -168,10 +167,9 @@ class SharedStringsHandler : public XmlHandler {
     if (in_item_) item_.text(s);
   }
 
-  std::vector<std::string> strings;
+  std::shared_ptr<SharedStrings> strings = std::make_shared<SharedStrings>();
 
  private:
-  CellBudget& budget_;
   bool in_item_ = false;
   StringItemText item_;
 };
@@ -180,7 +178,7 @@ class SharedStringsHandler : public XmlHandler {
 
 class SheetHandler : public XmlHandler {
  public:
-  SheetHandler(const std::vector<std::string>& strings, const DateStyles& styles, bool date1904,
+  SheetHandler(const SharedStrings& strings, const DateStyles& styles, bool date1904,
                CellBudget& budget, WorkbookSheet& out)
       : strings_(strings), styles_(styles), date1904_(date1904), budget_(budget), out_(out) {}
 
@@ -284,10 +282,12 @@ class SheetHandler : public XmlHandler {
     CellKind kind = CellKind::Text;
     double number = 0;
     std::string_view text;
+    std::optional<std::uint32_t> shared;
     switch (type_) {
       case 's': {
         std::uint32_t idx = 0;
         if (!has_v_ || !parse_u32(value_, idx) || idx >= strings_.size()) return;
+        shared = idx;
         text = strings_[idx];
         break;
       }
@@ -328,18 +328,16 @@ class SheetHandler : public XmlHandler {
         }
         break;
     }
-    if (!budget_.take()) {
-      fail(too_many_cells());
-      return;
-    }
-    Status added = kind == CellKind::Boolean ? out_.add_boolean(row, col, is_true(value_))
+    if (Status st = budget_.take(text.size()); !st) return fail(st.error());
+    Status added = shared                      ? out_.add_shared(row, col, *shared)
+                   : kind == CellKind::Boolean ? out_.add_boolean(row, col, is_true(value_))
                    : kind == CellKind::Number || kind == CellKind::Date
                        ? out_.add_number(row, col, kind, number)
                        : out_.add(row, col, kind, text);
     if (!added) fail(added.error());
   }
 
-  const std::vector<std::string>& strings_;
+  const SharedStrings& strings_;
   const DateStyles& styles_;
   bool date1904_;
   CellBudget& budget_;
@@ -391,7 +389,7 @@ Result<Workbook> read_xlsx_workbook(std::string_view bytes) {
   }
 
   CellBudget budget;
-  SharedStringsHandler sst(budget);
+  SharedStringsHandler sst;
   {
     std::string part = find_relationship(*rels, "sharedStrings");
     if (part.empty()) part = "xl/sharedStrings.xml";
@@ -411,7 +409,8 @@ Result<Workbook> read_xlsx_workbook(std::string_view bytes) {
       out.sheets.push_back(std::move(sheet));
       continue;
     }
-    SheetHandler h(sst.strings, styles.styles, wb.date1904, budget, sheet);
+    sheet.use_shared_strings(sst.strings);
+    SheetHandler h(*sst.strings, styles.styles, wb.date1904, budget, sheet);
     if (auto st = pkg.parse(it->second.target, h); !st) {
       if (is_fatal_read_error(st.error())) return st.error();
       sheet.readable = false;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <limits>
 
+#include "import/workbook.h"
+
 namespace kv {
 namespace {
 
@@ -104,7 +106,7 @@ std::string_view strip_slash(std::string_view s) {
   return s;
 }
 
-Error too_big() { return Error{"內容太大，不像是名單", 0}; }
+Error too_big() { return over_limit("內容太大，不像是名單"); }
 Error stopped() { return Error{kZipStopped, 0}; }
 
 // Inflates a raw deflate stream, handing out pieces of at most 64 KiB and

@@ -74,13 +74,8 @@ bool import_choices_changed(const ImportOptions& before, const ImportOptions& af
 }
 
 void refresh_import_entries(ImportPreview& preview) {
-  const TableRows rows = parse_table_text(preview.text);
   const std::size_t skip = preview.options.skip_rows;
-  const std::size_t title_row = skip == 0 ? 0 : skip - 1;
-  if (title_row < rows.size())
-    preview.column_titles = rows[title_row];
-  else
-    preview.column_titles.clear();
+  preview.column_titles = table_row(preview.text, skip == 0 ? 0 : skip - 1);
   ListExtraction result = parse_list_text(preview.text, preview.options);
   preview.entries = std::move(result.entries);
   preview.duplicates = result.duplicates;
