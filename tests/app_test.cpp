@@ -593,6 +593,7 @@ class Fonts : public ::testing::Test {
  protected:
   void SetUp() override { ImGui::CreateContext(); }
   void TearDown() override {
+    set_font_thread_starter(nullptr);
     shutdown_ui_fonts();
     ImGui::DestroyContext();
   }
@@ -702,8 +703,9 @@ std::vector<std::thread>& test_workers() {
 }
 
 // Closing while an atlas bakes does not wait for it: the worker is past the
-// font files, then held at ImGui's builder; the build is left to free itself
-// (the leak check of the sanitizer build sees that it does).
+// font files, then held at ImGui's builder (waiting for its atlas would never
+// return here); the build is left to free itself (the leak check of the
+// sanitizer build sees that it does).
 TEST_F(Fonts, ABuildDroppedAtTheEndIsNotWaitedFor) {
   set_font_thread_starter([](std::function<void()> body) {
     test_workers().emplace_back(std::move(body));
