@@ -60,7 +60,7 @@ bool set_ui_font_scale(float pixel_scale);
 void shutdown_ui_fonts();
 // At the program's end: drops the builds under way without waiting for them
 // (each frees its atlas when it finishes); waits only while one still reads
-// font files.
+// files (the data, the fonts) through the platform layer.
 void abandon_ui_font_builds();
 
 // ImGui's atlas builder keeps state in statics: every atlas build in the
