@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  # The ThreadSanitizer runtime of the threaded test programs' build.
+  libtsan2
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libexpat1-dev libfreetype-dev
   libsdl2-dev libimgui-dev libstb-dev libgl-dev

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "app/frame.h"
 #include "app/ui_text.h"
@@ -594,6 +595,7 @@ class Fonts : public ::testing::Test {
  protected:
   void SetUp() override { ImGui::CreateContext(); }
   void TearDown() override {
+    set_font_thread_starter(nullptr);
     shutdown_ui_fonts();
     ImGui::DestroyContext();
   }
@@ -671,6 +673,58 @@ TEST_F(Fonts, OutOfMemoryWhileTheAtlasIsPreparedReachesInit) {
   prepare_ui_fonts([] { return std::string("今天"); }, FontOptions{});
   EXPECT_THROW(init_ui_fonts("今天", FontOptions{}), std::bad_alloc);
   fake->fonts_out_of_memory = false;
+}
+
+// Where the system gives no thread, each build runs on the calling thread:
+// at the first start, in create_app and when new text arrives in a frame.
+TEST_F(Fonts, WithoutThreadsEveryBuildRunsOnTheCallingThread) {
+  static int refused = 0;
+  refused = 0;
+  set_font_thread_starter([](std::function<void()>) {
+    ++refused;
+    return false;
+  });
+  prepare_ui_fonts([] { return std::string("今天"); }, FontOptions{});
+  init_ui_fonts("今天", FontOptions{});
+  EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+  EXPECT_TRUE(swap_ui_fonts_if_ready());   // the full range, made already
+  note_text("\xCE\xA9");                   // Ω
+  EXPECT_FALSE(swap_ui_fonts_if_ready());  // its build starts here ...
+  EXPECT_TRUE(swap_ui_fonts_if_ready());   // ... and is done by the next frame
+  set_font_thread_starter(nullptr);
+  EXPECT_EQ(refused, 3);
+  if (!cjk_fonts_loaded()) GTEST_SKIP() << "no CJK font installed";
+  EXPECT_NE(ui_font(15)->FindGlyphNoFallback(U'\u4E2B'), nullptr);  // not in the text
+  EXPECT_NE(ui_font(15)->FindGlyphNoFallback(U'\u03A9'), nullptr);
+}
+
+// A worker running on a thread this test owns, so that it can be joined.
+std::vector<std::thread>& test_workers() {
+  static std::vector<std::thread> workers;
+  return workers;
+}
+
+// Closing while an atlas bakes does not wait for it: the worker is past the
+// font files, then held at ImGui's builder (waiting for its atlas would never
+// return here); the build is left to free itself (the leak check of the
+// sanitizer build sees that it does).
+TEST_F(Fonts, ABuildDroppedAtTheEndIsNotWaitedFor) {
+  set_font_thread_starter([](std::function<void()> body) {
+    test_workers().emplace_back(std::move(body));
+    return true;
+  });
+  {
+    const auto builder = hold_atlas_builder();
+    prepare_ui_fonts([] { return std::string("今天"); }, FontOptions{});
+    abandon_ui_font_builds();
+  }
+  for (std::thread& t : test_workers()) t.join();
+  test_workers().clear();
+  set_font_thread_starter(nullptr);
+  // Nothing of it is taken up by the next start.
+  init_ui_fonts("明天", FontOptions{});
+  if (!cjk_fonts_loaded()) GTEST_SKIP() << "no CJK font installed";
+  EXPECT_NE(ui_font(15)->FindGlyphNoFallback(U'明'), nullptr);
 }
 
 // Ideographs of CJK Extension B in Taiwanese names: 𪚥 and 𠀀.

@@ -129,7 +129,8 @@ std::string tiny_cells_xlsx() {
 class ReadUnderMemoryCeiling : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (KV_SANITIZED) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space cap";
+    if (KV_SANITIZED)
+      GTEST_SKIP() << "a sanitizer's shadow memory cannot live under an address-space cap";
   }
   test_support::TempDir dir{"kv-import-cap-"};
 };

@@ -47,8 +47,9 @@ mkdir "$scratch/wav-limited"
 expect wav-file-size-limit 1 "Tick.wav" -- \
   bash -c 'ulimit -f 1 && exec "$@"' limit timeout 60 "$program" --wav "$scratch/wav-limited"
 
-# A screenshot that cannot be written.
-if command -v Xvfb >/dev/null; then
+# A screenshot that cannot be written (left out where KV_STARTUP_NO_SHOT is set:
+# the ThreadSanitizer build runs no screen).
+if command -v Xvfb >/dev/null && [ -z "${KV_STARTUP_NO_SHOT:-}" ]; then
   expect shot-missing-folder 1 "截圖存檔失敗" -- \
     env APPDATA="$scratch" timeout 120 bash "$(dirname "$0")/with_xvfb.sh" 1280x900 \
     "$program" --shot "$scratch/missing/x.png"

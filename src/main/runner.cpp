@@ -43,7 +43,9 @@ struct Session {
     }
     if (platform_backend) window->stop_imgui();
     if (imgui) {
-      shutdown_ui_fonts();
+      // A background atlas still baking is nobody's now: the window closes at
+      // once and the worker frees it when done.
+      abandon_ui_font_builds();
       ImGui::DestroyContext();
     }
   }
@@ -163,7 +165,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   ctx.full_fonts_now = launch.shot.has_value();  // a picture must show every glyph
   prepare_app_fonts(ctx, launch, data_path);
   struct PreparedFonts {
-    ~PreparedFonts() { drop_prepared_ui_fonts(); }
+    ~PreparedFonts() { abandon_ui_font_builds(); }
   } prepared_fonts;
   Session session;
   {
@@ -188,8 +190,12 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   }
   // The backend's device objects now, while the atlas is ImGui's small
   // default one: made by the first frame they would bring an RGBA copy of
-  // ours (see font_texture.h).
-  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  // ours (see font_texture.h). Building that one must wait while the first
+  // atlas bakes (see hold_atlas_builder).
+  {
+    const auto builder = hold_atlas_builder();
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+  }
 
   // Flat fills on a texture of their own, opaque ones without blending
   // (stage/paint.h); dropped before the context goes.
@@ -229,6 +235,13 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     StagePictures(const StagePictures&) = delete;
     StagePictures& operator=(const StagePictures&) = delete;
   } stage_pictures;
+  // The stage's glyph pages are textures: freed while the context is there.
+  struct StageGlyphs {
+    StageGlyphs() = default;
+    ~StageGlyphs() { shutdown_stage_glyphs(); }
+    StageGlyphs(const StageGlyphs&) = delete;
+    StageGlyphs& operator=(const StageGlyphs&) = delete;
+  } stage_glyphs;
 
   GLint max_texture = 0;
   glGetIntegerv(gl::kMaxTextureSize, &max_texture);

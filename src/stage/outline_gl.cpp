@@ -42,6 +42,7 @@ struct Picture {
   int last_frame = 0;
   int origin_x = 0, origin_y = 0;  // the whole pixel the text started on when it was made
   bool whole = false;              // nothing of it was clipped away
+  bool failed = false;             // could not be made: painted directly while it stays
 };
 
 // A text that moves or changes every frame (a card popping in) would be
@@ -121,7 +122,11 @@ bool paint_picture(ImDrawList* dl, const OutlinedText& t) {
   const bool seen_before = found->last_frame < frame;
   found->last_frame = frame;
   if (!found->texture.texture) {
-    if (!seen_before || !make_picture(*found, t, found->key.clip, ps)) return false;
+    if (found->failed || !seen_before) return false;
+    if (!make_picture(*found, t, found->key.clip, ps)) {
+      found->failed = true;
+      return false;
+    }
     found->origin_x = static_cast<int>(origin_x), found->origin_y = static_cast<int>(origin_y);
     dx = dy = 0;
   }

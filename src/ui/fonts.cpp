@@ -1,6 +1,6 @@
 // UI fonts. Sections: font files; glyph ranges; building an atlas (with the
-// rare-ideograph face merged in); the process-wide font state with its
-// background rebuild.
+// rare-ideograph face merged in); worker threads; the process-wide font state
+// with its background rebuild.
 #include "ui/fonts.h"
 
 #include <ft2build.h>
@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
-#include <future>
+#include <exception>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "platform/font_store.h"
 #include "platform/utf8.h"
@@ -75,6 +77,12 @@ std::vector<std::uint32_t> glyph_ranges(const std::vector<char32_t>& sorted_char
 }
 
 // ---- building an atlas ----
+std::unique_lock<std::mutex> hold_atlas_builder() {
+  // Never destroyed: a build dropped at the end of the program may still hold it.
+  static auto* builder = new std::mutex;
+  return std::unique_lock<std::mutex>(*builder);
+}
+
 namespace {
 
 // How many characters of the text (beyond the basic blocks and the full
@@ -154,6 +162,7 @@ std::size_t name_chars(const AtlasPlan& plan) {
 }
 
 BuiltAtlas build_atlas_once(const AtlasPlan& plan, bool full_range) {
+  const auto builder = hold_atlas_builder();
   BuiltAtlas out;
   out.atlas = IM_NEW(ImFontAtlas)();
   // ImGui picks the width from the glyph area (4096 at most); only a smaller
@@ -297,9 +306,11 @@ void plan_fallbacks(AtlasPlan& plan) {
 // cannot be built or is taller than the texture limit. The CJK faces are given
 // up last, only for a font file ImGui cannot read (ImGui's own font rather
 // than a crash on a broken system font): the interface must stay readable
-// whatever a list holds.
-BuiltAtlas build_atlas(AtlasPlan plan) {
+// whatever a list holds. `files_read` is called once the build needs the
+// platform layer no more.
+BuiltAtlas build_atlas(AtlasPlan plan, const std::function<void()>& files_read = {}) {
   plan_fallbacks(plan);
+  if (files_read) files_read();
   auto fits = [&](const BuiltAtlas& b) {
     return b.atlas->IsBuilt() && b.atlas->TexHeight <= plan.max_texture_size;
   };
@@ -325,14 +336,117 @@ BuiltAtlas build_atlas(AtlasPlan plan) {
   return b;
 }
 
-// ---- process-wide state (GUI thread, except the worker's own plan copy) ----
+// An atlas built ahead of the context, with the plan it was built from (a
+// background build fills `built` only).
+struct PreparedAtlas {
+  AtlasPlan plan;
+  bool load_bold_later = false;
+  BuiltAtlas built;
+};
+
+// ---- worker threads ----
+bool start_detached(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (...) {  // std::system_error when the system has no thread to give
+    return false;
+  }
+}
+
+FontThreadStarter& thread_starter() {
+  static FontThreadStarter start = start_detached;
+  return start;
+}
+
+// A build on a worker, shared by the worker and the GUI thread: a build
+// dropped unfinished (the program closing) runs out on its own and frees what
+// it made, rather than keep the window waiting seconds for an atlas nobody
+// will see.
+struct AtlasJob {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool files_read = false;  // past the platform layer (see drop_job)
+  bool done = false;
+  bool dropped = false;
+  PreparedAtlas result;
+  std::exception_ptr error;
+};
+using AtlasWork = std::function<PreparedAtlas(const std::function<void()>& files_read)>;
+
+void run_job(AtlasJob& job, const AtlasWork& work) {
+  PreparedAtlas result;
+  std::exception_ptr error;
+  auto files_read = [&job] {
+    std::lock_guard<std::mutex> hold(job.mutex);
+    job.files_read = true;
+    job.changed.notify_all();
+  };
+  try {
+    result = work(files_read);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  std::unique_lock<std::mutex> hold(job.mutex);
+  job.files_read = job.done = true;
+  job.changed.notify_all();
+  if (job.dropped) {
+    hold.unlock();
+    free_atlas(result.built);
+    return;
+  }
+  job.result = std::move(result);
+  job.error = error;
+}
+
+// Starts `work` on a worker; with no thread to be had, builds on the calling
+// thread, as a frame that waits.
+std::shared_ptr<AtlasJob> start_job(const AtlasWork& work) {
+  auto job = std::make_shared<AtlasJob>();
+  if (!thread_starter()([job, work] { run_job(*job, work); })) run_job(*job, work);
+  return job;
+}
+
+bool job_done(AtlasJob& job) {
+  std::lock_guard<std::mutex> hold(job.mutex);
+  return job.done;
+}
+
+// Waits for the job's atlas; a shortage on the worker is thrown here.
+PreparedAtlas take_job(std::shared_ptr<AtlasJob>& job) {
+  const std::shared_ptr<AtlasJob> j = std::move(job);
+  std::unique_lock<std::mutex> hold(j->mutex);
+  j->changed.wait(hold, [&] { return j->done; });
+  if (j->error) std::rethrow_exception(j->error);
+  return std::move(j->result);
+}
+
+// Frees the job's atlas, once made. With `wait` false an unfinished build is
+// left to free it itself; the call still waits while the worker reads files
+// through the platform layer, which a program ending (or a test's fake
+// platform) takes away.
+void drop_job(std::shared_ptr<AtlasJob>& job, bool wait) {
+  if (!job) return;
+  const std::shared_ptr<AtlasJob> j = std::move(job);
+  PreparedAtlas left;
+  {
+    std::unique_lock<std::mutex> hold(j->mutex);
+    j->dropped = !wait;
+    j->changed.wait(hold, [&] { return wait ? j->done : j->files_read; });
+    if (!j->done) return;
+    left = std::move(j->result);
+  }
+  free_atlas(left.built);
+}
+
+// ---- process-wide state (GUI thread; workers have their own plan copy) ----
 struct FontState {
   AtlasPlan plan;
   std::vector<bool> known;  // indexed by code point
   bool dirty = false;
   bool background = true;
   BuiltAtlas current;  // its atlas is io.Fonts
-  std::future<BuiltAtlas> pending;
+  std::shared_ptr<AtlasJob> pending;
   bool initialised = false;
   bool load_bold_later = false;
 };
@@ -376,15 +490,18 @@ void install(FontState& s, BuiltAtlas built) {
 }
 
 void start_background_build(FontState& s) {
-  if (!s.background || s.pending.valid()) return;
+  if (!s.background || s.pending) return;
   s.dirty = false;
   AtlasPlan plan = s.plan;
   plan.full_range = true;
   bool load_bold = s.load_bold_later;
-  s.pending = std::async(std::launch::async, [plan = std::move(plan), load_bold]() mutable {
-    if (load_bold) plan.bold = system_font(FontRole::Bold);
-    return build_atlas(plan);
-  });
+  s.pending = start_job(
+      [plan = std::move(plan), load_bold](const std::function<void()>& files_read) mutable {
+        if (load_bold) plan.bold = system_font(FontRole::Bold);
+        PreparedAtlas out;
+        out.built = build_atlas(std::move(plan), files_read);
+        return out;
+      });
 }
 
 // The first atlas's plan: the faces, the characters of `initial_text`, the
@@ -408,13 +525,6 @@ AtlasPlan first_plan(const FontState& s, const FontOptions& options) {
   return plan;
 }
 
-// An atlas built ahead of the context, with the plan it was built from.
-struct PreparedAtlas {
-  AtlasPlan plan;
-  bool load_bold_later = false;
-  BuiltAtlas built;
-};
-
 // ImGui picks the atlas width itself unless the limit is under 4096 (see
 // build_atlas_once), and the limit only matters again when the atlas is
 // taller: an atlas built for a larger limit is the one `limit` gives when it
@@ -432,9 +542,9 @@ bool same_first_atlas(const PreparedAtlas& p, const FontState& s, const AtlasPla
          p.built.atlas->TexWidth <= limit;
 }
 
-std::future<PreparedAtlas>& prepared() {
-  static std::future<PreparedAtlas> f;
-  return f;
+std::shared_ptr<AtlasJob>& prepared() {
+  static std::shared_ptr<AtlasJob> job;
+  return job;
 }
 
 }  // namespace
@@ -445,32 +555,29 @@ void prepare_ui_fonts(std::function<std::string()> initial_text, const FontOptio
   ImGui::SetAllocatorFunctions(imgui_alloc, imgui_free, nullptr);
   FontOptions guess = options;
   guess.max_texture_size = kPreparedTextureLimit;
-  prepared() = std::async(std::launch::async, [text = std::move(initial_text), guess] {
-    FontState s;
-    plan_first_atlas(s, text(), guess);
-    PreparedAtlas out;
-    out.plan = first_plan(s, guess);
-    out.built = build_atlas(out.plan);
-    out.load_bold_later = s.load_bold_later;
-    return out;
-  });
+  prepared() =
+      start_job([text = std::move(initial_text), guess](const std::function<void()>& files_read) {
+        FontState s;
+        plan_first_atlas(s, text(), guess);
+        PreparedAtlas out;
+        out.plan = first_plan(s, guess);
+        out.built = build_atlas(out.plan, files_read);
+        out.load_bold_later = s.load_bold_later;
+        return out;
+      });
 }
 
 void drop_prepared_ui_fonts() {
-  if (!prepared().valid()) return;
-  try {
-    PreparedAtlas p = prepared().get();
-    free_atlas(p.built);
-  } catch (const std::bad_alloc&) {
-    // Nothing was kept: whoever builds the fonts next meets the shortage itself.
-  }
+  // A shortage on the worker kept nothing: whoever builds the fonts next meets
+  // it itself.
+  drop_job(prepared(), true);
 }
 
 void init_ui_fonts(const std::string& initial_text, const FontOptions& options) {
   FontState& s = state();
   std::optional<PreparedAtlas> ready;
-  // A shortage on the worker is this start's shortage: get() throws it here.
-  if (prepared().valid()) ready = prepared().get();
+  // A shortage on the worker is this start's shortage: take_job throws it here.
+  if (prepared()) ready = take_job(prepared());
   shutdown_ui_fonts();
   // The atlas in io.Fonts reads the previous font bytes until it is replaced.
   FontState previous = std::move(s);
@@ -503,9 +610,8 @@ bool swap_ui_fonts_if_ready() {
   FontState& s = state();
   if (!s.initialised) return false;
   bool swapped = false;
-  if (s.pending.valid() &&
-      s.pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-    BuiltAtlas built = s.pending.get();
+  if (s.pending && job_done(*s.pending)) {
+    BuiltAtlas built = std::move(take_job(s.pending).built);
     if (s.load_bold_later && built.plan_bold.bytes) {
       s.plan.bold = built.plan_bold;
       s.load_bold_later = false;
@@ -530,8 +636,8 @@ bool set_ui_font_scale(float pixel_scale) {
   FontState& s = state();
   if (!s.initialised || !(pixel_scale > 0.0f) || pixel_scale == s.plan.pixel_scale) return false;
   // A build under way is for the old scale: wait for it and drop it.
-  if (s.pending.valid()) {
-    BuiltAtlas old = s.pending.get();
+  if (s.pending) {
+    BuiltAtlas old = std::move(take_job(s.pending).built);
     if (s.load_bold_later && old.plan_bold.bytes) {
       s.plan.bold = old.plan_bold;
       s.load_bold_later = false;
@@ -551,11 +657,16 @@ bool set_ui_font_scale(float pixel_scale) {
 
 void shutdown_ui_fonts() {
   drop_prepared_ui_fonts();
-  FontState& s = state();
-  if (s.pending.valid()) {
-    BuiltAtlas b = s.pending.get();
-    free_atlas(b);
-  }
+  drop_job(state().pending, true);
+}
+
+void abandon_ui_font_builds() {
+  drop_job(prepared(), false);
+  drop_job(state().pending, false);
+}
+
+void set_font_thread_starter(FontThreadStarter start) {
+  thread_starter() = start ? start : start_detached;
 }
 
 ImFont* ui_font(float size, bool bold) {

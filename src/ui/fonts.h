@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,22 @@ bool swap_ui_fonts_if_ready();
 bool set_ui_font_scale(float pixel_scale);
 // Waits for a background build (used before the context is destroyed).
 void shutdown_ui_fonts();
+// At the program's end: drops the builds under way without waiting for them
+// (each frees its atlas when it finishes); waits only while one still reads
+// files (the data, the fonts) through the platform layer.
+void abandon_ui_font_builds();
+
+// ImGui's atlas builder keeps state in statics: every atlas build in the
+// program, these fonts' and the renderer's own default one, runs under this
+// lock.
+[[nodiscard]] std::unique_lock<std::mutex> hold_atlas_builder();
+
+// How the fonts start a worker thread: true when `body` runs on a thread of
+// its own, false when the system gives none (the build then runs on the
+// calling thread). nullptr puts back the standard one; tests put in one that
+// refuses.
+using FontThreadStarter = bool (*)(std::function<void()> body);
+void set_font_thread_starter(FontThreadStarter start);
 
 // The font for `size` points (nearest baked size; the caller scales it with
 // the size passed to AddText or with PushFont + SetWindowFontScale).

@@ -38,8 +38,11 @@ class FakePlatform : public Platform {
   // "rare_font_files", "script_font_files",
   // "open_audio_output", "confirm_box" (no box can be shown), ...
   std::set<std::string> failing;
-  // How often each method was called.
+  // How often each method was called. Workers (an import, the fonts) call
+  // the platform too: `calls` and `message_boxes` change under `mutex`, so
+  // read them under it while such a thread may run.
   std::map<std::string, int> calls;
+  std::mutex mutex;
 
   std::optional<LocalTime> time;                                 // fixed local time
   std::optional<std::uint32_t> pid;                              // fixed process id
@@ -63,6 +66,8 @@ class FakePlatform : public Platform {
   // When set, open_audio_output opens fake outputs reporting to it.
   std::shared_ptr<FakeAudio> audio;
 
+  // Counts a call of `name`; fails also says whether the test made it fail.
+  void count(const char* name);
   bool fails(const char* name);
 
   bool system_random(void* out, std::size_t n) override;
