@@ -18,12 +18,23 @@ namespace {
 
 Error sdl_error(const char* what) { return Error{std::string(what) + "：" + SDL_GetError(), 0}; }
 
+// Whether a Wayland compositor could be reached at all. Without a socket to
+// name, the Wayland library writes its own complaint about XDG_RUNTIME_DIR to
+// standard error before the program can say that there is no screen.
+bool wayland_reachable() {
+  const char* socket = SDL_getenv("WAYLAND_SOCKET");
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  return (socket && *socket) || (display && display[0] == '/') || (runtime && *runtime);
+}
+
 // Only the drivers that put a window on a screen. Without a display SDL would
 // fall back to an off-screen driver: the program would run unseen, for ever,
 // holding the single-instance lock. A driver list in SDL_VIDEODRIVER is kept
 // as far as it names these.
 std::vector<std::string> screen_video_drivers() {
-  const std::vector<std::string> screen = {"x11", "wayland"};
+  std::vector<std::string> screen = {"x11"};
+  if (wayland_reachable()) screen.push_back("wayland");
   std::vector<std::string> out;
   if (const char* asked = SDL_getenv("SDL_VIDEODRIVER")) {
     std::string list = asked;
