@@ -9,6 +9,8 @@ packages=(
   zlib1g-dev libexpat1-dev libfreetype-dev
   libsdl2-dev libimgui-dev libstb-dev libgl-dev
   fonts-noto-cjk xvfb xauth zenity clang-format
+  # Keys pressed into the real window by the tests.
+  xdotool
   # Ideographs of CJK Extension B to F that Noto lacks, in a Ming face.
   fonts-hanazono
 )

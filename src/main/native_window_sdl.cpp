@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/frame.h"
 #include "main/native_window.h"
+#include "main/native_window_x11.h"
 
 namespace kv {
 
@@ -114,7 +116,15 @@ class SdlWindow final : public NativeWindow {
     if (backend_) ImGui_ImplSDL2_Shutdown();
     backend_ = false;
   }
-  void imgui_new_frame() override { ImGui_ImplSDL2_NewFrame(); }
+  void imgui_new_frame() override {
+    ImGui_ImplSDL2_NewFrame();
+    // Laid out for the size the window has, not the one SDL assumed.
+    if (const std::optional<PixelSize> real = real_size()) {
+      ImGuiIO& io = ImGui::GetIO();
+      io.DisplaySize = ImVec2(static_cast<float>(real->width), static_cast<float>(real->height));
+      io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+    }
+  }
 
   bool pump(double wait_seconds, FrameInput& input) override {
     bool running = true;
@@ -174,11 +184,19 @@ class SdlWindow final : public NativeWindow {
   }
 
   void drawable_size(int& width, int& height) override {
+    if (const std::optional<PixelSize> real = real_size()) {
+      width = real->width;
+      height = real->height;
+      return;
+    }
     SDL_GL_GetDrawableSize(window_, &width, &height);
   }
   void swap() override { SDL_GL_SwapWindow(window_); }
   void set_fullscreen(bool on) override {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // From now on SDL's idea of the window's size may be only what it asked
+    // for; the window system's answer is taken instead.
+    fullscreen_asked_ = true;
   }
 
  private:
@@ -188,6 +206,13 @@ class SdlWindow final : public NativeWindow {
   bool backend_ = false;
   bool repaint_requested_ = true;
   Uint64 start_ = 0;
+  bool fullscreen_asked_ = false;
+
+  // The window's size as the X server has it, once full screen was asked for
+  // (one round trip to the server a frame); nothing elsewhere.
+  std::optional<PixelSize> real_size() {
+    return fullscreen_asked_ ? x11_window_size(window_) : std::nullopt;
+  }
 };
 
 }  // namespace
