@@ -17,6 +17,7 @@
 
 #include "audio/engine.h"
 #include "platform/fake/fake_platform.h"
+#include "scoped_env.h"
 
 namespace kv {
 namespace {
@@ -448,23 +449,7 @@ TEST(EngineThreads, RenderThenPlayOnRealThreads) {
 
 // ---- The real output ----
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 TEST(EngineOutput, AnUnusableAudioSystemMeansNoDevice) {
   ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");

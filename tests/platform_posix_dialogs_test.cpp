@@ -12,33 +12,14 @@
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
+#include "scoped_env.h"
 #include "test_support.h"
 
 namespace kv {
 namespace {
 
 using Args = std::vector<std::string>;
-
-// Sets an environment variable for the lifetime of the object.
-class EnvSet {
- public:
-  EnvSet(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvSet() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  EnvSet(const EnvSet&) = delete;
-  EnvSet& operator=(const EnvSet&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 // A platform whose zenity gives `answer` and keeps the arguments it was run with.
 struct FakeZenity {
@@ -55,7 +36,7 @@ const std::vector<FileFilter> kListFilters = {FileFilter{"名單", {"xlsx", "csv
 const std::vector<FileFilter> kCsvFilter = {FileFilter{"CSV（Excel 可開）", {"csv"}}};
 
 TEST(ZenityDialogs, OpenAndSaveAskZenityWithTitlesFiltersAndTheSuggestedFile) {
-  EnvSet home("HOME", "/home/使用者");
+  ScopedEnv home("HOME", "/home/使用者");
   FakeZenity z;
   z.answer = ChildEnd{1, "", ""};
   ASSERT_TRUE(z.platform.open_file_dialog("", kListFilters).ok());
@@ -137,10 +118,10 @@ TEST(ZenityDialogs, TheChildProcessIsRunWithoutAShell) {
               "printf '%s\\n' '/tmp/尾牙 名單/甲 乙.xlsx'\n";
   }
   std::filesystem::permissions(bin / "zenity", std::filesystem::perms::owner_all);
-  EnvSet display("DISPLAY", ":250");
+  ScopedEnv display("DISPLAY", ":250");
   PosixInterfacePlatform platform;
   {
-    EnvSet path("PATH", bin.string());
+    ScopedEnv path("PATH", bin.string());
     const FileChoice got = platform.open_file_dialog("", {FileFilter{"名單", {"txt"}}});
     ASSERT_TRUE(got.ok()) << got.error().message;
     EXPECT_EQ(*got, std::optional<std::string>("/tmp/尾牙 名單/甲 乙.xlsx"));
@@ -150,7 +131,7 @@ TEST(ZenityDialogs, TheChildProcessIsRunWithoutAShell) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   EXPECT_EQ(lines, (Args{"--file-selection", "--file-filter=名單 | *.[tT][xX][tT]"}));
 
-  EnvSet path("PATH", (dir.path() / "nothing").string());
+  ScopedEnv path("PATH", (dir.path() / "nothing").string());
   const FileChoice missing = platform.save_file_dialog("匯出 CSV", "a.csv", kCsvFilter);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().code, ENOENT);
