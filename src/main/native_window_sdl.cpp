@@ -118,12 +118,11 @@ class SdlWindow final : public NativeWindow {
   }
   void imgui_new_frame() override {
     ImGui_ImplSDL2_NewFrame();
-    // Laid out for the size the window has, not the one SDL assumed.
-    if (const std::optional<PixelSize> real = real_size()) {
-      ImGuiIO& io = ImGui::GetIO();
-      io.DisplaySize = ImVec2(static_cast<float>(real->width), static_cast<float>(real->height));
-      io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
-    }
+    // Laid out for the size the window has, not the one SDL assumed. On X11
+    // the backend measures in pixels, as the server does.
+    if (const std::optional<PixelSize> real = real_size())
+      ImGui::GetIO().DisplaySize =
+          ImVec2(static_cast<float>(real->width), static_cast<float>(real->height));
   }
 
   bool pump(double wait_seconds, FrameInput& input) override {
