@@ -17,6 +17,7 @@
 
 #include "audio/engine.h"
 #include "platform/fake/fake_platform.h"
+#include "scoped_env.h"
 
 namespace kv {
 namespace {
@@ -287,6 +288,40 @@ TEST_F(EngineTest, NoDeviceDropsTheVoicesAndSetsTheFlagUntilAStartSucceeds) {
   EXPECT_FALSE(no_audio_device(engine));
 }
 
+// Without a device every sound would start a mixer that looks for one again
+// (a search the system logs each time): the next look waits a few seconds,
+// and the missing device is told once on standard error.
+TEST_F(EngineTest, AMissingDeviceIsLookedForAgainOnlyAfterAWhileAndToldOnce) {
+  fake->failing.insert("open_audio_output");
+  testing::internal::CaptureStderr();
+  play_sound(engine, SoundKind::Tick, 1.0f);
+  ASSERT_EQ(started.size(), 1u);
+  started[0]();  // the mixer finds no device
+  const auto found = Clock::now();
+  EXPECT_TRUE(no_audio_device(engine));
+  for (int i = 0; i < 50; ++i) play_sound(engine, SoundKind::Tick, 1.0f);
+  EXPECT_EQ(started.size(), 1u) << "no mixer before the next look is due";
+  EXPECT_TRUE(voices().empty());
+  EXPECT_FALSE(device_may_be_tried(*engine.shared, found));
+  EXPECT_TRUE(device_may_be_tried(*engine.shared, found + kDeviceRetry));
+
+  engine.shared->device_retry_at = {};  // the few seconds have passed
+  play_sound(engine, SoundKind::Tick, 1.0f);
+  ASSERT_EQ(started.size(), 2u);
+  started[1]();
+  EXPECT_EQ(fake->calls["open_audio_output"], 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "沒有音效裝置：程式照常執行，只是沒有聲音\n");
+
+  // A device that comes back plays at its next look.
+  fake->failing.clear();
+  engine.shared->device_retry_at = {};
+  play_sound(engine, SoundKind::Tick, 1.0f);
+  ASSERT_EQ(started.size(), 3u);
+  MixerRun run(engine.shared);
+  ASSERT_TRUE(run.start(Clock::now()));
+  EXPECT_FALSE(no_audio_device(engine));
+}
+
 TEST_F(EngineTest, ABufferThatCannotBePreparedClosesTheDevice) {
   audio->fail_prepare_at = 2;
   engine.shared->running = true;
@@ -414,23 +449,7 @@ TEST(EngineThreads, RenderThenPlayOnRealThreads) {
 
 // ---- The real output ----
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 TEST(EngineOutput, AnUnusableAudioSystemMeansNoDevice) {
   ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
@@ -443,6 +462,23 @@ TEST(EngineOutput, AnUnusableAudioSystemMeansNoDevice) {
   EXPECT_TRUE(no_audio_device(engine));
   EXPECT_TRUE(engine.shared->voices.empty());
   EXPECT_FALSE(engine.shared->running);
+}
+
+// ALSA with no sound card: its search logs eight lines each time; the run
+// prints only the program's own line, however often it looks.
+TEST(EngineOutput, NoSoundCardPrintsOneLine) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+  AudioEngine engine;
+  testing::internal::CaptureStderr();
+  for (int look = 0; look < 3; ++look) {
+    engine.shared->running = true;
+    engine.shared->voices.push_back(Voice{constant_clip(100, 0.5f), 0, 1.0f});
+    engine.shared->device_retry_at = {};
+    mixer_thread(engine.shared);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  if (!no_audio_device(engine)) GTEST_SKIP() << "this machine has an ALSA device";
+  EXPECT_EQ(said, "沒有音效裝置：程式照常執行，只是沒有聲音\n");
 }
 
 TEST(EngineOutput, APlayedClipReachesTheDevice) {

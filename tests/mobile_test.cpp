@@ -16,6 +16,7 @@
 #include "app/frame.h"
 #include "app_headless.h"
 #include "audio/engine.h"
+#include "core/import.h"
 #include "item_recorder.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
@@ -454,6 +455,22 @@ TEST_F(MobilePage, ListButtonsMakeCopyAndDeleteLists) {
   ASSERT_TRUE(app->pending_confirm);
   EXPECT_EQ(app->pending_confirm->action, ConfirmAction::DeleteList);
   EXPECT_EQ(app->pending_confirm->message, "刪除名單「新名單 複本」？（紀錄會留著）");
+}
+
+TEST_F(MobilePage, ImportOpensTheImportDialogOrSaysWhyNot) {
+  app->ui.tab = 0;
+  fake->dialog_answer = std::string(KV_TEST_DATA) + "/import_header.csv";
+  tap("import");
+  EXPECT_EQ(fake->calls["open_file_dialog"], 1);
+  finish_import_read(*app);
+  ASSERT_TRUE(app->importing.dialog);
+  EXPECT_EQ(app->importing.dialog->source_name, "import_header.csv");
+  app->importing.dialog.reset();
+
+  fake->failing.insert("open_file_dialog");
+  tap("import");
+  EXPECT_FALSE(app->importing.dialog);
+  EXPECT_EQ(app->notice.text, "找不到檔案對話框；可以把檔案直接拖進視窗，或複製後按「貼上名單」");
 }
 
 TEST_F(MobilePage, PreviewShowsTwoHundredRowsAndSummarisesTheRest) {

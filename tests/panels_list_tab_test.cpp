@@ -586,6 +586,13 @@ TEST_F(ListTab, ImportRowOpensTheImportDialog) {
   click("匯入 Excel／文字…");
   EXPECT_EQ(fake->calls["open_file_dialog"], 1);
   EXPECT_FALSE(app->importing.dialog) << "a cancelled dialog does nothing";
+  EXPECT_FALSE(app->notice.text);
+
+  // No dialog could be shown: said so, with the ways in that are left.
+  fake->failing.insert("open_file_dialog");
+  click("匯入 Excel／文字…");
+  EXPECT_EQ(app->notice.text, "找不到檔案對話框；可以把檔案直接拖進視窗，或複製後按「貼上名單」");
+  fake->failing.erase("open_file_dialog");
 
   fake->dialog_answer = std::string(KV_TEST_DATA) + "/import_header.csv";
   click("匯入 Excel／文字…");

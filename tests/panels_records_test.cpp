@@ -251,12 +251,18 @@ TEST_F(RecordsTab, ExportFailuresAndCancelsAreHandled) {
   EXPECT_NE(app->notice.text->find("（檔案正被 Excel 開著？）"), std::string::npos);
   EXPECT_FALSE(native_platform().path_exists(file("locked.csv")));
 
+  // No dialog could be shown: said so, with the way out that is left.
+  fake->failing.insert("save_file_dialog");
+  click("export");
+  EXPECT_EQ(app->notice.text, "找不到檔案對話框；可以按「複製名字」，再貼到 Excel 或記事本");
+  fake->failing.erase("save_file_dialog");
+
   // Nothing in scope: no dialog at all.
   app->data.current = 1;
   app->data.records = {rec("王")};
   click("export");
   EXPECT_EQ(app->notice.text, "還沒有紀錄可以匯出");
-  EXPECT_EQ(fake->calls["save_file_dialog"], 2);
+  EXPECT_EQ(fake->calls["save_file_dialog"], 3);
 }
 
 TEST_F(RecordsTab, CopyPutsTheWinnersOnTheClipboard) {

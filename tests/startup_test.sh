@@ -29,9 +29,12 @@ expect() {
   fi
 }
 
-# No display at all: the failure, quickly, and the lock released.
+# No display at all: the failure, quickly, and the lock released. The
+# program's own line is the only one, also where no runtime folder is set
+# (the Wayland library would complain of it first).
 expect no-display 1 "畫面開不起來" -- \
-  env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$program"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR timeout 20 "$program"
+[ "$(wc -l <"$scratch/err")" = 1 ] || fail "no-display: more than the program's line: $(cat "$scratch/err")"
 [ -e "$scratch/Korvane-Ruvella資料.lock" ] && fail "no-display: the lock file stayed"
 [ -e "$scratch/Korvane-Ruvella資料.dat" ] && fail "no-display: a data file was written"
 

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace kv {
 
@@ -72,6 +74,7 @@ void play_sound(AudioEngine& engine, SoundKind kind, float gain) {
   if (!(s.master_gain > 0.0f)) return;
   const auto index = static_cast<std::size_t>(kind);
   if (index >= s.clips.size() || !s.clips[index]) return;
+  if (!s.running && !device_may_be_tried(s, std::chrono::steady_clock::now())) return;
   if (s.voices.size() > kMaxVoices - 1) s.voices.erase(s.voices.begin());
   s.voices.push_back(Voice{s.clips[index], 0, gain});
   if (!s.running) {
@@ -103,6 +106,10 @@ void fade_out_all(AudioEngine& engine) {
 bool no_audio_device(AudioEngine& engine) {
   std::lock_guard<std::mutex> hold(engine.shared->lock);
   return engine.shared->no_device;
+}
+
+bool device_may_be_tried(const AudioShared& shared, std::chrono::steady_clock::time_point now) {
+  return !shared.no_device || now >= shared.device_retry_at;
 }
 
 void apply_volume(AudioEngine& engine, float volume, bool muted) {
@@ -155,26 +162,37 @@ void MixerRun::end_run() {
   shared_->running = false;
 }
 
+void MixerRun::found_no_device(Clock::time_point now) {
+  bool tell = false;
+  {
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    shared_->no_device = true;
+    shared_->device_retry_at = now + kDeviceRetry;
+    tell = !std::exchange(shared_->told_no_device, true);
+    shared_->voices.clear();
+    shared_->running = false;
+  }
+  // Once a run: the draw goes on in silence, and the menu bar says so too.
+  if (tell) std::fputs("沒有音效裝置：程式照常執行，只是沒有聲音\n", stderr);
+}
+
 bool MixerRun::start(Clock::time_point now) {
   output_ = platform().open_audio_output(kSampleRate, 2);
   if (!output_) {
-    std::lock_guard<std::mutex> hold(shared_->lock);
-    shared_->no_device = true;
-    shared_->voices.clear();
-    shared_->running = false;
+    found_no_device(now);
     return false;
   }
   bool prepared = true;
   for (int i = 0; i < kRingBuffers && prepared; ++i)
     prepared = output_->prepare(i, buffers_[i].data(), kBufferFrames);
+  if (!prepared) {
+    close();
+    found_no_device(now);
+    return false;
+  }
   {
     std::lock_guard<std::mutex> hold(shared_->lock);
-    shared_->no_device = !prepared;  // a good start clears an earlier failure
-  }
-  if (!prepared) {
-    end_run();
-    close();
-    return false;
+    shared_->no_device = false;  // a good start clears an earlier failure
   }
   last_sound_ = now;
   return true;

@@ -33,6 +33,9 @@ inline constexpr int kRingBuffers = 5;
 inline constexpr std::size_t kBufferFrames = 640;  // stereo frames, 14.5 ms
 inline constexpr std::chrono::milliseconds kMixerPoll{3};
 inline constexpr std::chrono::seconds kIdleStop{15};
+// After a failed open, the device is looked for again at the earliest this
+// long after: each look costs the mixer a start and the system its search.
+inline constexpr std::chrono::seconds kDeviceRetry{5};
 
 // One playing sound.
 struct Voice {
@@ -49,6 +52,9 @@ struct AudioShared {
   float master_gain = 0.0f;                        // the volume, 0 when muted
   bool no_device = false;  // the last attempt to play found no usable device
   bool running = false;    // a mixer thread is alive
+  // While no_device, sounds before this time are dropped without a look.
+  std::chrono::steady_clock::time_point device_retry_at{};
+  bool told_no_device = false;  // the missing device was reported on standard error
 };
 
 // Starts `body` on a thread of its own; false when the system refuses one.
@@ -80,6 +86,10 @@ void play_sound(AudioEngine& engine, SoundKind kind, float gain);
 void fade_out_all(AudioEngine& engine);
 
 bool no_audio_device(AudioEngine& engine);
+
+// Whether a sound at `now` may start a mixer, which looks for the device: not
+// while a device found missing is not due for another look yet.
+bool device_may_be_tried(const AudioShared& shared, std::chrono::steady_clock::time_point now);
 
 // The master gain becomes 0 when muted, else `volume` (0 to 1).
 void apply_volume(AudioEngine& engine, float volume, bool muted);
@@ -122,6 +132,9 @@ class MixerRun {
 
  private:
   void end_run();  // drops the voices and clears `running`
+  // No usable device: drops the voices, clears `running`, sets no_device
+  // until the next look is due, and says so on standard error once.
+  void found_no_device(Clock::time_point now);
 
   std::shared_ptr<AudioShared> shared_;
   std::array<std::array<std::int16_t, kBufferFrames * 2>, kRingBuffers> buffers_{};

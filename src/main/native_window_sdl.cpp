@@ -24,7 +24,7 @@
 #include "app/frame.h"
 #include "main/desktop_scale.h"
 #include "main/native_window.h"
-#include "main/x11_resources.h"
+#include "main/native_window_x11.h"
 
 namespace kv {
 
@@ -32,12 +32,23 @@ namespace {
 
 Error sdl_error(const char* what) { return Error{std::string(what) + "：" + SDL_GetError(), 0}; }
 
+// Whether a Wayland compositor could be reached at all. Without a socket to
+// name, the Wayland library writes its own complaint about XDG_RUNTIME_DIR to
+// standard error before the program can say that there is no screen.
+bool wayland_reachable() {
+  const char* socket = SDL_getenv("WAYLAND_SOCKET");
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  return (socket && *socket) || (display && display[0] == '/') || (runtime && *runtime);
+}
+
 // Only the drivers that put a window on a screen. Without a display SDL would
 // fall back to an off-screen driver: the program would run unseen, for ever,
 // holding the single-instance lock. A driver list in SDL_VIDEODRIVER is kept
 // as far as it names these.
 std::vector<std::string> screen_video_drivers() {
-  const std::vector<std::string> screen = {"x11", "wayland"};
+  std::vector<std::string> screen = {"x11"};
+  if (wayland_reachable()) screen.push_back("wayland");
   std::vector<std::string> out;
   if (const char* asked = SDL_getenv("SDL_VIDEODRIVER")) {
     std::string list = asked;
@@ -131,12 +142,16 @@ class SdlWindow final : public NativeWindow {
     if (backend_) ImGui_ImplSDL2_Shutdown();
     backend_ = false;
   }
-  // On X11 the backend measures in pixels; ImGui is given points and draws
-  // into the pixels through the framebuffer scale.
+  // Laid out for the size the window has, not the one SDL assumed (after a
+  // full-screen request with no window manager). On X11 the backend measures
+  // in pixels, as the server does; ImGui is given points and draws into the
+  // pixels through the framebuffer scale.
   void imgui_new_frame() override {
     ImGui_ImplSDL2_NewFrame();
-    if (!x11_ || scale_ == 1.0f) return;
     ImGuiIO& io = ImGui::GetIO();
+    if (const std::optional<PixelSize> real = real_size())
+      io.DisplaySize = ImVec2(static_cast<float>(real->width), static_cast<float>(real->height));
+    if (!x11_ || scale_ == 1.0f) return;
     const float s = scale_;
     io.DisplaySize = ImVec2(io.DisplaySize.x / s, io.DisplaySize.y / s);
     io.DisplayFramebufferScale = ImVec2(s, s);
@@ -222,11 +237,19 @@ class SdlWindow final : public NativeWindow {
   }
 
   void drawable_size(int& width, int& height) override {
+    if (const std::optional<PixelSize> real = real_size()) {
+      width = real->width;
+      height = real->height;
+      return;
+    }
     SDL_GL_GetDrawableSize(window_, &width, &height);
   }
   void swap() override { SDL_GL_SwapWindow(window_); }
   void set_fullscreen(bool on) override {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // From now on SDL's idea of the window's size may be only what it asked
+    // for; the window system's answer is taken instead.
+    fullscreen_asked_ = true;
   }
 
  private:
@@ -276,6 +299,14 @@ class SdlWindow final : public NativeWindow {
   std::optional<float> override_;
   double scale_checked_ = 0.0;
   float min_width_ = 0.0f, min_height_ = 0.0f;
+
+  bool fullscreen_asked_ = false;
+
+  // The window's size as the X server has it, once full screen was asked for
+  // (one round trip to the server a frame); nothing elsewhere.
+  std::optional<PixelSize> real_size() {
+    return fullscreen_asked_ ? x11_window_size(window_) : std::nullopt;
+  }
 };
 
 }  // namespace

@@ -447,13 +447,9 @@ void mobile_list_manager(App& app) {
   ImGui::EndDisabled();
   wrap_next(button_width("匯入 Excel／文字檔"));
   if (button("匯入 Excel／文字檔")) {
-    auto path = platform().open_file_dialog(
-        "匯入名單",
-        {FileFilter{"名單", {"xlsx", "xls", "xlsm", "xlsb", "ods", "csv", "txt", "tsv"}},
-         FileFilter{"全部檔案", {"*"}}});
     // The import dialog has a touch form of its own, so a chosen file goes
     // there just as on the desktop.
-    if (path) handle_dropped_file(app, *path);
+    import_list_file(app, "匯入名單");
   }
   wrap_next(button_width("貼上名單"));
   if (button("貼上名單")) paste_from_clipboard(app);

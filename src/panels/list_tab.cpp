@@ -104,9 +104,13 @@ std::vector<FileFilter> list_import_filters() {
           FileFilter{"全部檔案", {"*"}}};
 }
 
-void import_list_file(App& app) {
-  std::optional<std::string> path = platform().open_file_dialog("", list_import_filters());
-  if (path) handle_dropped_file(app, *path);
+void import_list_file(App& app, const std::string& title) {
+  const FileChoice chosen = platform().open_file_dialog(title, list_import_filters());
+  if (!chosen.ok()) {
+    set_notice(app, chosen.error().message + "；可以把檔案直接拖進視窗，或複製後按「貼上名單」");
+    return;
+  }
+  if (*chosen) handle_dropped_file(app, **chosen);
 }
 
 // ---- the rows ----

@@ -59,8 +59,10 @@ void convert_numbers_to_text(App& app);
 void shuffle_current_list(App& app);
 // The file-type choices of "匯入 Excel／文字…".
 std::vector<FileFilter> list_import_filters();
-// Asks for a file and hands it to the import as if it had been dropped.
-void import_list_file(App& app);
+// Asks for a file (in a dialog titled `title`; empty: the system's own) and
+// hands it to the import as if it had been dropped. When no dialog can be
+// shown, a notice says so and what to do instead.
+void import_list_file(App& app, const std::string& title = "");
 
 // ---- texts ----
 // "共 {} 筆，籤筒裡 {} 筆", plus "（{} 筆有加倍）" when entries weigh 2 or more.

@@ -234,12 +234,17 @@ void export_records_csv(App& app) {
   }
   const std::string text = records_csv(app.data.records, indexes);
   const std::string name = records_csv_file_name(platform().local_time());
-  const std::optional<std::string> path =
+  const FileChoice chosen =
       platform().save_file_dialog("匯出 CSV", name, {FileFilter{"CSV（Excel 可開）", {"csv"}}});
-  if (!path || path->empty()) return;
-  const Status s = platform().write_file_flushed(*path, text);
+  if (!chosen.ok()) {
+    set_notice(app, chosen.error().message + "；可以按「複製名字」，再貼到 Excel 或記事本");
+    return;
+  }
+  if (!*chosen || (*chosen)->empty()) return;
+  const std::string& path = **chosen;
+  const Status s = platform().write_file_flushed(path, text);
   if (s.ok()) {
-    set_notice(app, "已匯出 " + *path);
+    set_notice(app, "已匯出 " + path);
   } else {
     set_notice(app, "匯出失敗：" + s.error().message + "（檔案正被 Excel 開著？）");
   }

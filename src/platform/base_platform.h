@@ -20,11 +20,10 @@ class BasePlatform : public Platform {
   // NotShown: the caller asks another way.
   BoxAnswer confirm_box(const std::string& title, const std::string& text) override;
   // Nothing chosen.
-  std::optional<std::string> open_file_dialog(const std::string& title,
-                                              const std::vector<FileFilter>& filters) override;
-  std::optional<std::string> save_file_dialog(const std::string& title,
-                                              const std::string& default_name,
-                                              const std::vector<FileFilter>& filters) override;
+  FileChoice open_file_dialog(const std::string& title,
+                              const std::vector<FileFilter>& filters) override;
+  FileChoice save_file_dialog(const std::string& title, const std::string& default_name,
+                              const std::vector<FileFilter>& filters) override;
   void set_title_bar_colors(void* native_window, bool dark, std::uint32_t caption,
                             std::uint32_t text) override;
   // No device.

@@ -54,14 +54,13 @@ BoxAnswer BasePlatform::confirm_box(const std::string&, const std::string&) {
   return BoxAnswer::NotShown;
 }
 
-std::optional<std::string> BasePlatform::open_file_dialog(const std::string&,
-                                                          const std::vector<FileFilter>&) {
-  return std::nullopt;
+FileChoice BasePlatform::open_file_dialog(const std::string&, const std::vector<FileFilter>&) {
+  return Error{"沒有可以顯示檔案對話框的螢幕", 0};
 }
 
-std::optional<std::string> BasePlatform::save_file_dialog(const std::string&, const std::string&,
-                                                          const std::vector<FileFilter>&) {
-  return std::nullopt;
+FileChoice BasePlatform::save_file_dialog(const std::string&, const std::string&,
+                                          const std::vector<FileFilter>&) {
+  return Error{"沒有可以顯示檔案對話框的螢幕", 0};
 }
 
 void BasePlatform::set_title_bar_colors(void*, bool, std::uint32_t, std::uint32_t) {}

@@ -81,6 +81,11 @@ struct FileFilter {
   std::vector<std::string> extensions;  // without dots, e.g. {"xlsx", "csv"}
 };
 
+// What a file dialog gives: the chosen path, nothing when the user cancelled,
+// or an error when no dialog could be shown (its message says why, in words
+// the user can read).
+using FileChoice = Result<std::optional<std::string>>;
+
 // The waveform output: a device that plays queued buffers of interleaved 16-bit
 // PCM in order. The caller registers a fixed ring of buffers once (indices
 // 0..n-1, like prepared waveOut headers) and then queues them by index again
@@ -192,11 +197,12 @@ class Platform {
   virtual void message_box(const std::string& title, const std::string& text) = 0;
   // A warning box with Yes and No buttons (是／否 on Linux).
   virtual BoxAnswer confirm_box(const std::string& title, const std::string& text) = 0;
-  virtual std::optional<std::string> open_file_dialog(const std::string& title,
-                                                      const std::vector<FileFilter>& filters) = 0;
-  virtual std::optional<std::string> save_file_dialog(const std::string& title,
-                                                      const std::string& default_name,
-                                                      const std::vector<FileFilter>& filters) = 0;
+  // An empty title leaves the system's own. The first filter is chosen at first.
+  virtual FileChoice open_file_dialog(const std::string& title,
+                                      const std::vector<FileFilter>& filters) = 0;
+  // `default_name` is a file name without a folder; the system picks the folder.
+  virtual FileChoice save_file_dialog(const std::string& title, const std::string& default_name,
+                                      const std::vector<FileFilter>& filters) = 0;
 
   // ---- Window dressing ----
   // Colours the native title bar (dark flag, caption and text colours as

@@ -233,15 +233,14 @@ BoxAnswer FakePlatform::confirm_box(const std::string& title, const std::string&
   return confirm_answer ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
-std::optional<std::string> FakePlatform::open_file_dialog(const std::string&,
-                                                          const std::vector<FileFilter>&) {
-  count("open_file_dialog");
+FileChoice FakePlatform::open_file_dialog(const std::string&, const std::vector<FileFilter>&) {
+  if (fails("open_file_dialog")) return Error{"找不到檔案對話框", 0};
   return dialog_answer;
 }
 
-std::optional<std::string> FakePlatform::save_file_dialog(const std::string&, const std::string&,
-                                                          const std::vector<FileFilter>&) {
-  count("save_file_dialog");
+FileChoice FakePlatform::save_file_dialog(const std::string&, const std::string&,
+                                          const std::vector<FileFilter>&) {
+  if (fails("save_file_dialog")) return Error{"找不到檔案對話框", 0};
   return dialog_answer;
 }
 

@@ -36,7 +36,8 @@ class FakePlatform : public Platform {
   // "remove_file", "create_directory", "create_new_directory", "list_directory",
   // "remove_directory", "clipboard_text", "acquire_lock", "cjk_font_files",
   // "rare_font_files", "script_font_files",
-  // "open_audio_output", "confirm_box" (no box can be shown), ...
+  // "open_audio_output", "confirm_box" (no box can be shown), "open_file_dialog",
+  // "save_file_dialog" (no dialog can be shown), ...
   std::set<std::string> failing;
   // How often each method was called. Workers (an import, the fonts) call
   // the platform too: `calls` and `message_boxes` change under `mutex`, so
@@ -106,11 +107,10 @@ class FakePlatform : public Platform {
 
   void message_box(const std::string& title, const std::string& text) override;
   BoxAnswer confirm_box(const std::string& title, const std::string& text) override;
-  std::optional<std::string> open_file_dialog(const std::string& title,
-                                              const std::vector<FileFilter>& filters) override;
-  std::optional<std::string> save_file_dialog(const std::string& title,
-                                              const std::string& default_name,
-                                              const std::vector<FileFilter>& filters) override;
+  FileChoice open_file_dialog(const std::string& title,
+                              const std::vector<FileFilter>& filters) override;
+  FileChoice save_file_dialog(const std::string& title, const std::string& default_name,
+                              const std::vector<FileFilter>& filters) override;
 
   void set_title_bar_colors(void* native_window, bool dark, std::uint32_t caption,
                             std::uint32_t text) override;

@@ -3,6 +3,7 @@
 // until the device has played past its last byte, which we learn from the
 // size of SDL's queue, so the caller's ring paces itself as with waveOut.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdint>
 #include <deque>
@@ -73,11 +74,31 @@ class SdlAudioOutput final : public AudioOutput {
   std::uint64_t total_ = 0;  // bytes queued since the last reset
 };
 
+void drop_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes every step of a failed search for a device (eight lines without
+// a sound card) to standard error, each time SDL looks; the engine says once
+// that there is no device instead. Its error handler is process-wide, so it is
+// set in the library SDL loads as well. Where there is no ALSA, nothing to do.
+void quiet_alsa_errors() {
+  static const bool done = [] {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return false;
+    using SetHandler = int (*)(decltype(&drop_alsa_error));
+    auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (!set) return false;
+    set(drop_alsa_error);
+    return true;  // the library stays loaded: the handler lives in it
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 std::unique_ptr<AudioOutput> PosixInterfacePlatform::open_audio_output(int sample_rate,
                                                                        int channels) {
   if (sample_rate <= 0 || channels <= 0 || channels > 8) return nullptr;
+  quiet_alsa_errors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   SDL_AudioSpec want{};
   want.freq = sample_rate;

@@ -2,6 +2,11 @@
 // services lives in its own file beside this one.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/base_platform.h"
 
 namespace kv {
@@ -45,24 +50,44 @@ class PosixPlatform : public BasePlatform {
   LockResult acquire_lock(const std::string& path) override;
 };
 
-// The interface services (kv_platform_ui), in audio.cpp, clipboard.cpp, dialogs.cpp and
-// pending.cpp.
+// How a child program ended: its exit status and what it wrote on its
+// standard output and standard error.
+struct ChildEnd {
+  int status = 0;
+  std::string output;
+  std::string errors;
+};
+
+// Runs zenity with `args` (an argv array, never through a shell) and waits for
+// it to end. An error when it could not be run: code ENOENT when it is not
+// installed, 0 when there is no display or it did not end by itself.
+using ZenityRunner = std::function<Result<ChildEnd>(const std::vector<std::string>& args)>;
+Result<ChildEnd> run_zenity(const std::vector<std::string>& args);
+
+// The interface services (kv_platform_ui), in audio.cpp, clipboard.cpp and
+// dialogs.cpp. Boxes and file dialogs are zenity's, run through `zenity`
+// (tests put in a fake).
 class PosixInterfacePlatform final : public PosixPlatform {
  public:
+  explicit PosixInterfacePlatform(ZenityRunner zenity = run_zenity) : zenity_(std::move(zenity)) {}
+
   Result<std::string> clipboard_text(std::size_t max_utf16_units) override;
 
   void message_box(const std::string& title, const std::string& text) override;
   BoxAnswer confirm_box(const std::string& title, const std::string& text) override;
-  std::optional<std::string> open_file_dialog(const std::string& title,
-                                              const std::vector<FileFilter>& filters) override;
-  std::optional<std::string> save_file_dialog(const std::string& title,
-                                              const std::string& default_name,
-                                              const std::vector<FileFilter>& filters) override;
+  FileChoice open_file_dialog(const std::string& title,
+                              const std::vector<FileFilter>& filters) override;
+  FileChoice save_file_dialog(const std::string& title, const std::string& default_name,
+                              const std::vector<FileFilter>& filters) override;
 
   void set_title_bar_colors(void* native_window, bool dark, std::uint32_t caption,
                             std::uint32_t text) override;
 
   std::unique_ptr<AudioOutput> open_audio_output(int sample_rate, int channels) override;
+
+ private:
+  ZenityRunner zenity_;
+  std::string last_folder_;  // of the last file chosen in a dialog; the next save starts there
 };
 
 // errno as an Error with the system's message.

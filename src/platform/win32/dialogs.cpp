@@ -6,6 +6,8 @@
 // clang-format on
 #include <commdlg.h>
 
+#include <cstdio>
+
 #include "platform/win32/win32_platform.h"
 
 namespace kv {
@@ -35,6 +37,16 @@ std::wstring filter_string(const std::vector<FileFilter>& filters) {
 // Room for a long path; the dialogs fail with FNERR_BUFFERTOOSMALL beyond it.
 constexpr std::size_t kPathUnits = 32768;
 
+// After a dialog gave no file: the user cancelled (no extended error), or the
+// dialog could not be shown.
+FileChoice not_chosen() {
+  const DWORD code = CommDlgExtendedError();
+  if (code == 0) return std::optional<std::string>();
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%04lX", static_cast<unsigned long>(code));
+  return Error{std::string("檔案對話框打不開（錯誤碼 ") + hex + "）", static_cast<int>(code)};
+}
+
 }  // namespace
 
 void Win32InterfacePlatform::message_box(const std::string& title, const std::string& text) {
@@ -48,8 +60,8 @@ BoxAnswer Win32InterfacePlatform::confirm_box(const std::string& title, const st
   return pressed == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
-std::optional<std::string> Win32InterfacePlatform::open_file_dialog(
-    const std::string& title, const std::vector<FileFilter>& filters) {
+FileChoice Win32InterfacePlatform::open_file_dialog(const std::string& title,
+                                                    const std::vector<FileFilter>& filters) {
   const std::wstring filter = filter_string(filters);
   const std::wstring wide_title = widen(title);
   std::wstring file(kPathUnits, L'\0');
@@ -64,13 +76,13 @@ std::optional<std::string> Win32InterfacePlatform::open_file_dialog(
   // start-up and must not move with it.
   ofn.Flags =
       OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameW(&ofn)) return std::nullopt;
-  return narrow(file.c_str());
+  if (!GetOpenFileNameW(&ofn)) return not_chosen();
+  return std::optional<std::string>(narrow(file.c_str()));
 }
 
-std::optional<std::string> Win32InterfacePlatform::save_file_dialog(
-    const std::string& title, const std::string& default_name,
-    const std::vector<FileFilter>& filters) {
+FileChoice Win32InterfacePlatform::save_file_dialog(const std::string& title,
+                                                    const std::string& default_name,
+                                                    const std::vector<FileFilter>& filters) {
   const std::wstring filter = filter_string(filters);
   const std::wstring wide_title = widen(title);
   std::wstring file(kPathUnits, L'\0');
@@ -91,8 +103,8 @@ std::optional<std::string> Win32InterfacePlatform::save_file_dialog(
   ofn.lpstrDefExt = def_ext.empty() ? nullptr : def_ext.c_str();
   ofn.Flags =
       OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (!GetSaveFileNameW(&ofn)) return std::nullopt;
-  return narrow(file.c_str());
+  if (!GetSaveFileNameW(&ofn)) return not_chosen();
+  return std::optional<std::string>(narrow(file.c_str()));
 }
 
 void Win32InterfacePlatform::set_title_bar_colors(void* native_window, bool dark,

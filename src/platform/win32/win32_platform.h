@@ -53,11 +53,10 @@ class Win32InterfacePlatform final : public Win32Platform {
 
   void message_box(const std::string& title, const std::string& text) override;
   BoxAnswer confirm_box(const std::string& title, const std::string& text) override;
-  std::optional<std::string> open_file_dialog(const std::string& title,
-                                              const std::vector<FileFilter>& filters) override;
-  std::optional<std::string> save_file_dialog(const std::string& title,
-                                              const std::string& default_name,
-                                              const std::vector<FileFilter>& filters) override;
+  FileChoice open_file_dialog(const std::string& title,
+                              const std::vector<FileFilter>& filters) override;
+  FileChoice save_file_dialog(const std::string& title, const std::string& default_name,
+                              const std::vector<FileFilter>& filters) override;
 
   void set_title_bar_colors(void* native_window, bool dark, std::uint32_t caption,
                             std::uint32_t text) override;
