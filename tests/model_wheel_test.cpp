@@ -98,8 +98,8 @@ TEST(Wheel, RestStandsTheWinnersNarrowCellUnderThePointer) {
       for (double rotation : {0.0, 1.0, 3.5, 6.2}) {
         const WheelLanding l = wheel_landing_at(cells, narrow, rotation, 6.0, u);
         const double rest = wheel_rest_in_cell(cells, narrow, l.to_angle);
-        SCOPED_TRACE(::testing::Message() << "cell " << narrow << ", u " << u << ", from "
-                                          << rotation);
+        SCOPED_TRACE(::testing::Message()
+                     << "cell " << narrow << ", u " << u << ", from " << rotation);
         ASSERT_EQ(pointer_cell(cells, rest), narrow);
         EXPECT_GE(rest, 0.0);
         EXPECT_LT(rest, kTwoPi);
