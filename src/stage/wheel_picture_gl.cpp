@@ -1,11 +1,11 @@
 // The wheel's turning part kept as a finished picture (wheel_view.h,
 // picture.h). At rest it is made at the wheel's angle and drawn texel for
-// pixel: the painted pixels. While the wheel spins, the picture made at the
-// spin's start is drawn turned by the rotation since then, filtered, on a
-// polygon around the disc (a square would shade its transparent corners);
-// at rest again it is made anew at the resting angle. A software renderer
-// then shades the cells, the 120 turned names and the dividers once a frame
-// as one texture.
+// pixel: the painted pixels. While the wheel spins, the picture of its cells
+// and dividers, made at the landing angle, is drawn turned by the rotation
+// still to go, filtered, on a polygon around the disc (a square would shade
+// its transparent corners); the turn shrinks to nothing as the wheel stops,
+// and at rest the picture is made anew with the names. A software renderer
+// then shades the cells and dividers once a frame as one texture.
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -47,13 +47,13 @@ bool make(WheelPicture& picture, const WheelTurningPart& part, float ps) {
   picture.texture =
       render_picture(list, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                      static_cast<int>(y1 - y0), ps, part.key.spinning);
-  picture.made_at = part.rotation;
+  picture.made_at = part.key.rotation;
   return picture.texture.texture != 0;
 }
 
 void draw(ImDrawList* dl, const WheelPicture& picture, const WheelTurningPart& part, float ps) {
   const PictureTexture& pic = picture.texture;
-  // Each corner samples the picture where it lay before the turn since.
+  // Each corner samples the picture where it lies at the picture's angle.
   const auto turn = static_cast<float>(part.rotation - picture.made_at);
   const float back_c = std::cos(turn), back_s = std::sin(turn);
   const float reach = polygon_radius(part.radius);
