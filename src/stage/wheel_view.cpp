@@ -330,6 +330,9 @@ WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::v
   part.radius = w.r + 2.0f;
   // The hub's opaque disc, short of its soft edge.
   part.hole = std::max(0.0f, 0.215f * w.r - 2.0f);
+  // The opaque cells, short of the soft edge and the flattening of their
+  // outer polygon.
+  part.solid = w.r - 2.0f;
   part.rotation = rotation;
   part.paint = std::move(paint);
   return part;

@@ -136,6 +136,7 @@ struct WheelTurningPart {
   ImVec2 centre;
   float radius = 0.0f;    // all the part paints lies within it
   float hole = 0.0f;      // and what lies within this is painted over later
+  float solid = 0.0f;     // from `hole` out to this every pixel is opaque
   double rotation = 0.0;  // the wheel's in this frame
   // Paints what the picture holds (the whole part at rest; the cells and
   // dividers in a spin) with the wheel at `key.rotation`.
