@@ -32,7 +32,9 @@ namespace {
 struct Picture {
   int w = 0, h = 0;
   std::vector<unsigned char> rgba;
-  const unsigned char* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * w + x) * 4]; }
+  const unsigned char* at(int x, int y) const {
+    return &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+  }
   float lum(int x, int y) const {
     const unsigned char* p = at(x, y);
     return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
@@ -83,8 +85,7 @@ bool find_wheel(const Picture& p, Wheel& wheel) {
   const int cx = xs[xs.size() / 2], cy = ys[ys.size() / 2];
   for (int x = cx; x < p.w; ++x)
     if (distance(p.at(x, cy), kGold) <= 30.0f) {
-      wheel = {static_cast<float>(cx), static_cast<float>(cy),
-               static_cast<float>(x - cx) / 0.175f};
+      wheel = {static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(x - cx) / 0.175f};
       return true;
     }
   return false;
@@ -96,7 +97,8 @@ std::vector<char> name_boxes(const Picture& p, const Wheel& wheel) {
   std::vector<char> ink(static_cast<std::size_t>(p.w) * p.h, 0), box(ink.size(), 0);
   for (int y = 0; y < p.h; ++y)
     for (int x = 0; x < p.w; ++x) {
-      const float d = std::hypot(static_cast<float>(x) - wheel.cx, static_cast<float>(y) - wheel.cy);
+      const float d =
+          std::hypot(static_cast<float>(x) - wheel.cx, static_cast<float>(y) - wheel.cy);
       if (d < 0.25f * wheel.r || d > 0.935f * wheel.r) continue;
       const unsigned char* c = p.at(x, y);
       for (const auto& n : kNameColours)
@@ -146,9 +148,10 @@ int sharp(const char* direct_path, const char* pictures_path) {
   long n = 0;
   const double d = edge_strength(direct, box, n);
   const double p = edge_strength(pictures, box, n);
-  std::printf("%s: edge strength in %ld pixels of the names' boxes: direct %.2f, pictures %.2f "
-              "(%.0f %%)\n",
-              pictures_path, n, d, p, d > 0 ? 100.0 * p / d : 0.0);
+  std::printf(
+      "%s: edge strength in %ld pixels of the names' boxes: direct %.2f, pictures %.2f "
+      "(%.0f %%)\n",
+      pictures_path, n, d, p, d > 0 ? 100.0 * p / d : 0.0);
   if (n < 1000) {
     std::fprintf(stderr, "too few name pixels: is the wheel there?\n");
     return 1;
@@ -205,8 +208,8 @@ int step(char** paths) {
     }
   }
   std::printf("%s -> %s: mean change pictures %.3f, direct %.3f; worst tile (%d, %d) %.2f beyond\n",
-              paths[0], paths[1], mean_p, mean_d, worst_tile % tx * kTile,
-              worst_tile / tx * kTile, worst);
+              paths[0], paths[1], mean_p, mean_d, worst_tile % tx * kTile, worst_tile / tx * kTile,
+              worst);
   if (worst > kTileMargin) {
     std::fprintf(stderr, "a tile changes by more than the motion explains\n");
     return 1;
