@@ -5,7 +5,8 @@
 //     The names are as sharp in the pictures as painted directly: the mean
 //     edge strength (luminance gradient) in the names' boxes (pixels within
 //     2 of a pixel of a name's colour in the direct frame, between the
-//     names' inner and outer radius) within 10 %.
+//     names' inner and outer radius) within 10 %. Two frames the same mean
+//     the pictures were not drawn at all: that fails too.
 //   shot_spin_check step <pictures before> <pictures after> <direct before> <direct after>
 //     Two following frames differ no more in the pictures than painted
 //     directly, where only the motion and the show's own changes (lights,
@@ -152,6 +153,12 @@ int sharp(const char* direct_path, const char* pictures_path) {
       "%s: edge strength in %ld pixels of the names' boxes: direct %.2f, pictures %.2f "
       "(%.0f %%)\n",
       pictures_path, n, d, p, d > 0 ? 100.0 * p / d : 0.0);
+  // The turned picture's cells differ from painted ones by their filtering:
+  // identical frames mean no picture was drawn, and nothing was compared.
+  if (direct.rgba == pictures.rgba) {
+    std::fprintf(stderr, "the frames are the same: the pictures were not drawn\n");
+    return 1;
+  }
   if (n < 1000) {
     std::fprintf(stderr, "too few name pixels: is the wheel there?\n");
     return 1;
