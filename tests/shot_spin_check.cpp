@@ -12,14 +12,6 @@
 //     directly, where only the motion and the show's own changes (lights,
 //     hub label, blink) make them differ: in no tile of 32 x 32 pixels by
 //     more than 2 per channel on average beyond the direct frames' change.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +19,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "stb_image_read.h"
 
 namespace {
 
