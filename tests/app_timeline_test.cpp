@@ -422,6 +422,37 @@ TEST_F(Timeline, CardBetweenDrawsShowsTheLastWinnerOfAnUnrushedWheelPause) {
   EXPECT_FALSE(between_draws_winner(app));
 }
 
+// One name of weight 1 among 119 of weight 9,999, drawn with landing points
+// across its cell: the blink lights its own cell, and the pointer stands in it.
+TEST_F(Timeline, ANarrowWinnersCellLightsUpAndHoldsThePointer) {
+  DrawList list = make_list(0, false, 1);
+  // Next to last on the wheel, where the landing's rounding used to miss it.
+  for (int i = 1; i <= 118; ++i) list.text += "常客" + std::to_string(i) + "*9999\n";
+  list.text += "稀客*1\n常客119*9999\n";
+  constexpr std::uint64_t total = 119u * 9999u + 1u;
+  for (int k = 0; k < 120; ++k) {
+    // The same random bytes for the choice and the landing: 118 × 9,999 past
+    // a multiple of the ticket count picks the rare name's ticket, and the
+    // top bits land in the last tenth of its cell, near its far edge.
+    const std::uint64_t x =
+        total * ((~std::uint64_t{0}) / total / 1200 * static_cast<unsigned>(1080 + k)) +
+        118u * 9999u;
+    std::string bytes;
+    for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<char>((x >> (8 * b)) & 0xff));
+    fake->random_pattern = bytes;
+    use(list);
+    app.phase = Idle{};
+    app.wheel.rotation = 0.37 * k;
+    press();
+    ASSERT_TRUE(run_until([&] { return results(); }));
+    SCOPED_TRACE(::testing::Message() << "landing " << k);
+    ASSERT_EQ(app.data.records.back().winner, "稀客");
+    ASSERT_TRUE(app.wheel.highlighted_cell);
+    EXPECT_EQ(app.wheel.cells[*app.wheel.highlighted_cell].name, "稀客");
+    EXPECT_EQ(pointer_cell(app.wheel.cells, app.wheel.rotation), *app.wheel.highlighted_cell);
+  }
+}
+
 // ---- sounds of a show ----
 TEST_F(Timeline, TicksAtMostOnceAFrameAndNeverWithin45ms) {
   use(make_list(120, false, 1));

@@ -83,6 +83,42 @@ TEST(Wheel, LandingStopsThePointerInsideTheWinnersCell) {
   }
 }
 
+// One entry of weight 1 among 119 of weight 9,999: its cell spans about a dozen
+// single-precision steps, and where the show leaves the wheel must still stand
+// that cell under the pointer, however the landing's arithmetic rounds.
+TEST(Wheel, RestStandsTheWinnersNarrowCellUnderThePointer) {
+  for (std::size_t narrow : {0u, 1u, 60u, 118u, 119u}) {
+    std::vector<Entry> cells;
+    for (std::size_t i = 0; i < 120; ++i)
+      cells.push_back({std::to_string(i), i == narrow ? 1u : 9999u});
+    const auto spans = wheel_cell_spans(cells);
+    int moved = 0;
+    for (int k = 0; k <= 400; ++k) {
+      const float u = static_cast<float>(k) / 400.0f;
+      for (double rotation : {0.0, 1.0, 3.5, 6.2}) {
+        const WheelLanding l = wheel_landing_at(cells, narrow, rotation, 6.0, u);
+        const double rest = wheel_rest_in_cell(cells, narrow, l.to_angle);
+        SCOPED_TRACE(::testing::Message()
+                     << "cell " << narrow << ", u " << u << ", from " << rotation);
+        ASSERT_EQ(pointer_cell(cells, rest), narrow);
+        EXPECT_GE(rest, 0.0);
+        EXPECT_LT(rest, kTwoPi);
+        // Moved by less than the cell's own width: the eye sees no difference.
+        const double plain = wheel_rest_rotation(l.to_angle);
+        const double apart = std::abs(rest - plain);
+        EXPECT_LT(std::min(apart, kTwoPi - apart), spans[narrow].end - spans[narrow].start);
+        if (rest != plain) ++moved;
+      }
+    }
+    RecordProperty("moved_" + std::to_string(narrow), moved);
+  }
+  // Wide cells are left where the landing put them.
+  const auto cells = cells_of(12, cycling);
+  const WheelLanding l = wheel_landing_at(cells, 5, 2.0, 6.0, 0.5f);
+  EXPECT_EQ(wheel_rest_in_cell(cells, 5, l.to_angle), wheel_rest_rotation(l.to_angle));
+  EXPECT_EQ(wheel_rest_in_cell({}, 0, l.to_angle), wheel_rest_rotation(l.to_angle));
+}
+
 TEST(Wheel, TurnsGrowWithTheShow) {
   const std::pair<double, double> cases[] = {{0.024, 3}, {2.7, 3},   {3.0, 3},
                                              {6.0, 7},   {20.0, 23}, {4.4, 5}};

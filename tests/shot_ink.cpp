@@ -1,18 +1,12 @@
 // Counts the ink of text in a box of a screenshot: the pixels that differ
 // clearly from the box's most common colour (its ground).
 //   shot_ink <png> <x0> <y0> <x1> <y1>     prints the count
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+#include "stb_image_read.h"
 
 int main(int argc, char** argv) {
   if (argc != 6) {

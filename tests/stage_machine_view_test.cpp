@@ -13,6 +13,7 @@
 #include "stage/glyph_cache.h"
 #include "stage/machine_view.h"
 #include "stage/paint.h"
+#include "stage/stage_frame.h"
 #include "stage_paint_headless.h"
 
 namespace kv {
@@ -151,6 +152,70 @@ TEST(MachineLayout, MachineAndBoardBesideOrBelow) {
   }
 }
 
+// The right lantern hangs over the board's top-right corner on a wide stage
+// (full screen at 1600 x 1000) unless the board starts below it.
+TEST(MachineLayout, BoardStartsBelowTheRightLantern) {
+  struct Case {
+    const char* what;
+    ViewRect stage;
+  };
+  const Case cases[] = {{"full screen 1600 x 1000", {0, 0, 1600, 1000}},
+                        {"window 1280 x 820", {0, 40, 908, 820}},
+                        {"small window", {0, 40, 620, 560}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StageLayout stage = stage_layout(c.stage, false, false);
+    const ViewRect lantern = lantern_reach(c.stage, kRightLantern);
+    const MachineLayout l = machine_layout(stage.area, true, false, false, lantern);
+    ASSERT_TRUE(l.board);
+    EXPECT_LT(l.board->x0, lantern.x1);
+    EXPECT_GT(l.board->x1, lantern.x0);
+    EXPECT_GE(l.board->y0, lantern.y1 + 6.0f - 1e-3f);
+    EXPECT_GT(l.board->height(), 0.5f * stage.area.height());
+    // Only as far down as the lantern asks.
+    const MachineLayout plain = machine_layout(stage.area, true, false, false);
+    EXPECT_FLOAT_EQ(l.board->y0, std::max(plain.board->y0, lantern.y1 + 6.0f));
+  }
+  // A lantern beside the board moves nothing.
+  const ViewRect area{0, 100, 1280, 700};
+  const MachineLayout plain = machine_layout(area, true, false, false);
+  const MachineLayout beside =
+      machine_layout(area, true, false, false, ViewRect{1270, 0, 1400, 400});
+  EXPECT_EQ(beside.board->y0, plain.board->y0);
+}
+
+// Every painted point of the lanterns lies within their reach, at every
+// moment of their swing.
+TEST(MachineLayout, LanternsStayWithinTheirReach) {
+  testing_headless::start_headless_stage();
+  const ViewRect stage{0, 0, 1600, 1000};
+  const StageLayout layout = stage_layout(stage, false, false);
+  for (double now : {0.0, 0.7, 1.4, 2.1, 2.9, 4.3}) {
+    testing_headless::stage_view_frame({-100, -100}, false, [&](ImDrawList* dl) {
+      const int first = dl->VtxBuffer.Size;
+      paint_lanterns(dl, layout, now);
+      for (float f : {0.075f, kRightLantern}) {
+        const ViewRect reach = lantern_reach(stage, f);
+        int inside = 0;
+        for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+          const ImDrawVert& v = dl->VtxBuffer[i];
+          if ((v.col & IM_COL32_A_MASK) == 0) continue;  // soft edges fade to nothing
+          if (std::abs(v.pos.x - (reach.x0 + reach.x1) / 2) > 0.5f * (reach.x1 - reach.x0) + 60)
+            continue;  // the other lantern
+          // A line's half width past its points.
+          EXPECT_GE(v.pos.x, reach.x0 - 1.0f);
+          EXPECT_LE(v.pos.x, reach.x1 + 1.0f);
+          EXPECT_LE(v.pos.y, reach.y1 + 1.0f);
+          ++inside;
+        }
+        EXPECT_GT(inside, 100);
+      }
+      return 0;
+    });
+  }
+  testing_headless::end_headless_stage();
+}
+
 TEST(BoardWindow, RowsScrolledAroundTheCurrentPrize) {
   struct Case {
     float height;
@@ -210,13 +275,21 @@ TEST(BoardWinners, NewestFirstAndCutWhenFull) {
   };
   const Case cases[] = {
       {{"甲", "乙", "丙"}, 1000, "丙、乙、甲"},
-      {{"甲", "乙", "丙"}, 60, "丙、乙、甲"},  // the last name fits with room for "…"
-      {{"甲", "乙", "丙"}, 59, "丙、乙…"},
+      {{"甲", "乙", "丙"}, 60, "丙、乙、甲"},
+      {{"甲", "乙", "丙"}, 50, "丙、乙、甲"},  // the last name needs no room for "…"
+      {{"甲", "乙", "丙"}, 49, "丙、乙…"},
       {{"甲", "乙", "丙"}, 40, "丙、乙…"},
       {{"甲", "乙", "丙"}, 39, "丙…"},
-      {{"甲"}, 20, "甲"},
-      {{"甲"}, 19, "…"},
+      {{"甲"}, 10, "甲"},
+      {{"甲"}, 9, "…"},
       {{"一二三四五六七八九十十一", "乙"}, 1000, "乙、一二三四五六七八九…"},
+      // A cut name ends the line with its own "…", not a second one.
+      {{"甲", "一二三四五六七八九十十一", "乙"}, 130, "乙、一二三四五六七八九…"},
+      // The next name in part rather than not at all.
+      {{"一二三四五六七八九十十一", "乙"}, 60, "乙、一二三…"},
+      {{"一二三四五六七八九十十一", "乙"}, 40, "乙、一…"},
+      {{"一二三四五六七八九十十一", "乙"}, 39, "乙…"},
+      {{"甲乙", "丙"}, 39, "丙…"},  // a name of two: whole or nothing
       {{}, 100, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(board_winners_line(c.winners, c.width, char_width), c.line);
@@ -226,6 +299,7 @@ TEST(BoardWinners, NewestFirstAndCutWhenFull) {
   const std::string line = board_winners_line(forty, 200, char_width);
   EXPECT_EQ(line.rfind("W39、W38、", 0), 0u);
   EXPECT_EQ(line.substr(line.size() - 3), "…");
+  EXPECT_EQ(line.find("……"), std::string::npos);
   EXPECT_LE(char_width(line), 200);
 }
 
@@ -323,7 +397,8 @@ class MachineFrame : public testing::Test {
   }
   // The middle of the visible row of prize `index` (all three are visible).
   ImVec2 row_centre(std::size_t index) {
-    const MachineLayout l = machine_layout(view.area, true, false, false);
+    const MachineLayout l =
+        machine_layout(view.area, true, false, false, lantern_reach(view.stage, kRightLantern));
     const BoardWindow w = board_window(*l.board, 3, app.data.lists[0].cursor);
     const ViewRect r = board_row_rect(*l.board, w, index - w.first);
     return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};

@@ -308,10 +308,12 @@ class WheelFrame : public testing::Test {
 
   // One frame with the wheel painted in a full-window panel; the mouse at
   // `mouse`, held down or not.
-  WheelViewClicks frame(ImVec2 mouse, bool down, std::size_t* vertices = nullptr) {
+  WheelViewClicks frame(ImVec2 mouse, bool down, std::size_t* vertices = nullptr,
+                        std::vector<ImDrawVert>* copy = nullptr) {
     const WheelViewClicks c = testing_headless::stage_view_frame(mouse, down, [&](ImDrawList* dl) {
       const WheelViewClicks painted = paint_wheel_view(dl, view, app);
       if (vertices) *vertices = static_cast<std::size_t>(dl->VtxBuffer.Size);
+      if (copy) copy->assign(dl->VtxBuffer.begin(), dl->VtxBuffer.end());
       return painted;
     });
     app.now += 1.0 / 60.0;
@@ -519,6 +521,48 @@ TEST_F(WheelFrame, TurningPartPictureIsRemadeWhenItsPixelsChange) {
   at(2.0);
   EXPECT_EQ(CountingPictures::made, before_spin + 2);
   set_wheel_picture_painter(nullptr);
+}
+
+// While the wheel spins its picture holds the cells and dividers only: the
+// names and studs are painted over it as the frame paints them, so each
+// stud's highlight stays a point up and left of it, whatever the turn.
+TEST_F(WheelFrame, SpinningPictureLeavesNamesAndStudsToTheFrame) {
+  app.wheel.cells.clear();
+  for (int i = 0; i < 12; ++i) app.wheel.cells.push_back({"名字" + std::to_string(i), 1});
+  app.wheel.highlighted_cell.reset();
+  Spinning show;
+  show.to_angle = 40.0;
+  app.phase = show;
+  CountingPictures::slots.forget();
+  CountingPictures::made = CountingPictures::drawn = 0;
+  set_wheel_picture_painter(CountingPictures::paint);
+  const WheelLayout w = wheel_layout(view.area);
+  const auto spans = wheel_cell_spans(app.wheel.cells);
+  const ImU32 highlight = straight_colour(Rgba{255, 233, 168, 255});
+  for (double rotation : {0.3, 1.9, 3.2, 4.4, 5.8}) {
+    app.wheel.rotation = rotation;
+    std::vector<ImDrawVert> drawn;
+    frame({-100, -100}, false, nullptr, &drawn);
+    frame({-100, -100}, false, nullptr, &drawn);
+    ASSERT_EQ(CountingPictures::made, 1) << "one picture for the whole spin";
+    const double rot = std::fmod(rotation, 2.0 * std::numbers::pi);
+    for (const WheelCellSpan& s : spans) {
+      const auto a = static_cast<float>(s.start + rot);
+      const ImVec2 stud{w.cx + 0.975f * w.r * std::cos(a), w.cy + 0.975f * w.r * std::sin(a)};
+      // The highlight disc's own vertices lie about its centre.
+      ImVec2 sum{0, 0};
+      int n = 0;
+      for (const ImDrawVert& v : drawn)
+        if (v.col == highlight && std::hypot(v.pos.x - stud.x, v.pos.y - stud.y) < 0.03f * w.r)
+          sum.x += v.pos.x, sum.y += v.pos.y, ++n;
+      SCOPED_TRACE(::testing::Message() << "rotation " << rotation << ", stud at " << a);
+      ASSERT_GT(n, 0);
+      EXPECT_NEAR(sum.x / n - stud.x, -1.0f, 0.05f);
+      EXPECT_NEAR(sum.y / n - stud.y, -1.0f, 0.05f);
+    }
+  }
+  set_wheel_picture_painter(nullptr);
+  app.phase = Idle{};
 }
 
 TEST_F(WheelFrame, PaintsEverySizeOfWheelInEveryPhase) {

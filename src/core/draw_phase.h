@@ -23,6 +23,7 @@ struct Spinning {
   std::ptrdiff_t pointer_cell = -1;  // wheel cell under the pointer last frame; -1 none yet
   double started = 0.0;              // App clock seconds
   double duration = 0.0;             // seconds
+  std::size_t winner_cell = 0;       // the wheel cell the show lands in
 };
 
 // The pause between two draws of one press.

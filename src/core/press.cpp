@@ -40,6 +40,7 @@ void draw_one(App& app) {
         wheel_landing(app.wheel.cells, cells.winner_cell, app.wheel.rotation, duration);
     s.from_angle = landing.from_angle;
     s.to_angle = landing.to_angle;
+    s.winner_cell = cells.winner_cell;
   }
   app.phase = std::move(s);
   if (first) play_sound(app.audio, SoundKind::Drum, 0.8f);

@@ -168,8 +168,12 @@ void finish_draw(App& app, const ViewRect& stage) {
   if (show.machine) {
     app.machine.winner = show.winner;
   } else {
-    app.wheel.rotation = wheel_rest_rotation(show.to_angle);
-    app.wheel.highlighted_cell = pointer_cell(app.wheel.cells, app.wheel.rotation);
+    // The draw's own cell lights up, not whichever the rounding of the
+    // landing's angle may leave under the pointer.
+    app.wheel.rotation = wheel_rest_in_cell(app.wheel.cells, show.winner_cell, show.to_angle);
+    app.wheel.highlighted_cell = show.winner_cell < app.wheel.cells.size()
+                                     ? show.winner_cell
+                                     : pointer_cell(app.wheel.cells, app.wheel.rotation);
   }
 
   bool no_repeat = false;

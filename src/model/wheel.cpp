@@ -42,6 +42,18 @@ double wheel_rest_rotation(double to_angle) {
   return r;
 }
 
+double wheel_rest_in_cell(const std::vector<Entry>& cells, std::size_t cell, double to_angle) {
+  const double rest = wheel_rest_rotation(to_angle);
+  if (cell >= cells.size() || pointer_cell(cells, rest) == cell) return rest;
+  const WheelCellSpan span = wheel_cell_spans(cells)[cell];
+  // The pointer's angle as the pointer rule computes it, before it is rounded.
+  double a = std::fmod(-kHalfPiSingle - rest, kTwoPiSingle);
+  if (a < 0) a += kTwoPiSingle;
+  const double middle = (static_cast<double>(span.start) + static_cast<double>(span.end)) / 2.0;
+  const double moved = wheel_rest_rotation(rest - (middle - a));
+  return pointer_cell(cells, moved) == cell ? moved : rest;
+}
+
 double wheel_turns(double duration) { return std::max(3.0, std::round(1.15 * duration)); }
 
 WheelLanding wheel_landing_at(const std::vector<Entry>& cells, std::size_t winner_cell,

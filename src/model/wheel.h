@@ -33,6 +33,13 @@ std::size_t pointer_cell(const std::vector<Entry>& cells, double rotation);
 // Where a show leaves the wheel: `to_angle` reduced to [0, 2π).
 double wheel_rest_rotation(double to_angle);
 
+// The same, moved the least needed for the pointer rule to find `cell` under
+// the pointer there. A cell of a tiny weight among large ones spans a few
+// single-precision steps only, and the landing's double arithmetic can leave
+// the pointer just past its edge. Unmoved where the cell is too narrow for
+// any angle to fall inside it.
+double wheel_rest_in_cell(const std::vector<Entry>& cells, std::size_t cell, double to_angle);
+
 // Whole turns of a show: the larger of 3 and 1.15 × duration, rounded.
 double wheel_turns(double duration);
 

@@ -15,6 +15,7 @@
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
+#include "stage/stage_frame.h"
 
 namespace kv {
 
@@ -69,8 +70,8 @@ std::vector<BoardRow> board_rows(const SaveData& data, const DrawList& list) {
 
 // ---- layout ----
 
-MachineLayout machine_layout(const ViewRect& area, bool has_prizes, bool portrait,
-                             bool side_column) {
+MachineLayout machine_layout(const ViewRect& area, bool has_prizes, bool portrait, bool side_column,
+                             const std::optional<ViewRect>& keep_clear) {
   MachineLayout l;
   const float x0 = area.x0, y0 = area.y0, x1 = area.x1, y1 = area.y1;
   const float w = area.width(), h = area.height();
@@ -86,6 +87,9 @@ MachineLayout machine_layout(const ViewRect& area, bool has_prizes, bool portrai
     const float k = w < 1000.0f ? 0.16f : 0.10f;
     l.machine = {x0 + 6.0f, y0 + 6.0f, x0 + 0.56f * w - 8.0f, y1 - 6.0f};
     l.board = ViewRect{x0 + 0.56f * w, y0 + k * h, x1 - 16.0f, y1 - 8.0f};
+    const ViewRect& b = *l.board;
+    if (keep_clear && keep_clear->x0 < b.x1 && keep_clear->x1 > b.x0 && keep_clear->y1 > b.y0)
+      l.board->y0 = std::min(keep_clear->y1 + 6.0f, b.y1);
   }
   l.R = std::max(0.0f, std::min(l.machine.width() / 2.25f, l.machine.height() / 2.95f));
   l.cx = (l.machine.x0 + l.machine.x1) / 2.0f;
@@ -344,7 +348,10 @@ MachineViewClicks paint_machine_view(ImDrawList* dl, const StageViewFrame& frame
   DrawList* list = current_list(app.data);
   const bool has_prizes = list && !list->prizes.empty();
   const bool portrait = frame.stage.height() > 1.1f * frame.stage.width();
-  const MachineLayout l = machine_layout(frame.area, has_prizes, portrait, frame.side_column);
+  std::optional<ViewRect> lantern;
+  if (!frame.side_column) lantern = lantern_reach(frame.stage, kRightLantern);
+  const MachineLayout l =
+      machine_layout(frame.area, has_prizes, portrait, frame.side_column, lantern);
   const bool spinning = std::holds_alternative<Spinning>(app.phase);
   const bool idle = std::holds_alternative<Idle>(app.phase);
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,9 +45,10 @@ struct MachineLayout {
   float cx = 0.0f, cy = 0.0f;     // drum centre
 };
 // `portrait` is the stage's H > 1.1 × W; `side_column` the mobile landscape
-// layout with the buttons in a column.
-MachineLayout machine_layout(const ViewRect& area, bool has_prizes, bool portrait,
-                             bool side_column);
+// layout with the buttons in a column. A board beside the machine starts
+// below `keep_clear` (a lantern) where the two would overlap.
+MachineLayout machine_layout(const ViewRect& area, bool has_prizes, bool portrait, bool side_column,
+                             const std::optional<ViewRect>& keep_clear = std::nullopt);
 
 // Which rows the board shows and how big they are.
 struct BoardWindow {
@@ -61,8 +63,10 @@ BoardWindow board_window(const ViewRect& board, std::size_t rows,
 ViewRect board_row_rect(const ViewRect& board, const BoardWindow& window, std::size_t j);
 
 // A row's second line: the winners newest first, each cut to 10 characters,
-// joined by "、", as many as fit `max_width` with "…" after them; the line ends
-// in "…" when one was left out. `width(text)` measures at the line's size.
+// joined by "、", as many as fit `max_width` with "…" after them (the oldest,
+// the last, without); then as much of the next name as fits, cut with "…",
+// or else just "…": the line ends in a single "…" when anything was left
+// out. `width(text)` measures at the line's size.
 template <class Measure>
 std::string board_winners_line(const std::vector<std::string>& winners, float max_width,
                                Measure&& width);
@@ -112,13 +116,30 @@ template <class Measure>
 std::string board_winners_line(const std::vector<std::string>& winners, float max_width,
                                Measure&& width) {
   const std::string ellipsis = "…";
+  // A line that ends in a cut name ends in its "…" already.
+  auto with_ellipsis = [&](const std::string& text) {
+    return text.ends_with(ellipsis) ? text : text + ellipsis;
+  };
+  auto joined = [](const std::string& line, const std::string& name) {
+    return line.empty() ? name : line + "、" + name;
+  };
   std::string line;
   for (auto it = winners.rbegin(); it != winners.rend(); ++it) {
-    std::string next = line;
-    if (!next.empty()) next += "、";
-    next += truncate_chars(*it, 10);
-    if (!(width(std::string_view(next + ellipsis)) <= max_width)) return line + ellipsis;
-    line = std::move(next);
+    const std::string name = truncate_chars(*it, 10);
+    std::string next = joined(line, name);
+    // Only a line that leaves names out needs room for the "…".
+    const bool last = std::next(it) == winners.rend();
+    if (width(std::string_view(last ? next : with_ellipsis(next))) <= max_width) {
+      line = std::move(next);
+      continue;
+    }
+    // Rather the start of the next name than none of it: a winner is not
+    // left out for want of a few characters' room.
+    for (std::size_t keep = char_count(name); keep-- > 2;) {
+      std::string part = joined(line, truncate_chars(name, keep));
+      if (width(std::string_view(part)) <= max_width) return part;
+    }
+    return with_ellipsis(line);
   }
   return line;
 }

@@ -15,6 +15,9 @@
 
 namespace kv {
 
+// The lanterns swing by up to this angle.
+constexpr float kLanternSwing = 0.06f;
+
 namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
@@ -246,7 +249,7 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
   const float W = s.width(), H = s.height();
   const float L = std::min(0.12f * W, 0.17f * H);
   const ImVec2 hang(s.x0 + f * W, s.y0);
-  const float swing = static_cast<float>(0.06 * std::sin(1.1 * now + 9.0 * f));
+  const float swing = static_cast<float>(kLanternSwing * std::sin(1.1 * now + 9.0 * f));
   const float cs = std::cos(swing), sn = std::sin(swing);
   auto at = [&](float x, float y) {
     return ImVec2(hang.x + x * cs - y * sn, hang.y + x * sn + y * cs);
@@ -340,10 +343,20 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
 
 }  // namespace
 
+ViewRect lantern_reach(const ViewRect& stage, float f) {
+  const float W = stage.width(), H = stage.height();
+  const float L = std::min(0.12f * W, 0.17f * H);
+  // The tassel's end, the lowest point, hangs this far below the stage's top.
+  const float drop = 0.05f * H + 0.12f * L + 0.41f * L + 0.871f * L;
+  const float half = 0.5f * L + std::sin(kLanternSwing) * drop;
+  const float x = stage.x0 + f * W;
+  return {x - half, stage.y0, x + half, stage.y0 + drop};
+}
+
 void paint_lanterns(ImDrawList* dl, const StageLayout& layout, double now) {
   if (layout.side_column) return;
   paint_lantern(dl, layout, 0.075f, "福", now);
-  paint_lantern(dl, layout, 0.925f, "喜", now);
+  paint_lantern(dl, layout, kRightLantern, "喜", now);
 }
 
 // ---- title ----

@@ -96,6 +96,12 @@ WrappedText wrap_stage_text(std::string_view text, StageFont font, float width);
 void paint_wrapped_centred(ImDrawList* dl, const WrappedText& text, float centre_x, float top,
                            StageFont font, Rgba colour);
 
+// What a lantern hung at `f` of the stage's width may cover, its swing and
+// tassel included (its soft glow left out). The right one hangs at
+// kRightLantern; in the side-column layout there are none.
+inline constexpr float kRightLantern = 0.925f;
+ViewRect lantern_reach(const ViewRect& stage, float f);
+
 // ---- painting ----
 void paint_stage_background(ImDrawList* dl, const StageLayout& layout, double now);
 void paint_lanterns(ImDrawList* dl, const StageLayout& layout, double now);

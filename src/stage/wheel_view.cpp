@@ -266,23 +266,30 @@ void paint_lights(ImDrawList* dl, const WheelLayout& w, bool spinning, bool high
 
 WheelPicturePainter g_wheel_picture_painter = nullptr;  // the GUI thread's alone
 
-// Cells, dividers, names and studs at `rotation`.
+// The layers of the turning part: the ground (cells and dividers) and the
+// marks over it (names and studs).
+enum class TurningLayers { All, Ground, Marks };
+
+// The turning part's `layers` at `rotation`.
 void paint_turning_part(ImDrawList* dl, const WheelLayout& w, const std::vector<Entry>& cells,
                         const std::vector<WheelCellSpan>& spans, double rotation,
-                        std::optional<std::size_t> blink, bool big) {
+                        std::optional<std::size_t> blink, bool big, TurningLayers layers) {
   const double rot = turn_of(rotation);
-  {
-    const FlatFill flat(dl);
-    paint_cells(dl, w, cells, spans, rot, blink);
-  }
-  if (cells.size() >= 2) {
-    const float thickness = cells.size() > 60 ? 0.8f : 1.8f;
-    for (const WheelCellSpan& s : spans) {
-      const float a = static_cast<float>(s.start + rot);
-      dl->AddLine(polar(w.cx, w.cy, 0.14f * w.r, a), polar(w.cx, w.cy, w.r, a),
-                  straight_colour(kWheelDivider), thickness);
+  if (layers != TurningLayers::Marks) {
+    {
+      const FlatFill flat(dl);
+      paint_cells(dl, w, cells, spans, rot, blink);
+    }
+    if (cells.size() >= 2) {
+      const float thickness = cells.size() > 60 ? 0.8f : 1.8f;
+      for (const WheelCellSpan& s : spans) {
+        const float a = static_cast<float>(s.start + rot);
+        dl->AddLine(polar(w.cx, w.cy, 0.14f * w.r, a), polar(w.cx, w.cy, w.r, a),
+                    straight_colour(kWheelDivider), thickness);
+      }
     }
   }
+  if (layers == TurningLayers::Ground) return;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const WheelCellLabel label =
         wheel_cell_label(cells[i].name, spans[i].start, spans[i].end, rotation, w, big, bold_width);
@@ -298,10 +305,11 @@ void paint_turning_part(ImDrawList* dl, const WheelLayout& w, const std::vector<
   }
 }
 
+// `picture_at`: the angle the picture is made at; `rotation`: the wheel's.
 WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::vector<Entry>& cells,
-                              const std::vector<WheelCellSpan>& spans, double rotation,
-                              bool spinning, std::optional<std::size_t> blink, bool big,
-                              std::function<void(ImDrawList*)> paint) {
+                              const std::vector<WheelCellSpan>& spans, double picture_at,
+                              double rotation, bool spinning, std::optional<std::size_t> blink,
+                              bool big, std::function<void(ImDrawList*)> paint) {
   WheelTurningPart part;
   WheelPictureKey& k = part.key;
   k.names.reserve(cells.size());
@@ -310,7 +318,7 @@ WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::v
   for (const WheelCellSpan& s : spans) k.spans.insert(k.spans.end(), {s.start, s.end});
   k.blink = blink;
   k.spinning = spinning;
-  k.rotation = spinning ? 0.0 : rotation;
+  k.rotation = picture_at;
   k.cx = w.cx, k.cy = w.cy, k.r = w.r;
   k.pixel_scale = ImGui::GetIO().DisplayFramebufferScale.x;
   k.big_text = big;
@@ -322,6 +330,9 @@ WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::v
   part.radius = w.r + 2.0f;
   // The hub's opaque disc, short of its soft edge.
   part.hole = std::max(0.0f, 0.215f * w.r - 2.0f);
+  // The opaque cells, short of the soft edge and the flattening of their
+  // outer polygon.
+  part.solid = w.r - 2.0f;
   part.rotation = rotation;
   part.paint = std::move(paint);
   return part;
@@ -373,13 +384,24 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
           std::sin(5.0 * now) > 0.0)
         blink = app.wheel.highlighted_cell;
       const bool big = app.data.big_text;
-      auto paint_part = [&](ImDrawList* to) {
-        paint_turning_part(to, w, cells, spans, app.wheel.rotation, blink, big);
+      const double rotation = app.wheel.rotation;
+      // A spin's picture is made where the wheel will stop: turned back by
+      // less and less, it ends texel on pixel, with no jump to the picture at
+      // rest.
+      const auto* show = std::get_if<Spinning>(&app.phase);
+      const double picture_at = show ? show->to_angle : rotation;
+      const TurningLayers in_picture = spinning ? TurningLayers::Ground : TurningLayers::All;
+      auto paint_picture = [&](ImDrawList* to) {
+        paint_turning_part(to, w, cells, spans, picture_at, blink, big, in_picture);
       };
-      if (!g_wheel_picture_painter ||
-          !g_wheel_picture_painter(dl, turning_part(dl, w, cells, spans, app.wheel.rotation,
-                                                    spinning, blink, big, paint_part)))
-        paint_part(dl);
+      if (g_wheel_picture_painter &&
+          g_wheel_picture_painter(dl, turning_part(dl, w, cells, spans, picture_at, rotation,
+                                                   spinning, blink, big, paint_picture))) {
+        if (in_picture == TurningLayers::Ground)
+          paint_turning_part(dl, w, cells, spans, rotation, blink, big, TurningLayers::Marks);
+      } else {
+        paint_turning_part(dl, w, cells, spans, rotation, blink, big, TurningLayers::All);
+      }
     }
     // Over the edge of the cells, whichever way they were drawn.
     dl->AddCircle(c, w.r, straight_colour(kGold), 0, 3.0f);

@@ -113,13 +113,18 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
 // names and studs) turns rigidly with it: names do not flip. Where the
 // renderer can keep it as a finished picture, a painter set here draws it
 // and returns true; false (and by default, and in tests): it is painted
-// directly. At rest the painter must give the painted pixels.
+// directly. At rest the painter must give the painted pixels. While the
+// wheel spins the picture holds only the cells and dividers, made at the
+// landing angle and turned: the names and studs are painted directly over it
+// each frame, so the names stay as sharp as at rest, the studs' highlight
+// keeps to the light's side, and the turned picture comes to stand texel on
+// pixel as the wheel stops.
 struct WheelPictureKey {  // everything that decides the part's pixels
   std::vector<std::string> names;
   std::vector<float> spans;  // start and end of each cell
   std::optional<std::size_t> blink;
   bool spinning = false;
-  double rotation = 0.0;  // at rest only: a spinning wheel's picture is turned
+  double rotation = 0.0;  // the picture's angle: the wheel's at rest, the landing's in a spin
   float cx = 0.0f, cy = 0.0f, r = 0.0f, pixel_scale = 0.0f;
   bool big_text = false;
   std::size_t fonts = 0;  // stage_font_generation
@@ -129,10 +134,13 @@ struct WheelPictureKey {  // everything that decides the part's pixels
 struct WheelTurningPart {
   WheelPictureKey key;
   ImVec2 centre;
-  float radius = 0.0f;                     // all the part paints lies within it
-  float hole = 0.0f;                       // and what lies within this is painted over later
-  double rotation = 0.0;                   // the wheel's in this frame
-  std::function<void(ImDrawList*)> paint;  // paints the part as in this frame
+  float radius = 0.0f;    // all the part paints lies within it
+  float hole = 0.0f;      // and what lies within this is painted over later
+  float solid = 0.0f;     // from `hole` out to this every pixel is opaque
+  double rotation = 0.0;  // the wheel's in this frame
+  // Paints what the picture holds (the whole part at rest; the cells and
+  // dividers in a spin) with the wheel at `key.rotation`.
+  std::function<void(ImDrawList*)> paint;
 };
 using WheelPicturePainter = bool (*)(ImDrawList* dl, const WheelTurningPart& part);
 void set_wheel_picture_painter(WheelPicturePainter painter);
