@@ -17,7 +17,7 @@ source scripts/apt_lib.sh
 kv_apt_install_missing "${packages[@]}"
 
 # ---- a Wine prefix of our own ----
-# The build runs Wine too (the UI text generator, the test discovery).
+# The build runs Wine too (the UI text generator).
 WINEPREFIX=$(mktemp -d /tmp/kv-wine.XXXXXX)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # One virtual X server and one Wine server for every run: Wine binds its
@@ -63,8 +63,8 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RE
   -DKV_IMGUI_SOURCE_DIR="$deps/src/imgui" >/dev/null
 cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform test_import test_main shot_check
 exe="$root/build-win/src/main/Korvane-Ruvella.exe"
-# The Wine runs of the build (the UI text generator, the test discovery) leave
-# the prefix's services slow to answer; a new server starts them afresh.
+# The Wine run of the build (the UI text generator) leaves the prefix's
+# services slow to answer; a new server starts them afresh.
 wineserver -k
 wineserver -p
 
@@ -107,8 +107,12 @@ grep -q '^\[  PASSED  \] 1 test' <<<"$audio_log" || { echo "$audio_log"; echo "w
 
 # ---- the tests under Wine ----
 echo "== Windows: platform tests, self-test and screenshots under Wine"
-# Test programs that were not built for Windows show up as *_NOT_BUILT.
-(cd build-win && ctest --output-on-failure --timeout 600 -E "_NOT_BUILT$" -LE '^(import|main)$')
+# Test programs that were not built for Windows show up as *_NOT_BUILT. ctest
+# lists the programs' cases first, through Wine: the runs above have started
+# the prefix's services (the first run after a server start keeps its output
+# open while they run). The runs wait on Wine more than they compute (18 s of
+# processor time in 85 s one at a time), so twice as many as the cores.
+(cd build-win && ctest --output-on-failure -j "$((jobs * 2))" --timeout 600 -E "_NOT_BUILT$" -LE '^(import|main)$')
 
 # The import and start-up tests run whole, one Wine process a program: started
 # once per test (as ctest does) they would take minutes. The readers'

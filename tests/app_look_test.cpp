@@ -272,7 +272,9 @@ TEST_F(Look, PanelEdgesLieUnderTheImportDialog) {
   const ImU32 edge = ImGui::GetColorU32(ImGuiCol_Separator);
   const ImRect line = vertices_of(side_list, edge, ImRect(0, 0, 901, 561));
   ASSERT_LT(line.Min.x, FLT_MAX);
-  EXPECT_NEAR(line.GetCenter().x, 900 - 372 + 0.5f, 1.0f);
+  // In its own column of pixels: half a pixel of margin, so a line in the
+  // next column fails rather than sitting on the margin's edge.
+  EXPECT_NEAR(line.GetCenter().x, 900 - 372 + 0.5f, 0.5f);
   EXPECT_GE(line.GetHeight(), 400.0f);
   // Nothing of the panels is painted over every window.
   EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
@@ -356,7 +358,8 @@ TEST_F(Look, ColourMenuDropsDownFromItsButton) {
   ASSERT_TRUE(menu);
   EXPECT_GE(menu->Pos.y, b.Max.y - 0.5f);
   EXPECT_LE(menu->Pos.y, b.Max.y + 8);
-  EXPECT_NEAR(menu->Pos.x + menu->Size.x, b.Max.x, 1.0f);
+  // Its right edge is the button's (whole pixels: a half-pixel margin).
+  EXPECT_NEAR(menu->Pos.x + menu->Size.x, b.Max.x, 0.5f);
   EXPECT_GE(menu->Pos.x, 0.0f);
 }
 

@@ -49,25 +49,31 @@ TEST(PixelScale, GlyphsLandOnWholePixelsKeepingTheirSize) {
   ASSERT_EQ(d.before.size(), d.after.size());
   ASSERT_EQ(d.glyph_vertices, 8);  // two glyph quads
   bool moved = false;
-  for (std::size_t i = 0; i < d.after.size(); ++i) {
-    const ImDrawVert& a = d.before[i];
-    const ImDrawVert& b = d.after[i];
-    const float dx = b.pos.x - a.pos.x, dy = b.pos.y - a.pos.y;
-    EXPECT_LE(std::fabs(dx * scale), 0.5f + 1e-4f);
-    EXPECT_LE(std::fabs(dy * scale), 0.5f + 1e-4f);
-    moved = moved || dx != 0.0f || dy != 0.0f;
-  }
+  for (std::size_t i = 0; i < d.after.size(); ++i)
+    moved = moved || d.after[i].pos.x != d.before[i].pos.x || d.after[i].pos.y != d.before[i].pos.y;
   EXPECT_TRUE(moved);  // the text stood between pixels
-  // Every glyph corner is on a whole pixel; each quad moved as one piece.
+  // Each glyph quad moves as one piece, its corner onto the whole pixel
+  // nearest where it stood: a move of at most half a pixel. Text at whole
+  // points stands on half pixels at 1.5 pixels a point, where the move is
+  // exactly that half, so the test asks for the nearest pixel itself (a
+  // thousandth of a pixel for float rounding) rather than putting the figure
+  // on the edge of a half-pixel margin. The rectangle stays where it was.
   for (std::size_t q = 0; q + 3 < d.after.size(); q += 4) {
     const ImDrawVert* b = &d.after[q];
     const ImDrawVert* a = &d.before[q];
-    if (b[0].uv.x == b[2].uv.x) continue;  // the filled rectangle's white texel
-    const float px = b[0].pos.x * scale, py = b[0].pos.y * scale;
-    EXPECT_NEAR(px, std::round(px), 1e-3f);
-    EXPECT_NEAR(py, std::round(py), 1e-3f);
-    EXPECT_FLOAT_EQ(b[2].pos.x - b[0].pos.x, a[2].pos.x - a[0].pos.x);
-    EXPECT_FLOAT_EQ(b[2].pos.y - b[0].pos.y, a[2].pos.y - a[0].pos.y);
+    if (b[0].uv.x == b[2].uv.x) {  // the filled rectangle's white texel
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(b[k].pos.x, a[k].pos.x);
+        EXPECT_EQ(b[k].pos.y, a[k].pos.y);
+      }
+      continue;
+    }
+    EXPECT_NEAR(b[0].pos.x * scale, std::round(a[0].pos.x * scale), 1e-3f);
+    EXPECT_NEAR(b[0].pos.y * scale, std::round(a[0].pos.y * scale), 1e-3f);
+    for (int k = 1; k < 4; ++k) {
+      EXPECT_FLOAT_EQ(b[k].pos.x - b[0].pos.x, a[k].pos.x - a[0].pos.x);
+      EXPECT_FLOAT_EQ(b[k].pos.y - b[0].pos.y, a[k].pos.y - a[0].pos.y);
+    }
   }
 }
 

@@ -308,7 +308,16 @@ TEST_F(AppFrames, ScreenshotClockCaptureAndClose) {
       frame(999.0);
       EXPECT_EQ(app->now, (k - 1) / 30.0);
       EXPECT_EQ(app->window.repaint_after, 0.0);
-      if (app->window.capture) captured_in = k;
+      // Every frame is made, but only the captured one is drawn.
+      const ImDrawData* drawn = ImGui::GetDrawData();
+      ASSERT_NE(drawn, nullptr);
+      if (app->window.capture) {
+        EXPECT_GT(drawn->TotalVtxCount, 0) << k;
+        captured_in = k;
+      } else {
+        EXPECT_EQ(drawn->CmdListsCount, 0) << k;
+        EXPECT_EQ(drawn->TotalVtxCount, 0) << k;
+      }
     }
     EXPECT_EQ(captured_in, c.capture_frame);
     if (c.at) {

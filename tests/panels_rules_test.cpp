@@ -269,7 +269,9 @@ TEST_F(RulesTab, AScrollingTableKeepsEveryButtonClearOfItsScrollBar) {
   for (const char* part : {"row/0/del", "row/0/up", "row/0/prize"}) {
     const std::array<float, 4>* r = rect(part);
     ASSERT_NE(r, nullptr) << part;
-    EXPECT_LE((*r)[2], (*table)[2]) << part;
+    // A button may reach the table's edge, not past it: whole pixels, with a
+    // quarter pixel for rounding, so one on the edge is not on the margin's.
+    EXPECT_LE((*r)[2], (*table)[2] + 0.25f) << part;
   }
   const std::array<float, 4>* prize = rect("row/0/prize");
   EXPECT_GE((*prize)[2] - (*prize)[0], 40.0f);

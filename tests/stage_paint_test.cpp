@@ -269,10 +269,12 @@ TEST_F(Painters, OutlinedTextIsTwelveRingCopiesAndTheText) {
   EXPECT_LE(b.x, 200 + size.x / 2 + 1);
   EXPECT_GE(a.y, 100 - size.y / 2 - 1);
   EXPECT_LE(b.y, 100 + size.y / 2 + 1);
-  // The ring copies sit at distance 2 around the text.
+  // The ring copies sit at distance 2 around the text. The first lies along
+  // the x axis (cos 0 is 1 on every machine): it and the text land on whole
+  // pixels by the same rounding, exactly 2 apart. A quarter pixel of margin.
   const ImVec2 first = dl->VtxBuffer[0].pos;
-  EXPECT_NEAR(first.x - a.x, 2, 1.01);
-  EXPECT_NEAR(first.y - a.y, 0, 1.01);
+  EXPECT_NEAR(first.x - a.x, 2, 0.25f);
+  EXPECT_NEAR(first.y - a.y, 0, 0.25f);
 }
 
 // A painter that can show the finished picture gets the text where the

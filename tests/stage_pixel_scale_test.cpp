@@ -65,8 +65,13 @@ TEST(StagePixelScale, GlyphsAreRasterisedAtThePixelSizeAndDrawnAtThePointSize) {
   ASSERT_GT(one.raster_height, 0);
   ASSERT_GT(high.raster_height, 0);
   // 1.5 times the pixels (a pixel of hinting either way), the same points.
-  EXPECT_NEAR(high.raster_height, one.raster_height * 1.5f, 1.5f);
-  EXPECT_NEAR(high.quad_height, one.quad_height, 1.0f);
+  // Heights are whole pixels and their 1.5 times may be a half: the margin
+  // lies halfway between whole pixels, so that no height sits on its edge
+  // (35 x 1.5 = 52.5 takes 51 to 54, as a margin of 1.5 did with 51 and 54 on
+  // its very edge). In points, a pixel of the 1.5 screen is 1 / 1.5.
+  constexpr float kRounding = 2.0f;  // pixels of the 1.5 screen
+  EXPECT_NEAR(high.raster_height, one.raster_height * 1.5f, kRounding);
+  EXPECT_NEAR(high.quad_height, one.quad_height, kRounding / 1.5f);
   EXPECT_NEAR(high.width, one.width, 2.0f);
   // The glyph starts on a whole pixel of the screen it is drawn for.
   for (float scale : {1.0f, 1.5f}) {

@@ -7,6 +7,9 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <cstdio>
 
 #include "app/frame.h"
@@ -15,6 +18,37 @@
 #include "platform/platform.h"
 
 namespace kv {
+
+namespace {
+
+// Empties what the frame would draw, once ImGui has made it: with nothing to
+// draw, the runner renders and presents the frame only when the frame before
+// showed something.
+void draw_nothing(ImGuiContext* ctx, ImGuiContextHook* hook) {
+  if (ImDrawData* d = ImGui::GetDrawData()) {
+    d->CmdLists = nullptr;
+    d->CmdListsCount = 0;
+    d->TotalVtxCount = d->TotalIdxCount = 0;
+  }
+  ImGui::RemoveContextHook(ctx, hook->HookId);
+}
+
+// The picture needs its own frame only. The frames before it are made in
+// full, as on screen (the model moves on through the painters, and the glyph
+// pages and finished pictures they fill are the same at the picture), but
+// not drawn: a software renderer would spend most of a run on them.
+void leave_frame_undrawn() {
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  if (!ctx) return;
+  for (const ImGuiContextHook& h : ctx->Hooks)
+    if (h.Callback == draw_nothing && h.Type == ImGuiContextHookType_RenderPost) return;
+  ImGuiContextHook hook;
+  hook.Type = ImGuiContextHookType_RenderPost;
+  hook.Callback = draw_nothing;
+  ImGui::AddContextHook(ctx, &hook);
+}
+
+}  // namespace
 
 void screenshot_steps(App& app) {
   app.window.request_repaint(0.0);
@@ -39,6 +73,7 @@ void screenshot_steps(App& app) {
     app.shot.frozen = true;
     app.window.capture = ScreenshotJob{*app.launch.shot, app.shot.done, app.shot.failed};
   }
+  if (!app.window.capture) leave_frame_undrawn();
 }
 
 Result<std::string> encode_png(const CapturedImage& image) {
