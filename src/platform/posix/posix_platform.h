@@ -46,7 +46,7 @@ class PosixPlatform : public BasePlatform {
 
 // The interface services (kv_platform_ui), in audio.cpp, clipboard.cpp, dialogs.cpp and
 // pending.cpp.
-class PosixInterfacePlatform final : public PosixPlatform {
+class PosixInterfacePlatform : public PosixPlatform {
  public:
   Result<std::string> clipboard_text(std::size_t max_utf16_units) override;
 
@@ -62,6 +62,20 @@ class PosixInterfacePlatform final : public PosixPlatform {
                             std::uint32_t text) override;
 
   std::unique_ptr<AudioOutput> open_audio_output(int sample_rate, int channels) override;
+};
+
+// The interface services as the program installs them (modal_input.cpp): each
+// box and dialog above, and then the input that reached the main window while
+// it was open is dropped.
+class PosixDesktopPlatform final : public PosixInterfacePlatform {
+ public:
+  void message_box(const std::string& title, const std::string& text) override;
+  BoxAnswer confirm_box(const std::string& title, const std::string& text) override;
+  std::optional<std::string> open_file_dialog(const std::string& title,
+                                              const std::vector<FileFilter>& filters) override;
+  std::optional<std::string> save_file_dialog(const std::string& title,
+                                              const std::string& default_name,
+                                              const std::vector<FileFilter>& filters) override;
 };
 
 // errno as an Error with the system's message.
