@@ -201,7 +201,8 @@ class Win32Window final : public NativeWindow {
 
   bool pump(double wait_seconds, FrameInput& input) override {
     // Input still waiting for ImGui makes the next frame now.
-    if (wait_seconds > 0.0 && !close_ && !input_queue_.waiting()) {
+    if (input_queue_.waiting()) wait_seconds = 0.0;
+    if (wait_seconds > 0.0 && !close_) {
       const auto ms = static_cast<DWORD>(std::ceil(wait_seconds * 1000));
       MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
@@ -212,12 +213,14 @@ class Win32Window final : public NativeWindow {
       DispatchMessageW(&msg);
     }
     // Messages also arrive outside the pump (sent while the window changes
-    // size, say): they gather in `pending_` until now.
-    input.dropped = std::move(pending_.dropped);
-    input.f11_presses = pending_.f11_presses;
-    input.space_pressed = pending_.space_pressed;
-    input.escape_pressed = pending_.escape_pressed;
-    input.back_pressed = pending_.back_pressed;
+    // size, say): they gather in `pending_` until now. The runner may pump
+    // more than once for one frame (while it waits out the frame gap): what
+    // an earlier call gave stays.
+    for (std::string& file : pending_.dropped) input.dropped.push_back(std::move(file));
+    input.f11_presses += pending_.f11_presses;
+    input.space_pressed = input.space_pressed || pending_.space_pressed;
+    input.escape_pressed = input.escape_pressed || pending_.escape_pressed;
+    input.back_pressed = input.back_pressed || pending_.back_pressed;
     pending_ = FrameInput{};
     return !close_;
   }
