@@ -9,6 +9,8 @@ packages=(
   zlib1g-dev libexpat1-dev libfreetype-dev
   libsdl2-dev libimgui-dev libstb-dev libgl-dev
   fonts-noto-cjk xvfb xauth zenity clang-format
+  # The live-window test: real input events, and the close request it sends.
+  xdotool libx11-dev
   # Ideographs of CJK Extension B to F that Noto lacks, in a Ming face.
   fonts-hanazono
 )
