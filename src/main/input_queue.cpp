@@ -4,56 +4,43 @@
 
 #include <algorithm>
 #include <bitset>
-#include <iterator>
 
 namespace kv {
+
+InputQueue::Event& InputQueue::add(Kind kind) {
+  events_.emplace_back();
+  events_.back().kind = kind;
+  return events_.back();
+}
 
 void InputQueue::mouse_button(int button, bool down, float x, float y) {
   if (button < 0 || button >= kButtons || button_after_[button] == down) return;
   button_after_[button] = down;
-  Event e;
-  e.kind = Kind::Button;
-  e.index = button;
-  e.down = down;
-  e.x = x;
-  e.y = y;
-  events_.push_back(std::move(e));
+  Event& e = add(Kind::Button);
+  e.down = down, e.index = button, e.x = x, e.y = y;
 }
 
 void InputQueue::key(int key, bool down, KeyModifiers modifiers) {
   if (key < 0 || key >= kKeys || key_after_[key] == down) return;
   key_after_[key] = down;
-  Event e;
-  e.kind = Kind::Key;
-  e.index = key;
-  e.down = down;
-  e.modifiers = modifiers;
-  events_.push_back(std::move(e));
+  Event& e = add(Kind::Key);
+  e.down = down, e.index = key, e.modifiers = modifiers;
 }
 
 void InputQueue::text_utf16(unsigned int unit) {
   if (unit == 0 || unit > 0xFFFF) return;
-  Event e;
-  e.kind = Kind::Utf16;
-  e.index = static_cast<int>(unit);
-  events_.push_back(std::move(e));
+  add(Kind::Utf16).index = static_cast<int>(unit);
 }
 
 void InputQueue::text_utf8(std::string_view text) {
   if (text.empty()) return;
-  Event e;
-  e.kind = Kind::Utf8;
-  e.text = std::string(text);
-  events_.push_back(std::move(e));
+  add(Kind::Utf8).text = std::string(text);
 }
 
 void InputQueue::wheel(float horizontal, float vertical) {
   if (horizontal == 0.0f && vertical == 0.0f) return;
-  Event e;
-  e.kind = Kind::Wheel;
-  e.x = horizontal;
-  e.y = vertical;
-  events_.push_back(std::move(e));
+  Event& e = add(Kind::Wheel);
+  e.x = horizontal, e.y = vertical;
 }
 
 void InputQueue::keys_released() {

@@ -73,6 +73,7 @@ class InputQueue {
     KeyModifiers modifiers;
     std::string text;
   };
+  Event& add(Kind kind);
   std::deque<Event> events_;
   // The state each button and key has after every change waiting: a change
   // to it is a change.
