@@ -11,8 +11,9 @@ packages=(
   zlib1g-dev libexpat1-dev libfreetype-dev
   libsdl2-dev libimgui-dev libstb-dev libgl-dev
   fonts-noto-cjk xvfb xauth zenity clang-format
-  # xrdb sets the desktop scale (Xft.dpi) and xdotool reads the window, in tests.
-  x11-xserver-utils xdotool
+  # Tests: xrdb sets the desktop scale (Xft.dpi); xdotool sends real input
+  # events and reads the window; the live-window test's close request (Xlib).
+  x11-xserver-utils xdotool libx11-dev
   # Ideographs of CJK Extension B to F that Noto lacks, in a Ming face.
   fonts-hanazono
   # Letters of other scripts (Greek, Cyrillic, Vietnamese, mathematical letters)

@@ -2,8 +2,9 @@
 # The Windows build: cross-compiled with mingw-w64, its tests run under Wine.
 # Builds the .exe and the platform, import and start-up tests, then, in a fresh
 # Wine prefix, runs those tests, "--selftest", the screenshot runs under Xvfb
-# (through ctest), "--wav", whose samples must match the Linux build's, and a
-# screenshot run at 144 DPI, whose text must be as sharp as at 96 DPI.
+# (through ctest), "--wav", whose samples must match the Linux build's, the
+# live-window test, and a screenshot run at 144 DPI, whose text must be as
+# sharp as at 96 DPI.
 #   bash scripts/test_windows.sh [linux build folder]
 # The Linux build folder (default: build) gives the reference WAV files.
 set -euo pipefail
@@ -12,7 +13,7 @@ root=$PWD
 linux_build=${1:-build}
 
 # ---- packages ----
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth fonts-noto-cjk fonts-hanazono libstb-dev dpkg-dev)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth fonts-noto-cjk fonts-hanazono libstb-dev dpkg-dev xdotool libx11-dev)
 source scripts/apt_lib.sh
 kv_apt_install_missing "${packages[@]}"
 
@@ -125,6 +126,15 @@ for t in import main; do
     </dev/null >"$log" 2>&1 || { cat "$log"; echo "test_$t failed under Wine" >&2; exit 1; }
   echo "test_$t: $(grep -c '^\[       OK \]' "$log") passed, 0 failed"
 done
+
+# ---- the live window ----
+# The .exe used as a person uses it, with real input events, as on Linux
+# (tests/live_test.sh): quick clicks, Space, a record voided, a list deleted
+# through its box with Space pressed behind it, the close button. At 96 DPI:
+# the script clicks at the points of a 1280 x 820 window.
+echo "== Windows: the live-window test under Wine"
+c++ -std=c++20 -O2 tests/live_close.cpp -lX11 -o build-win/live_close
+KV_LIVE_EMULATOR=wine timeout 300 bash tests/live_test.sh "$exe" build-win/live_close
 
 # ---- high DPI ----
 # A prefix set to 144 DPI (150 % scaling): the window opens at 1280 x 820

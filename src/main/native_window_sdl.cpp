@@ -23,6 +23,7 @@
 
 #include "app/frame.h"
 #include "main/desktop_scale.h"
+#include "main/input_queue.h"
 #include "main/native_window.h"
 #include "main/native_window_x11.h"
 
@@ -142,13 +143,15 @@ class SdlWindow final : public NativeWindow {
     if (backend_) ImGui_ImplSDL2_Shutdown();
     backend_ = false;
   }
-  // Laid out for the size the window has, not the one SDL assumed (after a
+  // The queued input goes to ImGui first (a click moves the pointer to where
+  // it happened). Laid out for the size the window has, not the one SDL assumed (after a
   // full-screen request with no window manager). On X11 the backend measures
   // in pixels, as the server does; ImGui is given points and draws into the
   // pixels through the framebuffer scale.
   void imgui_new_frame() override {
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
+    input_queue_.feed(io);
     if (const std::optional<PixelSize> real = real_size())
       io.DisplaySize = ImVec2(static_cast<float>(real->width), static_cast<float>(real->height));
     if (!x11_ || scale_ == 1.0f) return;
@@ -171,9 +174,11 @@ class SdlWindow final : public NativeWindow {
     follow_desktop_scale();
     bool running = true;
     SDL_Event e;
+    // Input still waiting for ImGui makes the next frame now.
+    if (input_queue_.waiting()) wait_seconds = 0.0;
     bool have = wait_for_event(wait_seconds, e);
     while (have) {
-      ImGui_ImplSDL2_ProcessEvent(&e);
+      if (!queue_input(e)) ImGui_ImplSDL2_ProcessEvent(&e);
       switch (e.type) {
         case SDL_QUIT:
           running = false;
@@ -288,6 +293,43 @@ class SdlWindow final : public NativeWindow {
     repaint_requested_ = true;
   }
 
+  // Buttons, keys, text and the wheel go to ImGui through the input queue,
+  // the rest straight to the backend. True when `e` was queued.
+  bool queue_input(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        // SDL's numbering: left, middle, right, X1, X2; ImGui's: left, right, middle, X1, X2.
+        static constexpr int kImGuiButton[] = {-1, 0, 2, 1, 3, 4};
+        const int b = e.button.button < 6 ? kImGuiButton[e.button.button] : -1;
+        input_queue_.mouse_button(b, e.type == SDL_MOUSEBUTTONDOWN, static_cast<float>(e.button.x),
+                                  static_cast<float>(e.button.y));
+        return true;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const Uint16 mod = e.key.keysym.mod;
+        input_queue_.key(e.key.keysym.scancode, e.type == SDL_KEYDOWN,
+                         KeyModifiers{(mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0,
+                                      (mod & KMOD_ALT) != 0, (mod & KMOD_GUI) != 0});
+        return true;
+      }
+      case SDL_TEXTINPUT:
+        input_queue_.text_utf8(e.text.text);
+        return true;
+      case SDL_MOUSEWHEEL:
+        // Whole steps, as the backend counts them.
+        input_queue_.wheel(static_cast<float>((e.wheel.x > 0) - (e.wheel.x < 0)),
+                           static_cast<float>((e.wheel.y > 0) - (e.wheel.y < 0)));
+        return true;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_queue_.keys_released();
+        return false;
+      default:
+        return false;
+    }
+  }
+
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   bool video_ = false;
@@ -307,6 +349,8 @@ class SdlWindow final : public NativeWindow {
   std::optional<PixelSize> real_size() {
     return fullscreen_asked_ ? x11_window_size(window_) : std::nullopt;
   }
+
+  InputQueue input_queue_;
 };
 
 }  // namespace

@@ -15,12 +15,14 @@
 #include <imgui_impl_win32.h>
 #include <imm.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <cfloat>
 #include <cmath>
 #include <utility>
 
 #include "app/frame.h"
+#include "main/input_queue.h"
 #include "main/native_window.h"
 #include "platform/win32/win32_platform.h"
 
@@ -192,11 +194,14 @@ class Win32Window final : public NativeWindow {
     io.DisplayFramebufferScale = ImVec2(s, s);
     if (io.MousePos.x != -FLT_MAX && io.MousePos.y != -FLT_MAX)
       io.MousePos = ImVec2(io.MousePos.x / s, io.MousePos.y / s);
+    input_queue_.feed(io);
   }
 
   float pixel_scale() override { return static_cast<float>(dpi_) / kBaseDpi; }
 
   bool pump(double wait_seconds, FrameInput& input) override {
+    // Input still waiting for ImGui makes the next frame now.
+    if (input_queue_.waiting()) wait_seconds = 0.0;
     if (wait_seconds > 0.0 && !close_) {
       const auto ms = static_cast<DWORD>(std::ceil(wait_seconds * 1000));
       MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -208,12 +213,14 @@ class Win32Window final : public NativeWindow {
       DispatchMessageW(&msg);
     }
     // Messages also arrive outside the pump (sent while the window changes
-    // size, say): they gather in `pending_` until now.
-    input.dropped = std::move(pending_.dropped);
-    input.f11_presses = pending_.f11_presses;
-    input.space_pressed = pending_.space_pressed;
-    input.escape_pressed = pending_.escape_pressed;
-    input.back_pressed = pending_.back_pressed;
+    // size, say): they gather in `pending_` until now. The runner may pump
+    // more than once for one frame (while it waits out the frame gap): what
+    // an earlier call gave stays.
+    for (std::string& file : pending_.dropped) input.dropped.push_back(std::move(file));
+    input.f11_presses += pending_.f11_presses;
+    input.space_pressed = input.space_pressed || pending_.space_pressed;
+    input.escape_pressed = input.escape_pressed || pending_.escape_pressed;
+    input.back_pressed = input.back_pressed || pending_.back_pressed;
     pending_ = FrameInput{};
     return !close_;
   }
@@ -266,6 +273,7 @@ class Win32Window final : public NativeWindow {
 
  private:
   LRESULT handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  bool queue_input(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   Status create_gl_context();
 
   HWND hwnd_ = nullptr;
@@ -283,6 +291,7 @@ class Win32Window final : public NativeWindow {
   LONGLONG start_ = 0;
   FrameInput pending_;
   bool repaint_requested_ = true;
+  InputQueue input_queue_;
 };
 
 LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -291,11 +300,86 @@ LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LP
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
   }
   auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  // The backend reads input only while an ImGui context exists.
-  if (self && self->backend_ && ImGui_ImplWin32_WndProcHandler(hwnd, msg, wparam, lparam))
+  // The backend reads input only while an ImGui context exists; buttons,
+  // keys and text go to ImGui through the input queue instead.
+  if (self && self->backend_ && !self->queue_input(hwnd, msg, wparam, lparam) &&
+      ImGui_ImplWin32_WndProcHandler(hwnd, msg, wparam, lparam))
     return TRUE;
   if (self) return self->handle(hwnd, msg, wparam, lparam);
   return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+// True when the message was queued for ImGui; the window's own handling
+// (Space, F11, DefWindowProc) still follows.
+bool Win32Window::queue_input(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  int button = -1;
+  bool down = false;
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      button = 0, down = true;
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      button = 1, down = true;
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      button = 2, down = true;
+      break;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+      button = GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? 3 : 4, down = true;
+      break;
+    case WM_LBUTTONUP:
+      button = 0;
+      break;
+    case WM_RBUTTONUP:
+      button = 1;
+      break;
+    case WM_MBUTTONUP:
+      button = 2;
+      break;
+    case WM_XBUTTONUP:
+      button = GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? 3 : 4;
+      break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+      const auto held = [](int vk) { return (GetKeyState(vk) & 0x8000) != 0; };
+      if (wparam < 256)
+        input_queue_.key(static_cast<int>(wparam), msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN,
+                         KeyModifiers{held(VK_CONTROL), held(VK_SHIFT), held(VK_MENU), false});
+      return true;
+    }
+    case WM_CHAR:
+      input_queue_.text_utf16(static_cast<unsigned int>(wparam));
+      return true;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL: {
+      const float steps = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wparam)) / WHEEL_DELTA;
+      if (msg == WM_MOUSEWHEEL)
+        input_queue_.wheel(0.0f, steps);
+      else
+        input_queue_.wheel(steps, 0.0f);
+      return true;
+    }
+    case WM_KILLFOCUS:
+      input_queue_.keys_released();
+      return false;
+    default:
+      return false;
+  }
+  // The window holds the mouse from the first press to the last release, so
+  // a drag that leaves it still ends in it.
+  const bool held_before = input_queue_.any_button_down();
+  const float s = pixel_scale();
+  input_queue_.mouse_button(button, down, static_cast<float>(GET_X_LPARAM(lparam)) / s,
+                            static_cast<float>(GET_Y_LPARAM(lparam)) / s);
+  if (down && !held_before && GetCapture() == nullptr) SetCapture(hwnd);
+  if (!down && !input_queue_.any_button_down() && GetCapture() == hwnd) ReleaseCapture();
+  return true;
 }
 
 LRESULT Win32Window::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -178,6 +178,14 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     session.window = std::move(opened.value());
   }
   NativeWindow& window = *session.window;
+  // Boxes and dialogs are owned by the window while it is open; let go of it
+  // before it closes.
+  struct MainWindowShown {
+    explicit MainWindowShown(void* w) { set_main_window(w); }
+    ~MainWindowShown() { set_main_window(nullptr); }
+    MainWindowShown(const MainWindowShown&) = delete;
+    MainWindowShown& operator=(const MainWindowShown&) = delete;
+  } main_window_shown(window.native_handle());
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();

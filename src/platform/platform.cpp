@@ -10,7 +10,14 @@ namespace kv {
 namespace {
 std::atomic<Platform*> g_override{nullptr};
 std::atomic<Platform*> g_native{nullptr};
+std::atomic<void*> g_main_window{nullptr};
 }  // namespace
+
+void set_main_window(void* native_window) {
+  g_main_window.store(native_window, std::memory_order_release);
+}
+
+void* main_window() { return g_main_window.load(std::memory_order_acquire); }
 
 std::shared_ptr<const std::string_view> Platform::view_file(const std::string& path,
                                                             std::uint64_t limit) {

@@ -192,10 +192,13 @@ class Platform {
   virtual LockResult acquire_lock(const std::string& path) = 0;
 
   // ---- Dialogs and message boxes (they block until closed) ----
+  // Each is shown over the main window while one is open (set_main_window),
+  // and nothing done to that window meanwhile acts on it.
   // An information box with an OK button; where no box can be shown the text
   // goes to standard error.
   virtual void message_box(const std::string& title, const std::string& text) = 0;
-  // A warning box with Yes and No buttons (是／否 on Linux).
+  // A warning box with Yes and No buttons (是／否 on Linux), No the default:
+  // every question asked this way deletes or resets something.
   virtual BoxAnswer confirm_box(const std::string& title, const std::string& text) = 0;
   // An empty title leaves the system's own. The first filter is chosen at first.
   virtual FileChoice open_file_dialog(const std::string& title,
@@ -215,6 +218,13 @@ class Platform {
   // device can be opened.
   virtual std::unique_ptr<AudioOutput> open_audio_output(int sample_rate, int channels) = 0;
 };
+
+// The program's main window (HWND, SDL_Window*) from when it opens until it
+// closes, installed by the window's runner; null before and after. Boxes and
+// dialogs are shown over it and keep its input from acting while they are
+// open.
+void set_main_window(void* native_window);
+void* main_window();
 
 // The platform in use: the real one unless a test installed another.
 Platform& platform();

@@ -251,7 +251,7 @@ void PosixInterfacePlatform::set_title_bar_colors(void*, bool, std::uint32_t, st
 namespace {
 
 Platform& interface_platform() {
-  static PosixInterfacePlatform p;
+  static PosixDesktopPlatform p;
   return p;
 }
 

@@ -67,7 +67,7 @@ Result<ChildEnd> run_zenity(const std::vector<std::string>& args);
 // The interface services (kv_platform_ui), in audio.cpp, clipboard.cpp and
 // dialogs.cpp. Boxes and file dialogs are zenity's, run through `zenity`
 // (tests put in a fake).
-class PosixInterfacePlatform final : public PosixPlatform {
+class PosixInterfacePlatform : public PosixPlatform {
  public:
   explicit PosixInterfacePlatform(ZenityRunner zenity = run_zenity) : zenity_(std::move(zenity)) {}
 
@@ -88,6 +88,19 @@ class PosixInterfacePlatform final : public PosixPlatform {
  private:
   ZenityRunner zenity_;
   std::string last_folder_;  // of the last file chosen in a dialog; the next save starts there
+};
+
+// The interface services as the program installs them (modal_input.cpp): each
+// box and dialog above, and then the input that reached the main window while
+// it was open is dropped.
+class PosixDesktopPlatform final : public PosixInterfacePlatform {
+ public:
+  void message_box(const std::string& title, const std::string& text) override;
+  BoxAnswer confirm_box(const std::string& title, const std::string& text) override;
+  FileChoice open_file_dialog(const std::string& title,
+                              const std::vector<FileFilter>& filters) override;
+  FileChoice save_file_dialog(const std::string& title, const std::string& default_name,
+                              const std::vector<FileFilter>& filters) override;
 };
 
 // errno as an Error with the system's message.

@@ -6,6 +6,7 @@
 // clang-format on
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/win32/win32_platform.h"
@@ -47,15 +48,81 @@ FileChoice not_chosen() {
   return Error{std::string("檔案對話框打不開（錯誤碼 ") + hex + "）", static_cast<int>(code)};
 }
 
+// ---- the owner ----
+// A box or dialog without an owner leaves the main window working behind it:
+// a Space pressed there started a draw while "delete this list?" waited. Owned
+// by the main window, it disables the window while it is open and stays on
+// top of it; the system places it at its own default (a file dialog at the
+// screen's top-left), so it is centred over the window when it first shows.
+// The centring window of this thread, for the hook.
+thread_local HWND t_centre_over = nullptr;
+
+void centre_over(HWND box, HWND owner) {
+  RECT o{}, b{};
+  if (!GetWindowRect(owner, &o) || !GetWindowRect(box, &b)) return;
+  const LONG w = b.right - b.left, h = b.bottom - b.top;
+  LONG x = (o.left + o.right - w) / 2, y = (o.top + o.bottom - h) / 2;
+  // Whole on the owner's monitor when it fits there, its title bar first.
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &mi)) {
+    const RECT& a = mi.rcWork;
+    x = std::max(a.left, std::min(x, a.right - w));
+    y = std::max(a.top, std::min(y, a.bottom - h));
+  }
+  SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK centre_on_activate(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_ACTIVATE && t_centre_over) {
+    const auto box = reinterpret_cast<HWND>(wparam);
+    if (box != t_centre_over && GetWindow(box, GW_OWNER) == t_centre_over) {
+      centre_over(box, t_centre_over);
+      t_centre_over = nullptr;  // once: the user may move it
+    }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// For the length of one box or dialog: the owner to give it (null when the
+// main window is not open) and the hook that centres it.
+class OwnedByMainWindow {
+ public:
+  OwnedByMainWindow() {
+    owner_ = static_cast<HWND>(main_window());
+    if (!owner_ || !IsWindow(owner_)) {
+      owner_ = nullptr;
+      return;
+    }
+    t_centre_over = owner_;
+    hook_ = SetWindowsHookExW(WH_CBT, &centre_on_activate, nullptr, GetCurrentThreadId());
+  }
+  ~OwnedByMainWindow() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    t_centre_over = nullptr;
+  }
+  OwnedByMainWindow(const OwnedByMainWindow&) = delete;
+  OwnedByMainWindow& operator=(const OwnedByMainWindow&) = delete;
+  HWND owner() const { return owner_; }
+
+ private:
+  HWND owner_ = nullptr;
+  HHOOK hook_ = nullptr;
+};
+
 }  // namespace
 
 void Win32InterfacePlatform::message_box(const std::string& title, const std::string& text) {
-  MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
+  OwnedByMainWindow owned;
+  MessageBoxW(owned.owner(), widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 BoxAnswer Win32InterfacePlatform::confirm_box(const std::string& title, const std::string& text) {
-  const int pressed =
-      MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), MB_YESNO | MB_ICONWARNING);
+  OwnedByMainWindow owned;
+  // Every question asked here deletes or resets something: No is the default
+  // button, so Enter alone (or a Space meant for the stage) deletes nothing.
+  const int pressed = MessageBoxW(owned.owner(), widen(text).c_str(), widen(title).c_str(),
+                                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
   if (pressed == 0) return BoxAnswer::NotShown;
   return pressed == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
 }
@@ -65,8 +132,10 @@ FileChoice Win32InterfacePlatform::open_file_dialog(const std::string& title,
   const std::wstring filter = filter_string(filters);
   const std::wstring wide_title = widen(title);
   std::wstring file(kPathUnits, L'\0');
+  OwnedByMainWindow owned;
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owned.owner();
   ofn.lpstrFilter = filters.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file.data();
@@ -93,8 +162,10 @@ FileChoice Win32InterfacePlatform::save_file_dialog(const std::string& title,
   if (!filters.empty() && !filters.front().extensions.empty() &&
       filters.front().extensions.front() != "*")
     def_ext = widen(filters.front().extensions.front());
+  OwnedByMainWindow owned;
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owned.owner();
   ofn.lpstrFilter = filters.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file.data();
