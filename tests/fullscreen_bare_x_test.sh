@@ -15,6 +15,10 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 rm -f "$picture"
+# The graphics driver is unloaded before the leak check runs: what it keeps
+# cannot be told from ours (see shot_test.sh); the unit tests check our leaks.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # The screen is larger than the window, so a layout for the screen shows. The
 # run's clock counts frames; the picture is taken 12 s into a draw, seconds
 # after the window appeared and F11 was pressed.
