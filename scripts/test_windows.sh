@@ -12,7 +12,8 @@ root=$PWD
 linux_build=${1:-build}
 
 # ---- packages ----
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth fonts-noto-cjk fonts-hanazono libstb-dev dpkg-dev)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth fonts-noto-cjk fonts-hanazono libstb-dev dpkg-dev
+  libxml2-utils)
 source scripts/apt_lib.sh
 kv_apt_install_missing "${packages[@]}"
 
@@ -67,6 +68,19 @@ exe="$root/build-win/src/main/Korvane-Ruvella.exe"
 # the prefix's services slow to answer; a new server starts them afresh.
 wineserver -k
 wineserver -p
+
+# ---- what the .exe carries ----
+# Read back from the file as Explorer and the loader find them: the manifest
+# (well-formed XML, or Windows refuses to start the program), the icon at each
+# size, the version information, and no symbols. Every run below starts this
+# .exe, so it also runs with them.
+echo "== Windows: the manifest, icon and version information of the .exe"
+x86_64-w64-mingw32-objdump -p "$exe" | grep -q 'Resource Directory \[\.rsrc\]' ||
+  { echo "the .exe has no resource section" >&2; exit 1; }
+c++ -std=c++20 -O2 tests/exe_resources.cpp -o build-win/exe_resources
+build-win/exe_resources "$exe" build-win/src/main/Korvane-Ruvella.ico build-win/manifest.xml
+xmllint --noout build-win/manifest.xml
+[ -s "$exe.debug" ] || { echo "no debugging information beside the .exe" >&2; exit 1; }
 
 # ---- the WAV clips ----
 echo "== Windows: --wav against the Linux build"

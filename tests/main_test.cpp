@@ -9,6 +9,7 @@
 
 #include "core/launch.h"
 #include "main/args.h"
+#include "main/icon.h"
 #include "main/runner.h"
 #include "main/startup.h"
 #include "model/data_file.h"
@@ -240,6 +241,62 @@ TEST(Icon, CornersTransparentHubDarkRed) {
   const std::uint8_t* pointer_tip = px(32, 6);  // cream inside the pointer
   EXPECT_EQ(pointer_tip[0], 255);
   EXPECT_EQ(pointer_tip[3], 255);
+}
+
+// The .exe's icon file: one 32-bit image a size, each the icon drawn at that
+// size (colour rows from the bottom, BGRA), with a mask set exactly where the
+// pixel is fully transparent.
+TEST(Icon, FileHoldsEachSizeDrawnAtThatSize) {
+  const std::vector<int> sizes = {16, 32, 48, 64};
+  const std::string ico = icon_file(sizes);
+  auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(ico.at(at)) |
+                                 static_cast<unsigned char>(ico.at(at + 1)) << 8);
+  };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  ASSERT_EQ(u16(2), 1u);  // an icon
+  ASSERT_EQ(u16(4), sizes.size());
+  std::size_t next = 6 + 16 * sizes.size();
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const unsigned n = static_cast<unsigned>(sizes[i]);
+    SCOPED_TRACE(n);
+    const std::size_t entry = 6 + 16 * i;
+    EXPECT_EQ(static_cast<unsigned char>(ico[entry]), n);
+    EXPECT_EQ(u16(entry + 6), 32u);
+    const std::size_t at = u32(entry + 12), size = u32(entry + 8);
+    ASSERT_EQ(at, next);  // packed in order, nothing between
+    const std::size_t mask_row = (n + 31) / 32 * 4;
+    ASSERT_EQ(size, 40 + n * n * 4 + mask_row * n);
+    EXPECT_EQ(u32(at + 4), n);
+    EXPECT_EQ(u32(at + 8), 2 * n);  // colour and mask
+    const std::vector<std::uint8_t> rgba = make_icon(sizes[i]);
+    ASSERT_EQ(rgba.size(), n * n * 4);
+    int transparent = 0, opaque = 0;
+    for (unsigned y = 0; y < n; ++y) {
+      for (unsigned x = 0; x < n; ++x) {
+        const std::uint8_t* want = &rgba[(y * n + x) * 4];
+        const std::size_t got = at + 40 + ((n - 1 - y) * n + x) * 4;
+        ASSERT_EQ(static_cast<unsigned char>(ico[got]), want[2]);
+        ASSERT_EQ(static_cast<unsigned char>(ico[got + 1]), want[1]);
+        ASSERT_EQ(static_cast<unsigned char>(ico[got + 2]), want[0]);
+        ASSERT_EQ(static_cast<unsigned char>(ico[got + 3]), want[3]);
+        const auto mask =
+            static_cast<unsigned char>(ico[at + 40 + n * n * 4 + (n - 1 - y) * mask_row + x / 8]);
+        ASSERT_EQ((mask >> (7 - x % 8)) & 1, want[3] == 0 ? 1 : 0) << x << "," << y;
+        transparent += want[3] == 0;
+        opaque += want[3] == 255;
+      }
+    }
+    // The wheel at every size: transparent corners, an opaque body.
+    EXPECT_EQ(rgba[3], 0);
+    EXPECT_EQ(rgba[((n / 2) * n + n / 2) * 4 + 3], 255);
+    EXPECT_GT(transparent, 0);
+    EXPECT_GT(opaque, static_cast<int>(n * n / 3));
+    next = at + size;
+  }
+  EXPECT_EQ(ico.size(), next);
+  // The window's icon is the 64-pixel one.
+  EXPECT_EQ(make_icon(), make_icon(64));
 }
 
 TEST(WindowTitle, CarriesTheExecutableDateWithoutPadding) {

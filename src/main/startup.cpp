@@ -1,7 +1,6 @@
-// Start-up. Sections: data location; title; icon; the start-up sequence.
+// Start-up. Sections: data location; title; the start-up sequence.
 #include "main/startup.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -64,75 +63,6 @@ std::string window_title() {
   if (!t) return title;
   return title + "　更新:" + std::to_string(t->year) + "-" + std::to_string(t->month) + "-" +
          std::to_string(t->day);
-}
-
-// ---- icon ----
-std::vector<std::uint8_t> make_icon() {
-  struct C {
-    int r, g, b;
-  };
-  constexpr C dark_red{142, 14, 28}, red{216, 30, 44}, gold{246, 196, 69}, orange{238, 122, 42},
-      cream{255, 241, 214};
-  constexpr C sectors[4] = {red, gold, orange, cream};
-  std::vector<std::uint8_t> out(kIconSize * kIconSize * 4, 0);
-  for (int y = 0; y < kIconSize; ++y) {
-    for (int x = 0; x < kIconSize; ++x) {
-      int sum_r = 0, sum_g = 0, sum_b = 0, count = 0;
-      for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-          float u =
-              (static_cast<float>(x) + (static_cast<float>(i) + 0.5f) * 0.25f - 32.0f) / 32.0f;
-          float v =
-              (static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * 0.25f - 32.0f) / 32.0f;
-          const C* c = nullptr;
-          float t = 2.0f * (v + 1.0f);
-          bool pointer = false;
-          if (t >= 0.0f && t <= 1.0f) {
-            float w = (1.0f - t) * 0.24f;
-            if (std::fabs(u) <= w + 0.01f) {
-              pointer = true;
-              c = (t > 0.1f && std::fabs(u) <= w - 0.05f) ? &cream : &dark_red;
-            }
-          }
-          if (!pointer) {
-            float dv = v - 0.08f;
-            float d = std::sqrt(u * u + dv * dv);
-            if (d > 0.9f) {
-              c = nullptr;
-            } else if (d > 0.86f) {
-              c = &dark_red;
-            } else if (d > 0.72f) {
-              c = &gold;
-            } else if (d < 0.13f) {
-              c = &dark_red;
-            } else if (d < 0.2f) {
-              c = &gold;
-            } else {
-              float a = std::atan2(dv, u);
-              float s = a / (2.0f * 3.14159265358979f) + 1.0f + 0.0625f;
-              s -= std::floor(s);
-              int k = static_cast<int>(s * 8.0f);
-              c = &sectors[k % 4];
-            }
-          }
-          if (c) {
-            sum_r += c->r;
-            sum_g += c->g;
-            sum_b += c->b;
-            ++count;
-          }
-        }
-      }
-      std::uint8_t* px = &out[(static_cast<std::size_t>(y) * kIconSize + x) * 4];
-      if (count > 0) {
-        px[0] = static_cast<std::uint8_t>(sum_r / count);
-        px[1] = static_cast<std::uint8_t>(sum_g / count);
-        px[2] = static_cast<std::uint8_t>(sum_b / count);
-        px[3] = static_cast<std::uint8_t>(255 * count / 16);
-      }
-    }
-  }
-  return out;
 }
 
 // ---- the start-up sequence ----

@@ -10,6 +10,7 @@
 
 #include "core/launch.h"
 #include "main/args.h"
+#include "main/icon.h"
 #include "platform/result.h"
 
 namespace kv {
@@ -28,11 +29,6 @@ std::string probe_file_name(std::uint32_t pid);
 
 // "Korvane-Ruvella　更新:2026-3-7", or the bare name without the date.
 std::string window_title();
-
-// The 64 × 64 RGBA window icon: a wheel of eight sectors with rim, hub and
-// pointer.
-inline constexpr int kIconSize = 64;
-std::vector<std::uint8_t> make_icon();
 
 struct WindowOptions {
   std::string title;
