@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiled with mingw-w64, its tests run under Wine.
-# Builds the .exe and the platform, import and start-up tests, then, in a fresh
-# Wine prefix, runs those tests, "--selftest", the screenshot runs under Xvfb
-# (through ctest), "--wav", whose samples must match the Linux build's, and a
-# screenshot run at 144 DPI, whose text must be as sharp as at 96 DPI.
+# Builds the .exe and the platform, import and start-up tests, checks what the
+# .exe carries (manifest, icon, version information), then, in a fresh Wine
+# prefix, runs those tests, "--selftest", the screenshot runs under Xvfb
+# (through ctest), "--wav", whose samples must match the Linux build's, a
+# screenshot run at 144 DPI, whose text must be as sharp as at 96 DPI, and the
+# first window on small and high-DPI screens.
 #   bash scripts/test_windows.sh [linux build folder]
 # The Linux build folder (default: build) gives the reference WAV files.
 set -euo pipefail
@@ -62,7 +64,8 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RE
   -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DKV_WERROR=ON -DKV_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DKV_WIN_PREFIX="$deps/prefix" \
   -DKV_IMGUI_SOURCE_DIR="$deps/src/imgui" >/dev/null
-cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform test_import test_main shot_check
+cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform test_import test_main shot_check \
+  win_window_probe
 exe="$root/build-win/src/main/Korvane-Ruvella.exe"
 # The Wine runs of the build (the UI text generator, the test discovery) leave
 # the prefix's services slow to answer; a new server starts them afresh.
@@ -158,5 +161,12 @@ size=$(od -An -tu1 -j16 -N8 "$shot144" | awk '{print $1*16777216+$2*65536+$3*256
 # button (the stage glyph cache).
 build-win/text_sharpness "$shot96" "$shot144" 925 225 260 180
 build-win/text_sharpness "$shot96" "$shot144" 340 801 260 18
+
+# ---- the window on common screens ----
+# In a Wine virtual desktop of 1366 x 768 at 96 DPI and of 1920 x 1080 at
+# 144 DPI the whole first window is on the screen; a second copy brings the
+# first one's minimised window back.
+echo "== Windows: the first window on small and high-DPI screens"
+bash tests/win_window_test.sh "$exe" build-win/tests/win_window_probe.exe
 
 ((wav_ok)) || { echo "the Windows clips differ from the Linux ones" >&2; exit 1; }

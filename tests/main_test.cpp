@@ -12,6 +12,7 @@
 #include "main/icon.h"
 #include "main/runner.h"
 #include "main/startup.h"
+#include "main/window_fit.h"
 #include "model/data_file.h"
 #include "platform/fake/child_process.h"
 #include "platform/fake/fake_platform.h"
@@ -299,6 +300,64 @@ TEST(Icon, FileHoldsEachSizeDrawnAtThatSize) {
   EXPECT_EQ(make_icon(), make_icon(64));
 }
 
+// The first window on screens of every common size, with the frame Windows 10
+// draws at that DPI (about 16 x 39 pixels at 96 DPI, 24 x 58 at 150 %).
+TEST(WindowFit, FitsTheWorkAreaScaledDownNeverBelowTheMinimum) {
+  struct Case {
+    const char* screen;
+    int client_w, client_h, min_w, min_h, frame_w, frame_h;
+    PixelRect work;
+    PixelRect want;
+  };
+  const Case cases[] = {
+      // Room enough: the size asked for, centred.
+      {"1920x1080 at 96 DPI",
+       1280,
+       820,
+       900,
+       560,
+       16,
+       39,
+       {0, 0, 1920, 1040},
+       {312, 90, 1296, 859}},
+      // Too low: one scale for both sides (689 / 820), centred.
+      {"1366x768 at 96 DPI", 1280, 820, 900, 560, 16, 39, {0, 0, 1366, 728}, {137, 0, 1091, 728}},
+      {"1920x1080 at 144 DPI",
+       1920,
+       1230,
+       1350,
+       840,
+       24,
+       58,
+       {0, 0, 1920, 1020},
+       {197, 0, 1525, 1020}},
+      // A taskbar on the left: the work area starts right of it.
+      {"taskbar at the left", 1280, 820, 900, 560, 16, 39, {62, 0, 1304, 768}, {137, 0, 1153, 768}},
+      // Smaller than the minimum: the minimum, its title bar on the screen.
+      {"800x600", 1280, 820, 900, 560, 16, 39, {0, 0, 800, 560}, {0, 0, 916, 599}},
+      // One side short: scaled, but the other side stops at its minimum.
+      {"wide and low", 1280, 820, 900, 560, 16, 39, {0, 0, 3000, 600}, {1042, 0, 916, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const PixelRect r =
+        fit_window(c.client_w, c.client_h, c.min_w, c.min_h, c.frame_w, c.frame_h, c.work);
+    EXPECT_EQ(r.x, c.want.x);
+    EXPECT_EQ(r.y, c.want.y);
+    EXPECT_EQ(r.width, c.want.width);
+    EXPECT_EQ(r.height, c.want.height);
+    // Never below the minimum, and on the screen whenever the minimum fits.
+    EXPECT_GE(r.width - c.frame_w, c.min_w);
+    EXPECT_GE(r.height - c.frame_h, c.min_h);
+    if (c.min_w + c.frame_w <= c.work.width && c.min_h + c.frame_h <= c.work.height) {
+      EXPECT_GE(r.x, c.work.x);
+      EXPECT_GE(r.y, c.work.y);
+      EXPECT_LE(r.x + r.width, c.work.x + c.work.width);
+      EXPECT_LE(r.y + r.height, c.work.y + c.work.height);
+    }
+  }
+}
+
 TEST(WindowTitle, CarriesTheExecutableDateWithoutPadding) {
   ScopedFakePlatform fake;
   TempDir dir{kTempPrefix};
@@ -406,6 +465,7 @@ TEST_F(Startup, NormalRunHoldsTheLockAndBuildsTheWindowOptions) {
   EXPECT_EQ(window.min_width, 900);
   EXPECT_EQ(window.min_height, 560);
   EXPECT_FALSE(window.always_on_top);
+  EXPECT_TRUE(window.fit_work_area);
   EXPECT_EQ(launch.tab, 2u);
   EXPECT_EQ(data_path, dir.u8file("Korvane-Ruvella資料.dat"));
   EXPECT_TRUE(fake->message_boxes.empty());
@@ -414,16 +474,28 @@ TEST_F(Startup, NormalRunHoldsTheLockAndBuildsTheWindowOptions) {
 TEST_F(Startup, SecondCopyShowsTheBoxAndLeavesTheFirstLockAlone) {
   LockResult first = native_platform().acquire_lock(dir.u8file("Korvane-Ruvella資料.lock"));
   ASSERT_EQ(first.state, LockState::Held);
+  std::vector<std::string> raised;
+  std::size_t boxes_before_raise = 0;
+  hooks.raise_running_copy = [&](const std::string& title) {
+    raised.push_back(title);
+    boxes_before_raise = fake->message_boxes.size();
+  };
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(runs, 0);
   ASSERT_EQ(fake->message_boxes.size(), 1u);
   EXPECT_EQ(fake->message_boxes[0], "Korvane-Ruvella\nRuvella已經開著了，請切換到那個視窗。");
   EXPECT_TRUE(exists(dir.u8file("Korvane-Ruvella資料.lock")));
+  // Then the first copy's window comes to the front, found by its title.
+  EXPECT_EQ(raised, std::vector<std::string>{window_title()});
+  EXPECT_EQ(boxes_before_raise, 1u);
 
   // A screenshot run takes no lock and runs beside the first copy, on top.
+  raised.clear();
   EXPECT_EQ(run({"--shot", dir.file("s.png"), "--mobile"}), 0);
+  EXPECT_TRUE(raised.empty());
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(window.always_on_top);
+  EXPECT_FALSE(window.fit_work_area);  // the picture has the size asked for
   EXPECT_EQ(window.min_width, 300);
   EXPECT_TRUE(mobile_layout());
 }

@@ -22,6 +22,7 @@
 
 #include "app/frame.h"
 #include "main/native_window.h"
+#include "main/window_fit.h"
 #include "platform/win32/win32_platform.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam,
@@ -50,32 +51,11 @@ Fn gl_extension(const char* name) {
 // Looked up by name: Windows before 10 (1607) has not all of them.
 template <class Fn>
 Fn system_function(const wchar_t* dll, const char* name) {
-  HMODULE module = GetModuleHandleW(dll);
-  if (!module) module = LoadLibraryW(dll);
-  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                : nullptr;
+  return reinterpret_cast<Fn>(kv::system_function(dll, name));
 }
-using SetDpiContextFn = BOOL(WINAPI*)(HANDLE);
-using SetDpiAwarenessFn = HRESULT(WINAPI*)(int);
 using DpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 constexpr UINT kBaseDpi = 96;
-
-// Per-monitor v2 where the system has it (Windows 10 1703), per-monitor v1 on
-// Windows 8.1, system-wide awareness before that. A process whose awareness is
-// already set (by its manifest) keeps it: the calls then fail harmlessly.
-void declare_dpi_awareness() {
-  if (auto set = system_function<SetDpiContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
-    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-    if (set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return;
-    if (GetLastError() == ERROR_ACCESS_DENIED) return;  // set already
-  }
-  if (auto set = system_function<SetDpiAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness")) {
-    set(2);  // PROCESS_PER_MONITOR_DPI_AWARE
-    return;
-  }
-  SetProcessDPIAware();
-}
 
 UINT window_dpi(HWND hwnd) {
   if (auto get = system_function<DpiForWindowFn>(L"user32.dll", "GetDpiForWindow"))
@@ -420,7 +400,7 @@ Status Win32Window::create_gl_context() {
 }
 
 Status Win32Window::open(const WindowOptions& options) {
-  declare_dpi_awareness();
+  declare_dpi_awareness();  // done at process start; here for programs without it
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   icon_ = make_icon(options.icon);
   WNDCLASSEXW wc{};
@@ -445,12 +425,19 @@ Status Win32Window::open(const WindowOptions& options) {
                           work.top, 640, 480, nullptr, nullptr, instance, this);
   if (!hwnd_) return win_error("視窗建立失敗", GetLastError());
   dpi_ = window_dpi(hwnd_);
-  const SIZE outer = outer_size(to_pixels(options.width, dpi_), to_pixels(options.height, dpi_),
-                                kStyle, ex_style_, dpi_);
-  // Centred on the primary monitor's work area, as far as it fits.
-  const int x = work.left + std::max(0L, (work.right - work.left - outer.cx) / 2);
-  const int y = work.top + std::max(0L, (work.bottom - work.top - outer.cy) / 2);
-  SetWindowPos(hwnd_, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &mi)) work = mi.rcWork;
+  const int w = to_pixels(options.width, dpi_), h = to_pixels(options.height, dpi_);
+  const SIZE outer = outer_size(w, h, kStyle, ex_style_, dpi_);
+  PixelRect r{work.left, work.top, outer.cx, outer.cy};
+  const PixelRect work_area{work.left, work.top, work.right - work.left, work.bottom - work.top};
+  if (options.fit_work_area)
+    r = fit_window(w, h, to_pixels(min_width_, dpi_), to_pixels(min_height_, dpi_), outer.cx - w,
+                   outer.cy - h, work_area);
+  else  // exactly the size asked for, centred as far as it fits
+    r = fit_window(w, h, w, h, outer.cx - w, outer.cy - h, work_area);
+  SetWindowPos(hwnd_, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
   if (Status s = create_gl_context(); !s.ok()) return s;
   DragAcceptFiles(hwnd_, TRUE);
   ShowWindow(hwnd_, SW_SHOWNORMAL);
@@ -468,6 +455,14 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const WindowOptions& op
   auto w = std::make_unique<Win32Window>();
   if (Status s = w->open(options); !s.ok()) return s.error();
   return std::unique_ptr<NativeWindow>(std::move(w));
+}
+
+void NativeWindow::raise_running_copy(const std::string& title) {
+  HWND other = FindWindowW(kClassName, widen(title).c_str());
+  if (!other) return;
+  if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+  // Allowed: the user's click on the box's OK was the last input.
+  SetForegroundWindow(other);
 }
 
 }  // namespace kv

@@ -90,22 +90,26 @@ int run_startup(const Args& args, const Runner& runner, const StartupHooks& hook
 
   DataLocation where = choose_data_location();
 
+  WindowOptions window;
+  window.title = window_title();
+
   LockResult lock;
   if (!launch.shot) {
     lock = platform().acquire_lock(where.lock_path);
     if (lock.state == LockState::AlreadyHeld) {
       platform().message_box(kAppTitle, "Ruvella已經開著了，請切換到那個視窗。");
+      // Once the box is dismissed: raised before, the window would cover it.
+      if (hooks.raise_running_copy) hooks.raise_running_copy(window.title);
       return 0;
     }
   }
 
-  WindowOptions window;
-  window.title = window_title();
   WindowSize size = parse_window_size(option_value(args, "--size"));
   window.width = size.width;
   window.height = size.height;
   if (mobile_layout()) window.min_width = window.min_height = 300;
   window.always_on_top = launch.shot.has_value();
+  window.fit_work_area = !launch.shot.has_value();
   window.icon = make_icon();
 
   RunEnd run = runner(window, launch, where.data_path);

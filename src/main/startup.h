@@ -35,6 +35,9 @@ struct WindowOptions {
   float width = 1280, height = 820;
   float min_width = 900, min_height = 560;
   bool always_on_top = false;
+  // Scaled down where the screen's work area is smaller; a screenshot run
+  // keeps the size asked for, which is the picture's size.
+  bool fit_work_area = true;
   std::vector<std::uint8_t> icon;  // kIconSize² RGBA
 };
 
@@ -59,6 +62,9 @@ struct StartupHooks {
   std::function<int(const Args&)> selftest;
   // Writes the sound clips as WAV files; the first write that failed.
   std::function<Status(const std::string&)> export_wav;
+  // After the "already open" box: brings the running copy's window, by its
+  // title, to the front.
+  std::function<void(const std::string&)> raise_running_copy;
 };
 
 // The whole start-up after the arguments were collected; the process status.

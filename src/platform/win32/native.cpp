@@ -93,7 +93,36 @@ std::vector<std::string> process_arguments(int argc, char** argv) {
   return out;
 }
 
-// Windows has no signal for a write beyond a size limit: nothing to set up.
-void prepare_process() {}
+void* system_function(const wchar_t* dll, const char* name) {
+  HMODULE module = GetModuleHandleW(dll);
+  if (!module) module = LoadLibraryW(dll);
+  return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
+}
+
+// Per-monitor v2 where the system has it (Windows 10 1703), per-monitor v1 on
+// Windows 8.1, system-wide awareness before that. The manifest declares the
+// same; a process whose awareness is set already keeps it (the calls then fail
+// harmlessly). Looked up by name: older systems lack the newer calls.
+void declare_dpi_awareness() {
+  using SetDpiContextFn = BOOL(WINAPI*)(HANDLE);
+  using SetDpiAwarenessFn = HRESULT(WINAPI*)(int);
+  if (auto set = reinterpret_cast<SetDpiContextFn>(
+          system_function(L"user32.dll", "SetProcessDpiAwarenessContext"))) {
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return;
+    if (GetLastError() == ERROR_ACCESS_DENIED) return;  // set already
+  }
+  if (auto set = reinterpret_cast<SetDpiAwarenessFn>(
+          system_function(L"shcore.dll", "SetProcessDpiAwareness"))) {
+    set(2);  // PROCESS_PER_MONITOR_DPI_AWARE
+    return;
+  }
+  SetProcessDPIAware();
+}
+
+// Before any window or box: a box shown before the declaration (the "already
+// open" one) would be drawn at 96 DPI and stretched. Windows has no signal for
+// a write beyond a size limit: nothing else to set up.
+void prepare_process() { declare_dpi_awareness(); }
 
 }  // namespace kv
