@@ -116,8 +116,8 @@ struct Exe {
         const std::size_t from = string_table + std::stoul(name.substr(1));
         name = bytes.substr(from, bytes.find('\0', from) - from);
       }
-      sections.push_back({name, b.u32(at + 12), std::max(b.u32(at + 8), b.u32(at + 16)),
-                          b.u32(at + 20)});
+      sections.push_back(
+          {name, b.u32(at + 12), std::max(b.u32(at + 8), b.u32(at + 16)), b.u32(at + 20)});
     }
     if (resource_rva == 0) fail("no resource section");
     walk(offset_of(resource_rva), 0, 0, 0);
@@ -135,8 +135,7 @@ struct Exe {
       if (i < named) continue;  // named entries: none of ours
       if (to & 0x80000000u) {
         if (depth >= 2) fail("resource tree deeper than three levels");
-        walk(base + (to & 0x7FFFFFFFu), depth + 1, depth == 0 ? id : type,
-             depth == 1 ? id : name);
+        walk(base + (to & 0x7FFFFFFFu), depth + 1, depth == 0 ? id : type, depth == 1 ? id : name);
       } else {
         const std::size_t leaf = base + to;
         const std::size_t data = offset_of(b.u32(leaf));
@@ -173,9 +172,10 @@ void check_manifest(const Exe& exe, const char* out_path) {
   };
   for (const char* n : needed)
     if (m.find(n) == std::string::npos) fail(std::string("the manifest lacks ") + n);
-  std::printf("manifest: %zu bytes, per-monitor-v2, common controls 6, Windows 7-11, long paths, "
-              "asInvoker\n",
-              m.size());
+  std::printf(
+      "manifest: %zu bytes, per-monitor-v2, common controls 6, Windows 7-11, long paths, "
+      "asInvoker\n",
+      m.size());
   if (out_path) std::ofstream(out_path, std::ios::binary) << m;
 }
 
@@ -209,8 +209,7 @@ void check_icon(const Exe& exe, const std::string& ico) {
       fail("icon image " + std::to_string(w) + " is not the wheel (corner and hub alpha)");
     sizes += (sizes.empty() ? "" : ", ") + std::to_string(w);
   }
-  std::printf("icon: %s pixels, 32-bit with alpha, the same as the build's .ico\n",
-              sizes.c_str());
+  std::printf("icon: %s pixels, 32-bit with alpha, the same as the build's .ico\n", sizes.c_str());
 }
 
 // VS_VERSIONINFO: nested blocks of (length, value length, type, key, value,
