@@ -105,6 +105,26 @@ TEST(Arguments, WindowSize) {
 
 // Frames start at most 60 times a second, whatever the swap does; a screenshot
 // run (no limit) and the first frame do not wait.
+// Only the runs that print borrow the console they were started from: a
+// window run stays apart from it, so closing the console cannot end it.
+TEST(Arguments, OnlyRunsThatPrintTakeTheConsole) {
+  const std::pair<Args, bool> cases[] = {
+      {{}, false},
+      {{"--size", "900x560", "--data", "x.dat", "--mobile"}, false},
+      {{"--selftest"}, true},
+      {{"--data", "--selftest"}, true},  // a flag counts wherever it stands
+      {{"--wav", "out"}, true},
+      {{"--wav"}, false},  // nothing after it: a window run
+      {{"--shot", "a.png"}, true},
+      {{"--shot"}, false},
+  };
+  for (const auto& [args, prints] : cases) {
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    EXPECT_EQ(run_prints(args), prints) << shown;
+  }
+}
+
 TEST(FramePacing, NextFrameWaitsForWhatIsLeftOfTheGap) {
   struct Case {
     double began, now, gap, wait;

@@ -15,7 +15,7 @@ program=$scratch/Korvane-Ruvella.exe
 reg() { wine reg "$@" >/dev/null 2>&1; }
 restart() {
   wineserver -k
-  wineserver -p
+  wineserver -p </dev/null >/dev/null 2>&1
 }
 cleanup() {
   reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f || true

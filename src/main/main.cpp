@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
   kv::prepare_process();
   kv::Args args = kv::process_arguments(argc, argv);
+  if (kv::run_prints(args)) kv::attach_console();
   kv::StartupHooks hooks;
   hooks.export_wav = [](const std::string& folder) { return kv::export_wav_files(folder); };
   hooks.selftest = [](const kv::Args& a) { return kv::run_selftest(a, std::cout) ? 1 : 0; };

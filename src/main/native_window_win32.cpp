@@ -138,6 +138,7 @@ HICON make_icon(const std::vector<std::uint8_t>& rgba) {
 class Win32Window final : public NativeWindow {
  public:
   ~Win32Window() override {
+    set_console_close_window(nullptr);  // the run, and its exit save, is over
     stop_imgui();
     if (gl_) {
       wglMakeCurrent(nullptr, nullptr);
@@ -440,6 +441,7 @@ Status Win32Window::open(const WindowOptions& options) {
   SetWindowPos(hwnd_, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
   if (Status s = create_gl_context(); !s.ok()) return s;
   DragAcceptFiles(hwnd_, TRUE);
+  set_console_close_window(hwnd_);
   ShowWindow(hwnd_, SW_SHOWNORMAL);
   UpdateWindow(hwnd_);
   LARGE_INTEGER now{};

@@ -66,6 +66,11 @@ std::string window_title() {
 }
 
 // ---- the start-up sequence ----
+bool run_prints(const Args& args) {
+  return has_flag(args, "--selftest") || option_value(args, "--wav") ||
+         option_value(args, "--shot");
+}
+
 int run_startup(const Args& args, const Runner& runner, const StartupHooks& hooks) {
   if (has_flag(args, "--selftest")) {
     if (hooks.selftest) return hooks.selftest(args);

@@ -67,6 +67,11 @@ struct StartupHooks {
   std::function<void(const std::string&)> raise_running_copy;
 };
 
+// Whether the run writes to standard output or error: the self-test, the WAV
+// export and the screenshot run (its failure line). Only these borrow the
+// console the program was started from (attach_console).
+bool run_prints(const Args& args);
+
 // The whole start-up after the arguments were collected; the process status.
 int run_startup(const Args& args, const Runner& runner, const StartupHooks& hooks);
 
