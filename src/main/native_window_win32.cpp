@@ -13,9 +13,12 @@
 // clang-format on
 #include <imgui.h>
 #include <imgui_impl_win32.h>
+#include <imgui_internal.h>
 #include <imm.h>
+#include <mmsystem.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -57,6 +60,13 @@ using DpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 constexpr UINT kBaseDpi = 96;
 
+// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which older headers lack; systems
+// before Windows 10 1803 refuse it.
+constexpr DWORD kHighResolutionTimer = 0x00000002;
+// The runner waits this long or longer only while nothing moves (a repaint
+// every 50 or 250 ms); frames of a moving stage come every 16 ms.
+constexpr double kRestingWait = 0.04;
+
 UINT window_dpi(HWND hwnd) {
   if (auto get = system_function<DpiForWindowFn>(L"user32.dll", "GetDpiForWindow"))
     if (UINT dpi = get(hwnd)) return dpi;
@@ -81,17 +91,54 @@ SIZE outer_size(int w, int h, DWORD style, DWORD ex_style, UINT dpi) {
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-// ImGui places the input method's window in points; the system wants pixels.
+// ---- the input method ----
+// As ImGui's later Win32 backends do: the input method's windows at the text
+// cursor, and the input method itself only while a text field has the
+// keyboard, so that keys pressed over the stage (Space starts a draw) never
+// start a composition.
+
+// Whether a text field has the keyboard in the frame being built or just
+// ended (its flag is set while the field draws and cleared at the next frame's
+// start: io.WantTextInput would be a frame late).
+bool text_field_active() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  return g && g->WantTextInputNextFrame == 1;
+}
+
+// Associates the window's input context only while a text field is active;
+// a window without one gets its keys untouched by the input method.
+void sync_ime(HWND hwnd) {
+  const bool want = text_field_active();
+  HIMC himc = ImmGetContext(hwnd);
+  if (himc) ImmReleaseContext(hwnd, himc);
+  if (want != (himc != nullptr)) ImmAssociateContextEx(hwnd, nullptr, want ? IACE_DEFAULT : 0);
+}
+
+// ImGui reports the text cursor (the top of its line) in points at the end of
+// a frame whenever it moves; the system wants client pixels. The composition
+// window goes there, the candidate list just under the line, never over it.
 void set_ime_position(int x, int y) {
   ImGuiIO& io = ImGui::GetIO();
   HWND hwnd = static_cast<HWND>(io.ImeWindowHandle);
   if (!hwnd) return;
+  sync_ime(hwnd);
   if (HIMC himc = ImmGetContext(hwnd)) {
+    const float sx = io.DisplayFramebufferScale.x, sy = io.DisplayFramebufferScale.y;
+    const LONG px = std::lround(static_cast<float>(x) * sx);
+    const LONG top = std::lround(static_cast<float>(y) * sy);
+    const LONG bottom = std::lround((static_cast<float>(y) + ImGui::GetFontSize()) * sy);
     COMPOSITIONFORM cf{};
-    cf.ptCurrentPos.x = std::lround(static_cast<float>(x) * io.DisplayFramebufferScale.x);
-    cf.ptCurrentPos.y = std::lround(static_cast<float>(y) * io.DisplayFramebufferScale.y);
+    cf.ptCurrentPos.x = px;
+    cf.ptCurrentPos.y = top;
     cf.dwStyle = CFS_FORCE_POSITION;
     ImmSetCompositionWindow(himc, &cf);
+    CANDIDATEFORM cand{};
+    cand.dwIndex = 0;
+    cand.dwStyle = CFS_EXCLUDE;
+    cand.ptCurrentPos.x = px;
+    cand.ptCurrentPos.y = bottom;
+    cand.rcArea = RECT{px, top, px + 1, bottom};
+    ImmSetCandidateWindow(himc, &cand);
     ImmReleaseContext(hwnd, himc);
   }
 }
@@ -147,6 +194,8 @@ class Win32Window final : public NativeWindow {
     if (dc_) ReleaseDC(hwnd_, dc_);
     if (hwnd_) DestroyWindow(hwnd_);
     if (icon_) DestroyIcon(icon_);
+    if (timer_) CloseHandle(timer_);
+    if (fine_period_) timeEndPeriod(1);
   }
 
   Status open(const WindowOptions& options);
@@ -166,6 +215,8 @@ class Win32Window final : public NativeWindow {
   // The backend measures in pixels; ImGui is given points and draws into the
   // pixels through the framebuffer scale.
   void imgui_new_frame() override {
+    // Also when the cursor did not move: the field may have let go.
+    sync_ime(hwnd_);
     ImGui_ImplWin32_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     const float s = pixel_scale();
@@ -178,10 +229,7 @@ class Win32Window final : public NativeWindow {
   float pixel_scale() override { return static_cast<float>(dpi_) / kBaseDpi; }
 
   bool pump(double wait_seconds, FrameInput& input) override {
-    if (wait_seconds > 0.0 && !close_) {
-      const auto ms = static_cast<DWORD>(std::ceil(wait_seconds * 1000));
-      MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    }
+    if (wait_seconds > 0.0 && !close_) wait_for_input(wait_seconds);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) close_ = true;
@@ -248,6 +296,7 @@ class Win32Window final : public NativeWindow {
  private:
   LRESULT handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   Status create_gl_context();
+  void wait_for_input(double seconds);
 
   HWND hwnd_ = nullptr;
   HDC dc_ = nullptr;
@@ -264,7 +313,37 @@ class Win32Window final : public NativeWindow {
   LONGLONG start_ = 0;
   FrameInput pending_;
   bool repaint_requested_ = true;
+  HANDLE timer_ = nullptr;    // the frame pacing's waitable timer
+  bool fine_timer_ = false;   // a high-resolution one (Windows 10 1803)
+  bool fine_period_ = false;  // else: timeBeginPeriod(1) in force
 };
+
+// ---- frame pacing ----
+// A wait's timeout (MsgWaitForMultipleObjectsEx, Sleep) counts in system ticks
+// of 15.6 ms: a 60-frame cap built on it alternates 15.6 and 31.2 ms frames.
+// A waitable timer ends the wait on time instead: a high-resolution one where
+// the system has it, else an ordinary one with the tick shortened to 1 ms
+// (timeBeginPeriod) while frames come fast, that is while something moves;
+// at rest the waits are long and the system keeps its own tick.
+void Win32Window::wait_for_input(double seconds) {
+  if (!timer_) {
+    timer_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    fine_timer_ = timer_ != nullptr;
+    if (!timer_) timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  }
+  const bool moving = seconds < kRestingWait;
+  if (!fine_timer_ && moving != fine_period_)
+    fine_period_ = (moving ? timeBeginPeriod(1) : timeEndPeriod(1)) == TIMERR_NOERROR && moving;
+  LARGE_INTEGER due{};
+  due.QuadPart = -std::max<LONGLONG>(1, std::llround(seconds * 1e7));  // relative, in 100 ns
+  if (timer_ && SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
+    MsgWaitForMultipleObjectsEx(1, &timer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    CancelWaitableTimer(timer_);
+  } else {
+    const auto ms = static_cast<DWORD>(std::ceil(seconds * 1000));
+    MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
 
 LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NCCREATE) {
