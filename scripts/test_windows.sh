@@ -78,7 +78,8 @@ wineserver -p
 # size, the version information, and no symbols. Every run below starts this
 # .exe, so it also runs with them.
 echo "== Windows: the manifest, icon and version information of the .exe"
-x86_64-w64-mingw32-objdump -p "$exe" | grep -q 'Resource Directory \[\.rsrc\]' ||
+x86_64-w64-mingw32-objdump -p "$exe" >build-win/exe_headers.txt
+grep -q 'Resource Directory \[\.rsrc\]' build-win/exe_headers.txt ||
   { echo "the .exe has no resource section" >&2; exit 1; }
 c++ -std=c++20 -O2 tests/exe_resources.cpp -o build-win/exe_resources
 build-win/exe_resources "$exe" build-win/src/main/Korvane-Ruvella.ico build-win/manifest.xml
