@@ -323,53 +323,47 @@ TEST(Icon, FileHoldsEachSizeDrawnAtThatSize) {
 // The first window on screens of every common size, with the frame Windows 10
 // draws at that DPI (about 16 x 39 pixels at 96 DPI, 24 x 58 at 150 %).
 TEST(WindowFit, FitsTheWorkAreaScaledDownNeverBelowTheMinimum) {
+  struct Size {
+    int w, h;
+  };
   struct Case {
     const char* screen;
-    int client_w, client_h, min_w, min_h, frame_w, frame_h;
-    PixelRect work;
-    PixelRect want;
+    Size client, min, frame;
+    PixelRect work, want;
   };
+  // The sizes in pixels at 96 DPI and at 150 % scaling.
+  const Size window{1280, 820}, min{900, 560}, frame{16, 39};
+  const Size window_144{1920, 1230}, min_144{1350, 840}, frame_144{24, 58};
   const Case cases[] = {
       // Room enough: the size asked for, centred.
-      {"1920x1080 at 96 DPI",
-       1280,
-       820,
-       900,
-       560,
-       16,
-       39,
-       {0, 0, 1920, 1040},
-       {312, 90, 1296, 859}},
+      {"1920x1080 at 96 DPI", window, min, frame, {0, 0, 1920, 1040}, {312, 90, 1296, 859}},
       // Too low: one scale for both sides (689 / 820), centred.
-      {"1366x768 at 96 DPI", 1280, 820, 900, 560, 16, 39, {0, 0, 1366, 728}, {137, 0, 1091, 728}},
+      {"1366x768 at 96 DPI", window, min, frame, {0, 0, 1366, 728}, {137, 0, 1091, 728}},
       {"1920x1080 at 144 DPI",
-       1920,
-       1230,
-       1350,
-       840,
-       24,
-       58,
+       window_144,
+       min_144,
+       frame_144,
        {0, 0, 1920, 1020},
        {197, 0, 1525, 1020}},
       // A taskbar on the left: the work area starts right of it.
-      {"taskbar at the left", 1280, 820, 900, 560, 16, 39, {62, 0, 1304, 768}, {137, 0, 1153, 768}},
+      {"taskbar at the left", window, min, frame, {62, 0, 1304, 768}, {137, 0, 1153, 768}},
       // Smaller than the minimum: the minimum, its title bar on the screen.
-      {"800x600", 1280, 820, 900, 560, 16, 39, {0, 0, 800, 560}, {0, 0, 916, 599}},
+      {"800x600", window, min, frame, {0, 0, 800, 560}, {0, 0, 916, 599}},
       // One side short: scaled, but the other side stops at its minimum.
-      {"wide and low", 1280, 820, 900, 560, 16, 39, {0, 0, 3000, 600}, {1042, 0, 916, 600}},
+      {"wide and low", window, min, frame, {0, 0, 3000, 600}, {1042, 0, 916, 600}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
     const PixelRect r =
-        fit_window(c.client_w, c.client_h, c.min_w, c.min_h, c.frame_w, c.frame_h, c.work);
+        fit_window(c.client.w, c.client.h, c.min.w, c.min.h, c.frame.w, c.frame.h, c.work);
     EXPECT_EQ(r.x, c.want.x);
     EXPECT_EQ(r.y, c.want.y);
     EXPECT_EQ(r.width, c.want.width);
     EXPECT_EQ(r.height, c.want.height);
     // Never below the minimum, and on the screen whenever the minimum fits.
-    EXPECT_GE(r.width - c.frame_w, c.min_w);
-    EXPECT_GE(r.height - c.frame_h, c.min_h);
-    if (c.min_w + c.frame_w <= c.work.width && c.min_h + c.frame_h <= c.work.height) {
+    EXPECT_GE(r.width - c.frame.w, c.min.w);
+    EXPECT_GE(r.height - c.frame.h, c.min.h);
+    if (c.min.w + c.frame.w <= c.work.width && c.min.h + c.frame.h <= c.work.height) {
       EXPECT_GE(r.x, c.work.x);
       EXPECT_GE(r.y, c.work.y);
       EXPECT_LE(r.x + r.width, c.work.x + c.work.width);
