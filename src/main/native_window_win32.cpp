@@ -510,13 +510,11 @@ Status Win32Window::open(const WindowOptions& options) {
   if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &mi)) work = mi.rcWork;
   const int w = to_pixels(options.width, dpi_), h = to_pixels(options.height, dpi_);
   const SIZE outer = outer_size(w, h, kStyle, ex_style_, dpi_);
-  PixelRect r{work.left, work.top, outer.cx, outer.cy};
   const PixelRect work_area{work.left, work.top, work.right - work.left, work.bottom - work.top};
-  if (options.fit_work_area)
-    r = fit_window(w, h, to_pixels(min_width_, dpi_), to_pixels(min_height_, dpi_), outer.cx - w,
-                   outer.cy - h, work_area);
-  else  // exactly the size asked for, centred as far as it fits
-    r = fit_window(w, h, w, h, outer.cx - w, outer.cy - h, work_area);
+  // Without fitting: exactly the size asked for, centred as far as it fits.
+  const int min_w = options.fit_work_area ? to_pixels(min_width_, dpi_) : w;
+  const int min_h = options.fit_work_area ? to_pixels(min_height_, dpi_) : h;
+  const PixelRect r = fit_window(w, h, min_w, min_h, outer.cx - w, outer.cy - h, work_area);
   SetWindowPos(hwnd_, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
   if (Status s = create_gl_context(); !s.ok()) return s;
   DragAcceptFiles(hwnd_, TRUE);
