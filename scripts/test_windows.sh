@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiled with mingw-w64, its tests run under Wine.
-# Builds the .exe and the platform, import and start-up tests, then, in a fresh
-# Wine prefix, runs those tests, "--selftest", the screenshot runs under Xvfb
+# Builds the .exe and the platform, import and start-up tests, checks what the
+# .exe carries (manifest, icon, version information), then, in a fresh Wine
+# prefix, runs those tests, "--selftest", the screenshot runs under Xvfb
 # (through ctest), "--wav", whose samples must match the Linux build's, the
-# live-window test, and a screenshot run at 144 DPI, whose text must be as
-# sharp as at 96 DPI.
+# live-window test, a screenshot run at 144 DPI, whose text must be as sharp as
+# at 96 DPI, and the first window on small and high-DPI screens.
 #   bash scripts/test_windows.sh [linux build folder]
 # The Linux build folder (default: build) gives the reference WAV files.
 set -euo pipefail
@@ -13,7 +14,8 @@ root=$PWD
 linux_build=${1:-build}
 
 # ---- packages ----
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth fonts-noto-cjk fonts-hanazono libstb-dev dpkg-dev xdotool libx11-dev)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth fonts-noto-cjk fonts-hanazono libstb-dev dpkg-dev
+  xdotool libx11-dev libxml2-utils)
 source scripts/apt_lib.sh
 kv_apt_install_missing "${packages[@]}"
 
@@ -62,12 +64,27 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RE
   -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DKV_WERROR=ON -DKV_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DKV_WIN_PREFIX="$deps/prefix" \
   -DKV_IMGUI_SOURCE_DIR="$deps/src/imgui" >/dev/null
-cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform test_import test_main shot_check
+cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform test_import test_main shot_check \
+  win_window_probe
 exe="$root/build-win/src/main/Korvane-Ruvella.exe"
 # The Wine run of the build (the UI text generator) leaves the prefix's
 # services slow to answer; a new server starts them afresh.
 wineserver -k
 wineserver -p
+
+# ---- what the .exe carries ----
+# Read back from the file as Explorer and the loader find them: the manifest
+# (well-formed XML, or Windows refuses to start the program), the icon at each
+# size, the version information, and no symbols. Every run below starts this
+# .exe, so it also runs with them.
+echo "== Windows: the manifest, icon and version information of the .exe"
+x86_64-w64-mingw32-objdump -p "$exe" >build-win/exe_headers.txt
+grep -q 'Resource Directory \[\.rsrc\]' build-win/exe_headers.txt ||
+  { echo "the .exe has no resource section" >&2; exit 1; }
+c++ -std=c++20 -O2 tests/exe_resources.cpp -o build-win/exe_resources
+build-win/exe_resources "$exe" build-win/src/main/Korvane-Ruvella.ico build-win/manifest.xml
+xmllint --noout build-win/manifest.xml
+[ -s "$exe.debug" ] || { echo "no debugging information beside the .exe" >&2; exit 1; }
 
 # ---- the WAV clips ----
 echo "== Windows: --wav against the Linux build"
@@ -158,5 +175,12 @@ size=$(od -An -tu1 -j16 -N8 "$shot144" | awk '{print $1*16777216+$2*65536+$3*256
 # button (the stage glyph cache).
 build-win/text_sharpness "$shot96" "$shot144" 925 225 260 180
 build-win/text_sharpness "$shot96" "$shot144" 340 801 260 18
+
+# ---- the window on common screens ----
+# In a Wine virtual desktop of 1366 x 768 at 96 DPI and of 1920 x 1080 at
+# 144 DPI the whole first window is on the screen; a second copy brings the
+# first one's minimised window back.
+echo "== Windows: the first window on small and high-DPI screens"
+bash tests/win_window_test.sh "$exe" build-win/tests/win_window_probe.exe
 
 ((wav_ok)) || { echo "the Windows clips differ from the Linux ones" >&2; exit 1; }

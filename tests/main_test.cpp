@@ -11,8 +11,10 @@
 #include "core/launch.h"
 #include "main/args.h"
 #include "main/desktop_scale.h"
+#include "main/icon.h"
 #include "main/runner.h"
 #include "main/startup.h"
+#include "main/window_fit.h"
 #include "model/data_file.h"
 #include "platform/fake/child_process.h"
 #include "platform/fake/fake_platform.h"
@@ -129,6 +131,26 @@ TEST(DesktopScale, XftDpiAndTheOverride) {
 
 // Frames start at most 60 times a second, whatever the swap does; a screenshot
 // run (no limit) and the first frame do not wait.
+// Only the runs that print borrow the console they were started from: a
+// window run stays apart from it, so closing the console cannot end it.
+TEST(Arguments, OnlyRunsThatPrintTakeTheConsole) {
+  const std::pair<Args, bool> cases[] = {
+      {{}, false},
+      {{"--size", "900x560", "--data", "x.dat", "--mobile"}, false},
+      {{"--selftest"}, true},
+      {{"--data", "--selftest"}, true},  // a flag counts wherever it stands
+      {{"--wav", "out"}, true},
+      {{"--wav"}, false},  // nothing after it: a window run
+      {{"--shot", "a.png"}, true},
+      {{"--shot"}, false},
+  };
+  for (const auto& [args, prints] : cases) {
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    EXPECT_EQ(run_prints(args), prints) << shown;
+  }
+}
+
 TEST(FramePacing, NextFrameWaitsForWhatIsLeftOfTheGap) {
   struct Case {
     double began, now, gap, wait;
@@ -279,6 +301,114 @@ TEST(Icon, CornersTransparentHubDarkRed) {
   EXPECT_EQ(pointer_tip[3], 255);
 }
 
+// The .exe's icon file: one 32-bit image a size, each the icon drawn at that
+// size (colour rows from the bottom, BGRA), with a mask set exactly where the
+// pixel is fully transparent.
+TEST(Icon, FileHoldsEachSizeDrawnAtThatSize) {
+  const std::vector<int> sizes = {16, 32, 48, 64};
+  const std::string ico = icon_file(sizes);
+  auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(ico.at(at)) |
+                                 static_cast<unsigned char>(ico.at(at + 1)) << 8);
+  };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  ASSERT_EQ(u16(2), 1u);  // an icon
+  ASSERT_EQ(u16(4), sizes.size());
+  std::size_t next = 6 + 16 * sizes.size();
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const unsigned n = static_cast<unsigned>(sizes[i]);
+    SCOPED_TRACE(n);
+    const std::size_t entry = 6 + 16 * i;
+    EXPECT_EQ(static_cast<unsigned char>(ico[entry]), n);
+    EXPECT_EQ(u16(entry + 6), 32u);
+    const std::size_t at = u32(entry + 12), size = u32(entry + 8);
+    ASSERT_EQ(at, next);  // packed in order, nothing between
+    const std::size_t mask_row = (n + 31) / 32 * 4;
+    ASSERT_EQ(size, 40 + n * n * 4 + mask_row * n);
+    EXPECT_EQ(u32(at + 4), n);
+    EXPECT_EQ(u32(at + 8), 2 * n);  // colour and mask
+    const std::vector<std::uint8_t> rgba = make_icon(sizes[i]);
+    ASSERT_EQ(rgba.size(), n * n * 4);
+    int transparent = 0, opaque = 0;
+    for (unsigned y = 0; y < n; ++y) {
+      for (unsigned x = 0; x < n; ++x) {
+        const std::uint8_t* want = &rgba[(y * n + x) * 4];
+        const std::size_t got = at + 40 + ((n - 1 - y) * n + x) * 4;
+        ASSERT_EQ(static_cast<unsigned char>(ico[got]), want[2]);
+        ASSERT_EQ(static_cast<unsigned char>(ico[got + 1]), want[1]);
+        ASSERT_EQ(static_cast<unsigned char>(ico[got + 2]), want[0]);
+        ASSERT_EQ(static_cast<unsigned char>(ico[got + 3]), want[3]);
+        const auto mask =
+            static_cast<unsigned char>(ico[at + 40 + n * n * 4 + (n - 1 - y) * mask_row + x / 8]);
+        ASSERT_EQ((mask >> (7 - x % 8)) & 1, want[3] == 0 ? 1 : 0) << x << "," << y;
+        transparent += want[3] == 0;
+        opaque += want[3] == 255;
+      }
+    }
+    // The wheel at every size: transparent corners, an opaque body.
+    EXPECT_EQ(rgba[3], 0);
+    EXPECT_EQ(rgba[((n / 2) * n + n / 2) * 4 + 3], 255);
+    EXPECT_GT(transparent, 0);
+    EXPECT_GT(opaque, static_cast<int>(n * n / 3));
+    next = at + size;
+  }
+  EXPECT_EQ(ico.size(), next);
+  // The window's icon is the 64-pixel one.
+  EXPECT_EQ(make_icon(), make_icon(64));
+}
+
+// The first window on screens of every common size, with the frame Windows 10
+// draws at that DPI (about 16 x 39 pixels at 96 DPI, 24 x 58 at 150 %).
+TEST(WindowFit, FitsTheWorkAreaScaledDownNeverBelowTheMinimum) {
+  struct Size {
+    int w, h;
+  };
+  struct Case {
+    const char* screen;
+    Size client, min, frame;
+    PixelRect work, want;
+  };
+  // The sizes in pixels at 96 DPI and at 150 % scaling.
+  const Size window{1280, 820}, min{900, 560}, frame{16, 39};
+  const Size window_144{1920, 1230}, min_144{1350, 840}, frame_144{24, 58};
+  const Case cases[] = {
+      // Room enough: the size asked for, centred.
+      {"1920x1080 at 96 DPI", window, min, frame, {0, 0, 1920, 1040}, {312, 90, 1296, 859}},
+      // Too low: one scale for both sides (689 / 820), centred.
+      {"1366x768 at 96 DPI", window, min, frame, {0, 0, 1366, 728}, {137, 0, 1091, 728}},
+      {"1920x1080 at 144 DPI",
+       window_144,
+       min_144,
+       frame_144,
+       {0, 0, 1920, 1020},
+       {197, 0, 1525, 1020}},
+      // A taskbar on the left: the work area starts right of it.
+      {"taskbar at the left", window, min, frame, {62, 0, 1304, 768}, {137, 0, 1153, 768}},
+      // Smaller than the minimum: the minimum, its title bar on the screen.
+      {"800x600", window, min, frame, {0, 0, 800, 560}, {0, 0, 916, 599}},
+      // One side short: scaled, but the other side stops at its minimum.
+      {"wide and low", window, min, frame, {0, 0, 3000, 600}, {1042, 0, 916, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const PixelRect r =
+        fit_window(c.client.w, c.client.h, c.min.w, c.min.h, c.frame.w, c.frame.h, c.work);
+    EXPECT_EQ(r.x, c.want.x);
+    EXPECT_EQ(r.y, c.want.y);
+    EXPECT_EQ(r.width, c.want.width);
+    EXPECT_EQ(r.height, c.want.height);
+    // Never below the minimum, and on the screen whenever the minimum fits.
+    EXPECT_GE(r.width - c.frame.w, c.min.w);
+    EXPECT_GE(r.height - c.frame.h, c.min.h);
+    if (c.min.w + c.frame.w <= c.work.width && c.min.h + c.frame.h <= c.work.height) {
+      EXPECT_GE(r.x, c.work.x);
+      EXPECT_GE(r.y, c.work.y);
+      EXPECT_LE(r.x + r.width, c.work.x + c.work.width);
+      EXPECT_LE(r.y + r.height, c.work.y + c.work.height);
+    }
+  }
+}
+
 TEST(WindowTitle, CarriesTheExecutableDateWithoutPadding) {
   ScopedFakePlatform fake;
   TempDir dir{kTempPrefix};
@@ -386,6 +516,7 @@ TEST_F(Startup, NormalRunHoldsTheLockAndBuildsTheWindowOptions) {
   EXPECT_EQ(window.min_width, 900);
   EXPECT_EQ(window.min_height, 560);
   EXPECT_FALSE(window.always_on_top);
+  EXPECT_TRUE(window.fit_work_area);
   EXPECT_EQ(launch.tab, 2u);
   EXPECT_EQ(data_path, dir.u8file("Korvane-Ruvella資料.dat"));
   EXPECT_TRUE(fake->message_boxes.empty());
@@ -394,16 +525,28 @@ TEST_F(Startup, NormalRunHoldsTheLockAndBuildsTheWindowOptions) {
 TEST_F(Startup, SecondCopyShowsTheBoxAndLeavesTheFirstLockAlone) {
   LockResult first = native_platform().acquire_lock(dir.u8file("Korvane-Ruvella資料.lock"));
   ASSERT_EQ(first.state, LockState::Held);
+  std::vector<std::string> raised;
+  std::size_t boxes_before_raise = 0;
+  hooks.raise_running_copy = [&](const std::string& title) {
+    raised.push_back(title);
+    boxes_before_raise = fake->message_boxes.size();
+  };
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(runs, 0);
   ASSERT_EQ(fake->message_boxes.size(), 1u);
   EXPECT_EQ(fake->message_boxes[0], "Korvane-Ruvella\nRuvella已經開著了，請切換到那個視窗。");
   EXPECT_TRUE(exists(dir.u8file("Korvane-Ruvella資料.lock")));
+  // Then the first copy's window comes to the front, found by its title.
+  EXPECT_EQ(raised, std::vector<std::string>{window_title()});
+  EXPECT_EQ(boxes_before_raise, 1u);
 
   // A screenshot run takes no lock and runs beside the first copy, on top.
+  raised.clear();
   EXPECT_EQ(run({"--shot", dir.file("s.png"), "--mobile"}), 0);
+  EXPECT_TRUE(raised.empty());
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(window.always_on_top);
+  EXPECT_FALSE(window.fit_work_area);  // the picture has the size asked for
   EXPECT_EQ(window.min_width, 300);
   EXPECT_TRUE(mobile_layout());
 }

@@ -20,6 +20,10 @@ class NativeWindow {
  public:
   // Opens the window and makes its OpenGL context current.
   static Result<std::unique_ptr<NativeWindow>> open(const WindowOptions& options);
+  // Brings another running copy's window (found by its title) to the front,
+  // restored if minimised. Where the window system lets no program do that
+  // (SDL), nothing happens: the "already open" box tells the user.
+  static void raise_running_copy(const std::string& title);
   virtual ~NativeWindow() = default;
 
   // What the title-bar colours are set on (SDL_Window*, HWND).

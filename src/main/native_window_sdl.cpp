@@ -361,4 +361,7 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const WindowOptions& op
   return std::unique_ptr<NativeWindow>(std::move(w));
 }
 
+// SDL reaches only its own windows.
+void NativeWindow::raise_running_copy(const std::string&) {}
+
 }  // namespace kv

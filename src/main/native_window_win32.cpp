@@ -13,10 +13,13 @@
 // clang-format on
 #include <imgui.h>
 #include <imgui_impl_win32.h>
+#include <imgui_internal.h>
 #include <imm.h>
+#include <mmsystem.h>
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -24,6 +27,7 @@
 #include "app/frame.h"
 #include "main/input_queue.h"
 #include "main/native_window.h"
+#include "main/window_fit.h"
 #include "platform/win32/win32_platform.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam,
@@ -52,32 +56,18 @@ Fn gl_extension(const char* name) {
 // Looked up by name: Windows before 10 (1607) has not all of them.
 template <class Fn>
 Fn system_function(const wchar_t* dll, const char* name) {
-  HMODULE module = GetModuleHandleW(dll);
-  if (!module) module = LoadLibraryW(dll);
-  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                : nullptr;
+  return reinterpret_cast<Fn>(kv::system_function(dll, name));
 }
-using SetDpiContextFn = BOOL(WINAPI*)(HANDLE);
-using SetDpiAwarenessFn = HRESULT(WINAPI*)(int);
 using DpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 constexpr UINT kBaseDpi = 96;
 
-// Per-monitor v2 where the system has it (Windows 10 1703), per-monitor v1 on
-// Windows 8.1, system-wide awareness before that. A process whose awareness is
-// already set (by its manifest) keeps it: the calls then fail harmlessly.
-void declare_dpi_awareness() {
-  if (auto set = system_function<SetDpiContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
-    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-    if (set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return;
-    if (GetLastError() == ERROR_ACCESS_DENIED) return;  // set already
-  }
-  if (auto set = system_function<SetDpiAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness")) {
-    set(2);  // PROCESS_PER_MONITOR_DPI_AWARE
-    return;
-  }
-  SetProcessDPIAware();
-}
+// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which older headers lack; systems
+// before Windows 10 1803 refuse it.
+constexpr DWORD kHighResolutionTimer = 0x00000002;
+// The runner waits this long or longer only while nothing moves (a repaint
+// every 50 or 250 ms); frames of a moving stage come every 16 ms.
+constexpr double kRestingWait = 0.04;
 
 UINT window_dpi(HWND hwnd) {
   if (auto get = system_function<DpiForWindowFn>(L"user32.dll", "GetDpiForWindow"))
@@ -103,17 +93,54 @@ SIZE outer_size(int w, int h, DWORD style, DWORD ex_style, UINT dpi) {
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-// ImGui places the input method's window in points; the system wants pixels.
+// ---- the input method ----
+// As ImGui's later Win32 backends do: the input method's windows at the text
+// cursor, and the input method itself only while a text field has the
+// keyboard, so that keys pressed over the stage (Space starts a draw) never
+// start a composition.
+
+// Whether a text field has the keyboard in the frame being built or just
+// ended (its flag is set while the field draws and cleared at the next frame's
+// start: io.WantTextInput would be a frame late).
+bool text_field_active() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  return g && g->WantTextInputNextFrame == 1;
+}
+
+// Associates the window's input context only while a text field is active;
+// a window without one gets its keys untouched by the input method.
+void sync_ime(HWND hwnd) {
+  const bool want = text_field_active();
+  HIMC himc = ImmGetContext(hwnd);
+  if (himc) ImmReleaseContext(hwnd, himc);
+  if (want != (himc != nullptr)) ImmAssociateContextEx(hwnd, nullptr, want ? IACE_DEFAULT : 0);
+}
+
+// ImGui reports the text cursor (the top of its line) in points at the end of
+// a frame whenever it moves; the system wants client pixels. The composition
+// window goes there, the candidate list just under the line, never over it.
 void set_ime_position(int x, int y) {
   ImGuiIO& io = ImGui::GetIO();
   HWND hwnd = static_cast<HWND>(io.ImeWindowHandle);
   if (!hwnd) return;
+  sync_ime(hwnd);
   if (HIMC himc = ImmGetContext(hwnd)) {
+    const float sx = io.DisplayFramebufferScale.x, sy = io.DisplayFramebufferScale.y;
+    const LONG px = std::lround(static_cast<float>(x) * sx);
+    const LONG top = std::lround(static_cast<float>(y) * sy);
+    const LONG bottom = std::lround((static_cast<float>(y) + ImGui::GetFontSize()) * sy);
     COMPOSITIONFORM cf{};
-    cf.ptCurrentPos.x = std::lround(static_cast<float>(x) * io.DisplayFramebufferScale.x);
-    cf.ptCurrentPos.y = std::lround(static_cast<float>(y) * io.DisplayFramebufferScale.y);
+    cf.ptCurrentPos.x = px;
+    cf.ptCurrentPos.y = top;
     cf.dwStyle = CFS_FORCE_POSITION;
     ImmSetCompositionWindow(himc, &cf);
+    CANDIDATEFORM cand{};
+    cand.dwIndex = 0;
+    cand.dwStyle = CFS_EXCLUDE;
+    cand.ptCurrentPos.x = px;
+    cand.ptCurrentPos.y = bottom;
+    cand.rcArea = RECT{px, top, px + 1, bottom};
+    ImmSetCandidateWindow(himc, &cand);
     ImmReleaseContext(hwnd, himc);
   }
 }
@@ -160,6 +187,7 @@ HICON make_icon(const std::vector<std::uint8_t>& rgba) {
 class Win32Window final : public NativeWindow {
  public:
   ~Win32Window() override {
+    set_console_close_window(nullptr);  // the run, and its exit save, is over
     stop_imgui();
     if (gl_) {
       wglMakeCurrent(nullptr, nullptr);
@@ -168,6 +196,8 @@ class Win32Window final : public NativeWindow {
     if (dc_) ReleaseDC(hwnd_, dc_);
     if (hwnd_) DestroyWindow(hwnd_);
     if (icon_) DestroyIcon(icon_);
+    if (timer_) CloseHandle(timer_);
+    if (fine_period_) timeEndPeriod(1);
   }
 
   Status open(const WindowOptions& options);
@@ -187,6 +217,8 @@ class Win32Window final : public NativeWindow {
   // The backend measures in pixels; ImGui is given points and draws into the
   // pixels through the framebuffer scale.
   void imgui_new_frame() override {
+    // Also when the cursor did not move: the field may have let go.
+    sync_ime(hwnd_);
     ImGui_ImplWin32_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     const float s = pixel_scale();
@@ -202,10 +234,7 @@ class Win32Window final : public NativeWindow {
   bool pump(double wait_seconds, FrameInput& input) override {
     // Input still waiting for ImGui makes the next frame now.
     if (input_queue_.waiting()) wait_seconds = 0.0;
-    if (wait_seconds > 0.0 && !close_) {
-      const auto ms = static_cast<DWORD>(std::ceil(wait_seconds * 1000));
-      MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    }
+    if (wait_seconds > 0.0 && !close_) wait_for_input(wait_seconds);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) close_ = true;
@@ -275,6 +304,7 @@ class Win32Window final : public NativeWindow {
   LRESULT handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   bool queue_input(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   Status create_gl_context();
+  void wait_for_input(double seconds);
 
   HWND hwnd_ = nullptr;
   HDC dc_ = nullptr;
@@ -292,7 +322,37 @@ class Win32Window final : public NativeWindow {
   FrameInput pending_;
   bool repaint_requested_ = true;
   InputQueue input_queue_;
+  HANDLE timer_ = nullptr;    // the frame pacing's waitable timer
+  bool fine_timer_ = false;   // a high-resolution one (Windows 10 1803)
+  bool fine_period_ = false;  // else: timeBeginPeriod(1) in force
 };
+
+// ---- frame pacing ----
+// A wait's timeout (MsgWaitForMultipleObjectsEx, Sleep) counts in system ticks
+// of 15.6 ms: a 60-frame cap built on it alternates 15.6 and 31.2 ms frames.
+// A waitable timer ends the wait on time instead: a high-resolution one where
+// the system has it, else an ordinary one with the tick shortened to 1 ms
+// (timeBeginPeriod) while frames come fast, that is while something moves;
+// at rest the waits are long and the system keeps its own tick.
+void Win32Window::wait_for_input(double seconds) {
+  if (!timer_) {
+    timer_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    fine_timer_ = timer_ != nullptr;
+    if (!timer_) timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  }
+  const bool moving = seconds < kRestingWait;
+  if (!fine_timer_ && moving != fine_period_)
+    fine_period_ = (moving ? timeBeginPeriod(1) : timeEndPeriod(1)) == TIMERR_NOERROR && moving;
+  LARGE_INTEGER due{};
+  due.QuadPart = -std::max<LONGLONG>(1, std::llround(seconds * 1e7));  // relative, in 100 ns
+  if (timer_ && SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
+    MsgWaitForMultipleObjectsEx(1, &timer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    CancelWaitableTimer(timer_);
+  } else {
+    const auto ms = static_cast<DWORD>(std::ceil(seconds * 1000));
+    MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
 
 LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NCCREATE) {
@@ -504,7 +564,7 @@ Status Win32Window::create_gl_context() {
 }
 
 Status Win32Window::open(const WindowOptions& options) {
-  declare_dpi_awareness();
+  declare_dpi_awareness();  // done at process start; here for programs without it
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   icon_ = make_icon(options.icon);
   WNDCLASSEXW wc{};
@@ -529,14 +589,20 @@ Status Win32Window::open(const WindowOptions& options) {
                           work.top, 640, 480, nullptr, nullptr, instance, this);
   if (!hwnd_) return win_error("視窗建立失敗", GetLastError());
   dpi_ = window_dpi(hwnd_);
-  const SIZE outer = outer_size(to_pixels(options.width, dpi_), to_pixels(options.height, dpi_),
-                                kStyle, ex_style_, dpi_);
-  // Centred on the primary monitor's work area, as far as it fits.
-  const int x = work.left + std::max(0L, (work.right - work.left - outer.cx) / 2);
-  const int y = work.top + std::max(0L, (work.bottom - work.top - outer.cy) / 2);
-  SetWindowPos(hwnd_, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &mi)) work = mi.rcWork;
+  const int w = to_pixels(options.width, dpi_), h = to_pixels(options.height, dpi_);
+  const SIZE outer = outer_size(w, h, kStyle, ex_style_, dpi_);
+  const PixelRect work_area{work.left, work.top, work.right - work.left, work.bottom - work.top};
+  // Without fitting: exactly the size asked for, centred as far as it fits.
+  const int min_w = options.fit_work_area ? to_pixels(min_width_, dpi_) : w;
+  const int min_h = options.fit_work_area ? to_pixels(min_height_, dpi_) : h;
+  const PixelRect r = fit_window(w, h, min_w, min_h, outer.cx - w, outer.cy - h, work_area);
+  SetWindowPos(hwnd_, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
   if (Status s = create_gl_context(); !s.ok()) return s;
   DragAcceptFiles(hwnd_, TRUE);
+  set_console_close_window(hwnd_);
   ShowWindow(hwnd_, SW_SHOWNORMAL);
   UpdateWindow(hwnd_);
   LARGE_INTEGER now{};
@@ -552,6 +618,14 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const WindowOptions& op
   auto w = std::make_unique<Win32Window>();
   if (Status s = w->open(options); !s.ok()) return s.error();
   return std::unique_ptr<NativeWindow>(std::move(w));
+}
+
+void NativeWindow::raise_running_copy(const std::string& title) {
+  HWND other = FindWindowW(kClassName, widen(title).c_str());
+  if (!other) return;
+  if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+  // Allowed: the user's click on the box's OK was the last input.
+  SetForegroundWindow(other);
 }
 
 }  // namespace kv

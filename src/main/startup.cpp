@@ -1,7 +1,6 @@
-// Start-up. Sections: data location; title; icon; the start-up sequence.
+// Start-up. Sections: data location; title; the start-up sequence.
 #include "main/startup.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -66,76 +65,12 @@ std::string window_title() {
          std::to_string(t->day);
 }
 
-// ---- icon ----
-std::vector<std::uint8_t> make_icon() {
-  struct C {
-    int r, g, b;
-  };
-  constexpr C dark_red{142, 14, 28}, red{216, 30, 44}, gold{246, 196, 69}, orange{238, 122, 42},
-      cream{255, 241, 214};
-  constexpr C sectors[4] = {red, gold, orange, cream};
-  std::vector<std::uint8_t> out(kIconSize * kIconSize * 4, 0);
-  for (int y = 0; y < kIconSize; ++y) {
-    for (int x = 0; x < kIconSize; ++x) {
-      int sum_r = 0, sum_g = 0, sum_b = 0, count = 0;
-      for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-          float u =
-              (static_cast<float>(x) + (static_cast<float>(i) + 0.5f) * 0.25f - 32.0f) / 32.0f;
-          float v =
-              (static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * 0.25f - 32.0f) / 32.0f;
-          const C* c = nullptr;
-          float t = 2.0f * (v + 1.0f);
-          bool pointer = false;
-          if (t >= 0.0f && t <= 1.0f) {
-            float w = (1.0f - t) * 0.24f;
-            if (std::fabs(u) <= w + 0.01f) {
-              pointer = true;
-              c = (t > 0.1f && std::fabs(u) <= w - 0.05f) ? &cream : &dark_red;
-            }
-          }
-          if (!pointer) {
-            float dv = v - 0.08f;
-            float d = std::sqrt(u * u + dv * dv);
-            if (d > 0.9f) {
-              c = nullptr;
-            } else if (d > 0.86f) {
-              c = &dark_red;
-            } else if (d > 0.72f) {
-              c = &gold;
-            } else if (d < 0.13f) {
-              c = &dark_red;
-            } else if (d < 0.2f) {
-              c = &gold;
-            } else {
-              float a = std::atan2(dv, u);
-              float s = a / (2.0f * 3.14159265358979f) + 1.0f + 0.0625f;
-              s -= std::floor(s);
-              int k = static_cast<int>(s * 8.0f);
-              c = &sectors[k % 4];
-            }
-          }
-          if (c) {
-            sum_r += c->r;
-            sum_g += c->g;
-            sum_b += c->b;
-            ++count;
-          }
-        }
-      }
-      std::uint8_t* px = &out[(static_cast<std::size_t>(y) * kIconSize + x) * 4];
-      if (count > 0) {
-        px[0] = static_cast<std::uint8_t>(sum_r / count);
-        px[1] = static_cast<std::uint8_t>(sum_g / count);
-        px[2] = static_cast<std::uint8_t>(sum_b / count);
-        px[3] = static_cast<std::uint8_t>(255 * count / 16);
-      }
-    }
-  }
-  return out;
+// ---- the start-up sequence ----
+bool run_prints(const Args& args) {
+  return has_flag(args, "--selftest") || option_value(args, "--wav") ||
+         option_value(args, "--shot");
 }
 
-// ---- the start-up sequence ----
 int run_startup(const Args& args, const Runner& runner, const StartupHooks& hooks) {
   if (has_flag(args, "--selftest")) {
     if (hooks.selftest) return hooks.selftest(args);
@@ -160,22 +95,26 @@ int run_startup(const Args& args, const Runner& runner, const StartupHooks& hook
 
   DataLocation where = choose_data_location();
 
+  WindowOptions window;
+  window.title = window_title();
+
   LockResult lock;
   if (!launch.shot) {
     lock = platform().acquire_lock(where.lock_path);
     if (lock.state == LockState::AlreadyHeld) {
       platform().message_box(kAppTitle, "Ruvella已經開著了，請切換到那個視窗。");
+      // Once the box is dismissed: raised before, the window would cover it.
+      if (hooks.raise_running_copy) hooks.raise_running_copy(window.title);
       return 0;
     }
   }
 
-  WindowOptions window;
-  window.title = window_title();
   WindowSize size = parse_window_size(option_value(args, "--size"));
   window.width = size.width;
   window.height = size.height;
   if (mobile_layout()) window.min_width = window.min_height = 300;
   window.always_on_top = launch.shot.has_value();
+  window.fit_work_area = !launch.shot.has_value();
   window.icon = make_icon();
 
   RunEnd run = runner(window, launch, where.data_path);

@@ -10,6 +10,7 @@
 
 #include "core/launch.h"
 #include "main/args.h"
+#include "main/icon.h"
 #include "platform/result.h"
 
 namespace kv {
@@ -29,16 +30,14 @@ std::string probe_file_name(std::uint32_t pid);
 // "Korvane-Ruvella　更新:2026-3-7", or the bare name without the date.
 std::string window_title();
 
-// The 64 × 64 RGBA window icon: a wheel of eight sectors with rim, hub and
-// pointer.
-inline constexpr int kIconSize = 64;
-std::vector<std::uint8_t> make_icon();
-
 struct WindowOptions {
   std::string title;
   float width = 1280, height = 820;
   float min_width = 900, min_height = 560;
   bool always_on_top = false;
+  // Scaled down where the screen's work area is smaller; a screenshot run
+  // keeps the size asked for, which is the picture's size.
+  bool fit_work_area = true;
   std::vector<std::uint8_t> icon;  // kIconSize² RGBA
 };
 
@@ -63,7 +62,15 @@ struct StartupHooks {
   std::function<int(const Args&)> selftest;
   // Writes the sound clips as WAV files; the first write that failed.
   std::function<Status(const std::string&)> export_wav;
+  // After the "already open" box: brings the running copy's window, by its
+  // title, to the front.
+  std::function<void(const std::string&)> raise_running_copy;
 };
+
+// Whether the run writes to standard output or error: the self-test, the WAV
+// export and the screenshot run (its failure line). Only these borrow the
+// console the program was started from (attach_console).
+bool run_prints(const Args& args);
 
 // The whole start-up after the arguments were collected; the process status.
 int run_startup(const Args& args, const Runner& runner, const StartupHooks& hooks);

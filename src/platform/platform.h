@@ -234,9 +234,16 @@ void set_platform(Platform* p);
 Platform& native_platform();
 
 // The command-line arguments after the program path, as UTF-8. On Windows they
-// come from the wide command line (argv holds the ANSI code page), and a window
-// program started from a console borrows that console's output.
+// come from the wide command line (argv holds the ANSI code page).
 std::vector<std::string> process_arguments(int argc, char** argv);
+
+// For a run that prints: on Windows a window program started from a console
+// borrows that console's output, in UTF-8, giving the console its code page
+// back at exit; the console's Ctrl+C and closing then close the window through
+// its exit save. A run that does not print stays apart from the console, so
+// closing the console leaves it running. Elsewhere the terminal is there
+// already: nothing to do.
+void attach_console();
 
 // Process-wide settings made once at start-up, before any file is written. On
 // Linux a write beyond the file-size limit (ulimit -f) then fails with EFBIG,

@@ -13,6 +13,8 @@ std::vector<std::string> process_arguments(int argc, char** argv) {
   return out;
 }
 
+void attach_console() {}
+
 void prepare_process() {
   // A file-size limit must not kill the program in the middle of a save: the
   // write then fails with EFBIG, and the save says so and keeps the records.

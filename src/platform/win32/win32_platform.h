@@ -71,4 +71,14 @@ std::string narrow(std::wstring_view utf16);
 // A system error code (GetLastError) as an Error with the system's message.
 Error win_error(const std::string& what, unsigned long code);
 
+// A function of a system DLL looked up by name (loading the DLL if need be),
+// for calls that older Windows versions lack; null where there is none.
+void* system_function(const wchar_t* dll, const char* name);
+// Makes the process per-monitor DPI aware, as far as the system allows.
+void declare_dpi_awareness();
+// The window that a console's Ctrl+C, Ctrl+Break or closing asks to close, so
+// that the run ends through its exit save rather than at once (see
+// attach_console); null once the window's run is over.
+void set_console_close_window(void* hwnd);
+
 }  // namespace kv
