@@ -60,13 +60,25 @@ TEST_F(AppFrames, StartsFromDefaultsWithAFreshDataFolder) {
   EXPECT_EQ(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard, 0);
 }
 
-TEST_F(AppFrames, NoticeLastsSevenSecondsAfterItWasSet) {
+TEST_F(AppFrames, NoticeLastsSevenSecondsFromTheFrameThatShowsIt) {
   create();
   frame(10.0);
   set_notice(*app, "hello");
-  frame(17.0);
+  frame(10.5);
+  frame(17.5);
   EXPECT_EQ(app->notice.text, "hello");
-  frame(17.001);
+  frame(17.501);
+  EXPECT_FALSE(app->notice.text);
+
+  // Set by a frame that then waited nine seconds on a dialog (its clock was
+  // read before): the seven seconds start when the next frame shows it.
+  frame(20.0);
+  set_notice(*app, "已匯出");
+  frame(29.0);
+  EXPECT_EQ(app->notice.text, "已匯出");
+  frame(36.0);
+  EXPECT_EQ(app->notice.text, "已匯出");
+  frame(36.001);
   EXPECT_FALSE(app->notice.text);
 }
 
@@ -122,7 +134,7 @@ TEST_F(AppFrames, UnreadableDataFileIsNeverOverwritten) {
   EXPECT_NE(app->notice.text->find("不會存檔"), std::string::npos);
   EXPECT_FALSE(save_now(*app).ok());
   on_exit(*app);
-  EXPECT_EQ(fake->calls["write_file_flushed"], 0);
+  EXPECT_EQ(fake->calls["write_file_flushed"] + fake->calls["write_new_file"], 0);
   EXPECT_TRUE(fs::is_directory(data_path()));
 }
 
@@ -140,6 +152,63 @@ TEST_F(AppFrames, FailedSaveKeepsTheRecordsAndSaysSo) {
   EXPECT_NE(app->notice.text->find("），紀錄還在畫面上，請先匯出"), std::string::npos);
   EXPECT_EQ(app->notice.until, 10.0);
   EXPECT_EQ(app->data.records.size(), 1u);
+}
+
+TEST_F(AppFrames, FailedSaveIsRetriedLaterAndLaterUntilItGoesThrough) {
+  create();
+  frame(1.0);
+  DrawRecord r;
+  r.winner = "小明";
+  app->data.records.push_back(r);
+  // Another program holds the data file for six tries.
+  fake->fail_next["replace_file"] = 6;
+  frame(3.0);
+  EXPECT_FALSE(save_now(*app).ok());
+  ASSERT_TRUE(app->save.at);
+  std::vector<double> tries{3.0};
+  for (double t = 3.25; t <= 200.0; t += 0.25) {
+    const int before = writes();
+    frame(t);
+    if (writes() != before) tries.push_back(t);
+  }
+  // Gaps of 1, 2, 4, 8 and 16 seconds, then at most 30.
+  EXPECT_EQ(tries, (std::vector<double>{3.0, 4.0, 6.0, 10.0, 18.0, 34.0, 64.0}));
+  EXPECT_FALSE(app->save.at);
+  EXPECT_EQ(app->save.failures, 0);
+  LoadedData back = load_data_file(data_path());
+  ASSERT_EQ(back.data.records.size(), 1u);
+  EXPECT_EQ(back.data.records[0].winner, "小明");
+}
+
+TEST_F(AppFrames, FailedSaveRetriesSayItAgainButNeverOverAnotherNotice) {
+  create();
+  frame(1.0);
+  fake->failing = {"replace_file"};
+  mark_dirty(*app);
+  for (double t : {2.0, 2.5, 3.0, 3.5}) frame(t);  // fails at 2 and 3
+  EXPECT_EQ(app->save.failures, 2);
+  frame(11.0);  // the notice has run out; the retry due at 5 fails and says so
+  EXPECT_EQ(app->save.failures, 3);
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_EQ(app->notice.text->rfind("存檔失敗（", 0), 0u);
+  set_notice(*app, "已匯出");
+  frame(15.0);  // the next retry fails quietly
+  EXPECT_EQ(app->save.failures, 4);
+  EXPECT_EQ(app->notice.text, "已匯出");
+}
+
+TEST_F(AppFrames, ExitWritesAFailedSaveOnceMore) {
+  create();
+  frame(1.0);
+  DrawRecord r;
+  r.winner = "小華";
+  app->data.records.push_back(r);
+  fake->fail_next["replace_file"] = 1;
+  EXPECT_FALSE(save_now(*app).ok());
+  // The file is free again before the retry's time: the window is closed.
+  on_exit(*app);
+  EXPECT_TRUE(fake->message_boxes.empty());
+  EXPECT_EQ(load_data_file(data_path()).data.records.size(), 1u);
 }
 
 TEST_F(AppFrames, DataOptionThatFailsFallsBackToTheDataFile) {

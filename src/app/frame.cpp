@@ -102,6 +102,7 @@ void update(App& app, const FrameInput& input) {
   // Before the notice expires: a long read keeps its notice up.
   poll_import_read(app);
 
+  start_notice_time(app);
   if (app.notice.text && app.now > app.notice.until) app.notice.text.reset();
 
   if (app.save.at != app.ui.glyphs_seen_save_at) {

@@ -120,9 +120,26 @@ void set_notice(App& app, std::string text) {
   offer_text(text);
   app.notice.text = std::move(text);
   app.notice.until = app.now + kNoticeSeconds;
+  app.notice.starts_next_frame = true;
+}
+
+void start_notice_time(App& app) {
+  if (!app.notice.starts_next_frame) return;
+  app.notice.starts_next_frame = false;
+  if (app.notice.text) app.notice.until = app.now + kNoticeSeconds;
 }
 
 void mark_dirty(App& app) { app.save.at = app.now + kSaveDelay; }
+
+double save_retry_delay(int failures) {
+  double delay = 1.0;
+  for (int i = 1; i < failures && delay < 30.0; ++i) delay *= 2.0;
+  return std::min(delay, 30.0);
+}
+
+namespace {
+constexpr std::string_view kSaveFailedStart = "存檔失敗（";
+}
 
 Status save_now(App& app) {
   app.save.at.reset();
@@ -132,11 +149,20 @@ Status save_now(App& app) {
     return Error{"存檔已停用", 0};
   }
   Status s = write_data_file(app.data, app.data_path);
-  if (!s.ok()) {
-    std::string what = s.error().message;
-    if (s.error().code != 0) what += "，錯誤碼 " + std::to_string(s.error().code);
-    set_notice(app, "存檔失敗（" + what + "），紀錄還在畫面上，請先匯出");
+  if (s.ok()) {
+    app.save.failures = 0;
+    return s;
   }
+  // The records exist only in memory now: keep the save pending until a
+  // write goes through (another program may hold the file for a while).
+  ++app.save.failures;
+  app.save.at = app.now + save_retry_delay(app.save.failures);
+  std::string what = s.error().message;
+  if (s.error().code != 0) what += "，錯誤碼 " + std::to_string(s.error().code);
+  // A retry that fails again says so again, but never over another message.
+  const bool other_notice = app.notice.text && !app.notice.text->starts_with(kSaveFailedStart);
+  if (app.save.failures == 1 || !other_notice)
+    set_notice(app, std::string(kSaveFailedStart) + what + "），紀錄還在畫面上，請先匯出");
   return s;
 }
 

@@ -66,12 +66,19 @@ struct SaveState {
   // False when the data file on disk could not be read safely: writing would
   // destroy it, so saves are refused with a notice instead.
   bool allowed = true;
+  // Writes that failed in a row. A failed save stays pending and is tried
+  // again, a little later each time (save_retry_delay).
+  int failures = 0;
 };
 
 // The message in the stage's notice box.
 struct Notice {
   std::optional<std::string> text;
   double until = 20.0;  // App clock seconds
+  // The notice's time is counted from the next frame's clock: the frame that
+  // set it may have waited for seconds on a dialog or a box after its clock
+  // was read, and the notice would be gone before anyone saw it.
+  bool starts_next_frame = false;
 };
 
 // What refresh_pot keeps of the current list.
@@ -192,7 +199,12 @@ void apply_screenshot_overrides(SaveData& data, const LaunchOptions& launch);
 inline constexpr double kNoticeSeconds = 7.0;
 inline constexpr double kSaveDelay = 0.8;
 
+// Shows `text` for kNoticeSeconds, counted from the next frame
+// (start_notice_time).
 void set_notice(App& app, std::string text);
+// Called by each frame once its clock is read: starts the time of a notice
+// set since the last frame.
+void start_notice_time(App& app);
 // Text about to be shown (a notice, an import's source) is offered to the
 // interface, whose font atlas then bakes the characters it lacks; the
 // interface installs the sink when it creates the App.
@@ -202,8 +214,13 @@ void offer_text(std::string_view text);
 // Marks an edit of `data` (every edit goes through here): the data file is
 // written kSaveDelay seconds after the last one.
 void mark_dirty(App& app);
-// Writes the data file at once (when saving is on); clears the pending save.
+// Writes the data file at once (when saving is on) and clears the pending
+// save; a write that fails leaves it pending, to be tried again after
+// save_retry_delay.
 Status save_now(App& app);
+// How long after its `failures`-th failure in a row a save is tried again:
+// one second, doubling up to half a minute.
+double save_retry_delay(int failures);
 
 // ---- derived state of the current list ----
 // Brings `derived`, the machine's balls and the wheel's cells up to date with

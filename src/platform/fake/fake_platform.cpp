@@ -59,7 +59,11 @@ void fill_pattern(void* out, std::size_t n, const std::string& pattern) {
 
 bool FakePlatform::fails(const char* name) {
   ++calls[name];
-  return failing.count(name) > 0;
+  if (failing.count(name) > 0) return true;
+  auto left = fail_next.find(name);
+  if (left == fail_next.end() || left->second <= 0) return false;
+  --left->second;
+  return true;
 }
 
 bool FakePlatform::system_random(void* out, std::size_t n) {

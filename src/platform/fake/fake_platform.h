@@ -38,6 +38,8 @@ class FakePlatform : public Platform {
   // "rare_font_files",
   // "open_audio_output", "confirm_box" (no box can be shown), ...
   std::set<std::string> failing;
+  // Method names that fail their next n calls, then work again.
+  std::map<std::string, int> fail_next;
   // How often each method was called.
   std::map<std::string, int> calls;
 
