@@ -108,6 +108,11 @@ Status FakePlatform::replace_file(const std::string& from, const std::string& to
   return real().replace_file(from, to);
 }
 
+std::string FakePlatform::link_target(const std::string& path) {
+  ++calls["link_target"];
+  return real().link_target(path);
+}
+
 Status FakePlatform::move_file(const std::string& from, const std::string& to) {
   if (fails("move_file")) return injected("move_file");
   return real().move_file(from, to);
