@@ -142,4 +142,8 @@ void on_exit(App& app) {
                            "關閉前存檔失敗（" + s.error().message + "），最後的變更沒有存到。");
 }
 
+void on_session_end(App& app) {
+  if (app.save.at) save_now(app);
+}
+
 }  // namespace kv

@@ -238,6 +238,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     return end;
   }
   std::unique_ptr<App> app = std::move(created.value());
+  window.on_session_end = [&app] { on_session_end(*app); };
   session.font_texture.upload();
 
   // ---- the frame loop ----
@@ -312,6 +313,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   }
 
   // ---- shutdown ----
+  window.on_session_end = nullptr;
   on_exit(*app);
   end.shot_failed = app->shot.failed->load();
   app.reset();
