@@ -415,6 +415,33 @@ TEST_F(ListTab, TypingIntoTheEditorRebuildsThePotAndSchedulesTheSave) {
   EXPECT_EQ(app->derived.entries[1].weight, 3u);
 }
 
+// The hint must be drawn over the editor's ground, not under it: the editor
+// is a child window, drawn after the window around it.
+TEST_F(ListTab, AnEmptyListShowsItsHintInsideTheEditor) {
+  const std::string hint = "在這裡輸入選項，一行一個";
+  list().use_numbers = false;
+  list().text = "";
+  refresh_pot(*app);
+  auto hint_in_editor = [&] {
+    const ImGuiWindow* editor = testing_headless::ItemRecorder::child_window("##list_text");
+    return editor != nullptr &&
+           items->find_in(items->drawn_glyphs(editor->DrawList), hint).has_value();
+  };
+  frame();
+  EXPECT_TRUE(hint_in_editor()) << "at rest";
+  click("##list_text");
+  EXPECT_FALSE(items->shown_text(hint)) << "being edited";
+  type("甲");
+  ImGui::ClearActiveID();
+  frame();
+  EXPECT_FALSE(items->shown_text(hint)) << "with text";
+  list().text = "";
+  refresh_pot(*app);
+  frame();
+  frame();
+  EXPECT_TRUE(hint_in_editor()) << "empty again";
+}
+
 // At rest the editor only shows the text; a click still lands where it was
 // made, so typing goes into the line under the pointer.
 TEST_F(ListTab, ClickIntoALongListTypesOnTheLineClicked) {

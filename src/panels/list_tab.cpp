@@ -310,6 +310,27 @@ bool show_list_text_at_rest(const char* label, const std::string& text, const Li
   return true;
 }
 
+namespace {
+
+// The multi-line editor has no hint of its own: the hint is drawn where the
+// text goes, into the editor's child window, whose ground would cover
+// anything the window around it draws.
+void editor_hint(ImGuiID editor_id, const char* hint) {
+  const ImGuiWindow* outer = ImGui::GetCurrentWindow();
+  for (ImGuiWindow* child : outer->DC.ChildWindows) {
+    if (child->ChildId != editor_id || !child->Active) continue;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImDrawList* draw = child->DrawList;
+    draw->PushClipRect(child->InnerClipRect.Min, child->InnerClipRect.Max);
+    draw->AddText(ImVec2(child->Pos.x + style.FramePadding.x, child->Pos.y + style.FramePadding.y),
+                  ImGui::GetColorU32(ImGuiCol_TextDisabled), hint);
+    draw->PopClipRect();
+    return;
+  }
+}
+
+}  // namespace
+
 void list_text_editor(App& app) {
   DrawList* list = current_list(app.data);
   if (list == nullptr) return;
@@ -321,17 +342,11 @@ void list_text_editor(App& app) {
   const ImVec2 frame_size = ImGui::CalcItemSize(size, ImGui::CalcItemWidth(), height);
   const ImRect frame(at, ImVec2(at.x + frame_size.x, at.y + frame_size.y));
   bool changed = false;
-  if (editor_needed(ImGui::GetID("##list_text"), frame) ||
+  const ImGuiID id = ImGui::GetID("##list_text");
+  if (editor_needed(id, frame) ||
       !show_list_text_at_rest("##list_text", list->text, app.derived.list_lines, size))
     changed = ImGui::InputTextMultiline("##list_text", &list->text, size);
-  if (list->text.empty() && !ImGui::IsItemActive()) {
-    // The multi-line editor has no hint of its own: draw it where the text goes.
-    const ImVec2 at = ImGui::GetItemRectMin();
-    const ImGuiStyle& style = ImGui::GetStyle();
-    ImGui::GetWindowDrawList()->AddText(
-        ImVec2(at.x + style.FramePadding.x, at.y + style.FramePadding.y),
-        ImGui::GetColorU32(ImGuiCol_TextDisabled), "在這裡輸入選項，一行一個");
-  }
+  if (list->text.empty() && !ImGui::IsItemActive()) editor_hint(id, "在這裡輸入選項，一行一個");
   if (changed) {
     note_text(list->text);
     mark_list_changed(app);
