@@ -56,6 +56,7 @@ struct MobileFieldEdit {
   std::uint32_t prize_id = 0;  // the rank's id for "pn", "pc" and "pi"; 0 for the others
   std::size_t tab = 0;         // the page tab it was opened from; another tab closes it
   std::string buffer;          // the text typed so far
+  std::string refused;         // why the last value confirmed was refused
 };
 
 // ---- App ----

@@ -134,19 +134,33 @@ void hover_text(const char* text) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) tooltip(text);
 }
 
+// A name longer than the editor takes was shown cut: left as it was shown,
+// it stays whole.
+void finish_rename(App& app, const std::string& text) {
+  const DrawList* list = current_list(app.data);
+  if (list != nullptr && list->name.size() > text.size() &&
+      text == cut_to_chars(list->name, kListNameMaxChars))
+    return;
+  apply_list_rename(app, text);
+}
+
 void rename_editor(App& app, std::string text) {
   ImGui::SetNextItemWidth(kRenameFieldWidth);
   ImGui::InputText("##rename", &text, ImGuiInputTextFlags_CallbackEdit, limit_name_chars);
   note_text(text);
   if (ImGui::IsItemDeactivated()) {
-    apply_list_rename(app, text);
+    finish_rename(app, text);
     return;
   }
-  // Keep the focus from the first frame on, so typing goes straight in.
-  if (!ImGui::IsItemActive()) ImGui::SetKeyboardFocusHere(-1);
+  // Keep the focus from the first frame on, so typing goes straight in; the
+  // field is only ever inactive while it opens, so it opens fresh.
+  if (!ImGui::IsItemActive()) {
+    forget_text_edit(ImGui::GetItemID());
+    ImGui::SetKeyboardFocusHere(-1);
+  }
   ImGui::SameLine();
   if (button("確定")) {
-    apply_list_rename(app, text);
+    finish_rename(app, text);
     return;
   }
   app.ui.rename_buffer = std::move(text);
