@@ -2,8 +2,9 @@
 # The Windows build: cross-compiled with mingw-w64, its tests run under Wine.
 # Builds the .exe and the platform, import and start-up tests, then, in a fresh
 # Wine prefix, runs those tests, "--selftest", the screenshot runs under Xvfb
-# (through ctest), "--wav", whose samples must match the Linux build's, and a
-# screenshot run at 144 DPI, whose text must be as sharp as at 96 DPI.
+# (through ctest), "--wav", whose samples must match the Linux build's, a draw
+# whose save meets a data file held by another program, and a screenshot run
+# at 144 DPI, whose text must be as sharp as at 96 DPI.
 #   bash scripts/test_windows.sh [linux build folder]
 # The Linux build folder (default: build) gives the reference WAV files.
 set -euo pipefail
@@ -12,7 +13,7 @@ root=$PWD
 linux_build=${1:-build}
 
 # ---- packages ----
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth fonts-noto-cjk fonts-hanazono libstb-dev dpkg-dev)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth xdotool fonts-noto-cjk fonts-hanazono libstb-dev dpkg-dev)
 source scripts/apt_lib.sh
 kv_apt_install_missing "${packages[@]}"
 
@@ -61,7 +62,7 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RE
   -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DKV_WERROR=ON -DKV_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DKV_WIN_PREFIX="$deps/prefix" \
   -DKV_IMGUI_SOURCE_DIR="$deps/src/imgui" >/dev/null
-cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform test_import test_main shot_check
+cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform test_import test_main shot_check hold_file
 exe="$root/build-win/src/main/Korvane-Ruvella.exe"
 # The Wine runs of the build (the UI text generator, the test discovery) leave
 # the prefix's services slow to answer; a new server starts them afresh.
@@ -121,6 +122,12 @@ for t in import main; do
     </dev/null >"$log" 2>&1 || { cat "$log"; echo "test_$t failed under Wine" >&2; exit 1; }
   echo "test_$t: $(grep -c '^\[       OK \]' "$log") passed, 0 failed"
 done
+
+# ---- a save while the data file is held ----
+# Another program holds the data file (as scanners and sync clients do) while
+# a draw ends, and lets go two seconds later: the record must still reach it.
+echo "== Windows: a draw's save while another program holds the data file"
+bash tests/held_save_test.sh "$exe" build-win/tests/hold_file.exe
 
 # ---- high DPI ----
 # A prefix set to 144 DPI (150 % scaling): the window opens at 1280 x 820
