@@ -211,6 +211,95 @@ TEST_F(AppFrames, ExitWritesAFailedSaveOnceMore) {
   EXPECT_EQ(load_data_file(data_path()).data.records.size(), 1u);
 }
 
+// ---- saves written beside the frames ----
+class BackgroundSaves : public AppFrames {
+ protected:
+  void SetUp() override {
+    AppFrames::SetUp();
+    create();
+    app->save.background = true;
+    frame(1.0);
+  }
+  void add_record(const std::string& winner) {
+    DrawRecord r;
+    r.winner = winner;
+    app->data.records.push_back(r);
+  }
+  std::vector<std::string> winners_on_disk() {
+    std::vector<std::string> out;
+    for (const DrawRecord& r : load_data_file(data_path()).data.records) out.push_back(r.winner);
+    return out;
+  }
+};
+
+TEST_F(BackgroundSaves, TheStateHandedOverIsWrittenWhole) {
+  add_record("小明");
+  EXPECT_TRUE(save_now(*app).ok());
+  add_record("小華");  // after the hand-over: not in this write
+  finish_save(*app);
+  EXPECT_EQ(writes(), 1);
+  EXPECT_FALSE(app->save.at);
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明"}));
+  for (const std::string& name : dir.names())
+    EXPECT_FALSE(name.ends_with(".tmp")) << "a temporary file was left: " << name;
+}
+
+TEST_F(BackgroundSaves, ASaveWhileTheLastIsWrittenFollowsIt) {
+  add_record("甲");
+  save_now(*app);
+  add_record("乙");
+  save_now(*app);  // pending while the first is written, else written at once
+  EXPECT_TRUE(app->save.writer.busy() || !app->save.at);
+  for (double t = 1.1; (app->save.at || app->save.writer.busy()) && t < 100.0; t += 0.1) {
+    finish_save(*app);
+    frame(t);
+  }
+  finish_save(*app);
+  EXPECT_FALSE(app->save.at);
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"甲", "乙"}));
+}
+
+TEST_F(BackgroundSaves, AFailedWriteIsToldAndTriedAgain) {
+  add_record("小明");
+  fake->fail_next["replace_file"] = 2;
+  frame(2.0);
+  save_now(*app);
+  for (int i = 0; i < 2; ++i) {
+    finish_save(*app);  // the failure comes back to the frame
+    ASSERT_TRUE(app->save.at);
+    ASSERT_TRUE(app->notice.text);
+    EXPECT_EQ(app->notice.text->rfind("存檔失敗（", 0), 0u);
+    frame(*app->save.at);  // the retry starts
+  }
+  finish_save(*app);
+  EXPECT_FALSE(app->save.at);
+  EXPECT_EQ(app->save.failures, 0);
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明"}));
+}
+
+TEST_F(BackgroundSaves, TheExitWaitsForTheWriteAndTriesAFailedOneOnTheSpot) {
+  add_record("小明");
+  save_now(*app);
+  on_exit(*app);
+  EXPECT_FALSE(app->save.writer.busy());
+  EXPECT_EQ(writes(), 1);
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明"}));
+
+  add_record("小華");
+  fake->fail_next["replace_file"] = 1;
+  save_now(*app);
+  on_exit(*app);  // the write fails; the exit's own try goes through
+  EXPECT_TRUE(fake->message_boxes.empty());
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明", "小華"}));
+
+  add_record("小美");
+  fake->failing = {"replace_file"};
+  save_now(*app);
+  on_exit(*app);
+  ASSERT_EQ(fake->message_boxes.size(), 1u);
+  EXPECT_EQ(fake->message_boxes[0].rfind("Korvane-Ruvella\n關閉前存檔失敗（", 0), 0u);
+}
+
 TEST_F(AppFrames, DataOptionThatFailsFallsBackToTheDataFile) {
   SaveData mine = default_save_data();
   mine.lists[0].name = "真正的存檔";

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/confirm_box.h"
 #include "app/import_window.h"
@@ -109,6 +110,7 @@ void update(App& app, const FrameInput& input) {
     if (app.save.at) note_data_text(app);
     app.ui.glyphs_seen_save_at = app.save.at;
   }
+  take_save_outcome(app);
   if (app.save.at && app.now >= *app.save.at) save_now(app);
 
   if (!input.dropped.empty() && !input.dropped.front().empty() &&
@@ -134,7 +136,10 @@ void schedule_repaint(App& app) {
 }
 
 void on_exit(App& app) {
+  finish_save(app);
   if (!app.save.at) return;
+  // The last save is written before the program ends, not beside it.
+  app.save.background = false;
   Status s = save_now(app);
   // The notice save_now sets can no longer be seen.
   if (!s.ok())
@@ -143,7 +148,11 @@ void on_exit(App& app) {
 }
 
 void on_session_end(App& app) {
-  if (app.save.at) save_now(app);
+  finish_save(app);
+  if (!app.save.at) return;
+  const bool background = std::exchange(app.save.background, false);
+  save_now(app);
+  app.save.background = background;  // the session's end may yet be called off
 }
 
 }  // namespace kv

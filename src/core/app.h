@@ -20,6 +20,7 @@
 #include "core/confirm.h"
 #include "core/draw_phase.h"
 #include "core/launch.h"
+#include "core/save_writer.h"
 #include "import/import_preview.h"
 #include "machine/machine.h"
 #include "model/derived.h"
@@ -70,6 +71,10 @@ struct SaveState {
   // Writes that failed in a row. A failed save stays pending and is tried
   // again, a little later each time (save_retry_delay).
   int failures = 0;
+  // Saves are written by `writer` beside the frames (the program's window
+  // sets this); otherwise, and when no thread can be had, on the spot.
+  bool background = false;
+  SaveWriter writer;
 };
 
 // The message in the stage's notice box.
@@ -217,8 +222,16 @@ void offer_text(std::string_view text);
 void mark_dirty(App& app);
 // Writes the data file at once (when saving is on) and clears the pending
 // save; a write that fails leaves it pending, to be tried again after
-// save_retry_delay.
+// save_retry_delay. With `background` on, the state is handed to the writer
+// and the outcome comes in a later frame (take_save_outcome); while the
+// writer is still busy with the last save, this one stays pending and
+// starts as soon as that has ended.
 Status save_now(App& app);
+// Takes the outcome of a background write that has ended (a failure keeps
+// the save pending, as for a write on the spot). Each frame calls it.
+void take_save_outcome(App& app);
+// Waits for a background write under way and takes its outcome.
+void finish_save(App& app);
 // How long after its `failures`-th failure in a row a save is tried again:
 // one second, doubling up to half a minute.
 double save_retry_delay(int failures);

@@ -57,7 +57,13 @@ void fill_pattern(void* out, std::size_t n, const std::string& pattern) {
 }
 }  // namespace
 
+void FakePlatform::count(const char* name) {
+  std::lock_guard<std::mutex> hold(calls_mutex_);
+  ++calls[name];
+}
+
 bool FakePlatform::fails(const char* name) {
+  std::lock_guard<std::mutex> hold(calls_mutex_);
   ++calls[name];
   if (failing.count(name) > 0) return true;
   auto left = fail_next.find(name);
@@ -109,7 +115,7 @@ Status FakePlatform::replace_file(const std::string& from, const std::string& to
 }
 
 std::string FakePlatform::link_target(const std::string& path) {
-  ++calls["link_target"];
+  count("link_target");
   return real().link_target(path);
 }
 
@@ -119,12 +125,12 @@ Status FakePlatform::move_file(const std::string& from, const std::string& to) {
 }
 
 bool FakePlatform::path_exists(const std::string& path) {
-  ++calls["path_exists"];
+  count("path_exists");
   return real().path_exists(path);
 }
 
 bool FakePlatform::is_directory(const std::string& path) {
-  ++calls["is_directory"];
+  count("is_directory");
   return real().is_directory(path);
 }
 
@@ -154,7 +160,7 @@ Status FakePlatform::remove_directory(const std::string& path) {
 }
 
 LocalTime FakePlatform::local_time() {
-  ++calls["local_time"];
+  count("local_time");
   return time ? *time : real().local_time();
 }
 
@@ -164,23 +170,23 @@ std::optional<LocalTime> FakePlatform::file_local_mtime(const std::string& path)
 }
 
 std::uint32_t FakePlatform::process_id() {
-  ++calls["process_id"];
+  count("process_id");
   return pid ? *pid : real().process_id();
 }
 
 std::string FakePlatform::executable_path() {
-  ++calls["executable_path"];
+  count("executable_path");
   return exe_path ? *exe_path : real().executable_path();
 }
 
 std::optional<std::string> FakePlatform::env(const std::string& name) {
-  ++calls["env"];
+  count("env");
   if (auto it = env_values.find(name); it != env_values.end()) return it->second;
   return real().env(name);
 }
 
 std::string FakePlatform::app_data_folder() {
-  ++calls["app_data_folder"];
+  count("app_data_folder");
   return app_data ? *app_data : real().app_data_folder();
 }
 
@@ -199,7 +205,7 @@ std::vector<std::string> FakePlatform::rare_font_files() {
 }
 
 std::string FakePlatform::cp950_to_utf8(std::string_view bytes) {
-  ++calls["cp950_to_utf8"];
+  count("cp950_to_utf8");
   return real().cp950_to_utf8(bytes);
 }
 
@@ -219,7 +225,7 @@ LockResult FakePlatform::acquire_lock(const std::string& path) {
 }
 
 void FakePlatform::message_box(const std::string& title, const std::string& text) {
-  ++calls["message_box"];
+  count("message_box");
   message_boxes.push_back(title + "\n" + text);
 }
 
@@ -231,18 +237,18 @@ BoxAnswer FakePlatform::confirm_box(const std::string& title, const std::string&
 
 std::optional<std::string> FakePlatform::open_file_dialog(const std::string&,
                                                           const std::vector<FileFilter>&) {
-  ++calls["open_file_dialog"];
+  count("open_file_dialog");
   return dialog_answer;
 }
 
 std::optional<std::string> FakePlatform::save_file_dialog(const std::string&, const std::string&,
                                                           const std::vector<FileFilter>&) {
-  ++calls["save_file_dialog"];
+  count("save_file_dialog");
   return dialog_answer;
 }
 
 void FakePlatform::set_title_bar_colors(void*, bool, std::uint32_t, std::uint32_t) {
-  ++calls["set_title_bar_colors"];
+  count("set_title_bar_colors");
 }
 
 std::unique_ptr<AudioOutput> FakePlatform::open_audio_output(int sample_rate, int channels) {

@@ -111,6 +111,12 @@ class FakePlatform : public Platform {
                             std::uint32_t text) override;
 
   std::unique_ptr<AudioOutput> open_audio_output(int sample_rate, int channels) override;
+
+ private:
+  // Counts a call. The data file may be written on a thread of its own
+  // meanwhile; the test reads `calls` once that has ended.
+  void count(const char* name);
+  std::mutex calls_mutex_;
 };
 
 // Installs a FakePlatform for the lifetime of this object.
