@@ -300,6 +300,22 @@ TEST_F(BackgroundSaves, TheExitWaitsForTheWriteAndTriesAFailedOneOnTheSpot) {
   EXPECT_EQ(fake->message_boxes[0].rfind("Korvane-Ruvella\n關閉前存檔失敗（", 0), 0u);
 }
 
+TEST_F(BackgroundSaves, TheSessionsEndWritesWhatIsPendingWithoutABox) {
+  add_record("小明");
+  save_now(*app);  // under way
+  add_record("小華");
+  mark_dirty(*app);  // pending
+  fake->fail_next["replace_file"] = 2;  // both fail: no box holds the log-off up
+  on_session_end(*app);
+  EXPECT_TRUE(fake->message_boxes.empty());
+  EXPECT_TRUE(app->save.at);
+  on_session_end(*app);  // the next try goes through, on the spot
+  EXPECT_FALSE(app->save.writer.busy());
+  EXPECT_FALSE(app->save.at);
+  EXPECT_TRUE(app->save.background) << "the session's end may be called off";
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明", "小華"}));
+}
+
 TEST_F(AppFrames, DataOptionThatFailsFallsBackToTheDataFile) {
   SaveData mine = default_save_data();
   mine.lists[0].name = "真正的存檔";
