@@ -304,7 +304,7 @@ TEST_F(BackgroundSaves, TheSessionsEndWritesWhatIsPendingWithoutABox) {
   add_record("小明");
   save_now(*app);  // under way
   add_record("小華");
-  mark_dirty(*app);  // pending
+  mark_dirty(*app);                     // pending
   fake->fail_next["replace_file"] = 2;  // both fail: no box holds the log-off up
   on_session_end(*app);
   EXPECT_TRUE(fake->message_boxes.empty());
