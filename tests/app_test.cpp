@@ -46,6 +46,17 @@ class AppFrames : public testing_headless::HeadlessAppTest {
   }
 
   int writes() { return fake->calls["replace_file"]; }
+
+  void add_record(const std::string& winner) {
+    DrawRecord r;
+    r.winner = winner;
+    app->data.records.push_back(r);
+  }
+  std::vector<std::string> winners_on_disk() {
+    std::vector<std::string> out;
+    for (const DrawRecord& r : load_data_file(data_path()).data.records) out.push_back(r.winner);
+    return out;
+  }
 };
 
 TEST_F(AppFrames, StartsFromDefaultsWithAFreshDataFolder) {
@@ -157,9 +168,7 @@ TEST_F(AppFrames, FailedSaveKeepsTheRecordsAndSaysSo) {
 TEST_F(AppFrames, FailedSaveIsRetriedLaterAndLaterUntilItGoesThrough) {
   create();
   frame(1.0);
-  DrawRecord r;
-  r.winner = "小明";
-  app->data.records.push_back(r);
+  add_record("小明");
   // Another program holds the data file for six tries.
   fake->fail_next["replace_file"] = 6;
   frame(3.0);
@@ -175,9 +184,7 @@ TEST_F(AppFrames, FailedSaveIsRetriedLaterAndLaterUntilItGoesThrough) {
   EXPECT_EQ(tries, (std::vector<double>{3.0, 4.0, 6.0, 10.0, 18.0, 34.0, 64.0}));
   EXPECT_FALSE(app->save.at);
   EXPECT_EQ(app->save.failures, 0);
-  LoadedData back = load_data_file(data_path());
-  ASSERT_EQ(back.data.records.size(), 1u);
-  EXPECT_EQ(back.data.records[0].winner, "小明");
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明"}));
 }
 
 TEST_F(AppFrames, FailedSaveRetriesSayItAgainButNeverOverAnotherNotice) {
@@ -200,15 +207,13 @@ TEST_F(AppFrames, FailedSaveRetriesSayItAgainButNeverOverAnotherNotice) {
 TEST_F(AppFrames, ExitWritesAFailedSaveOnceMore) {
   create();
   frame(1.0);
-  DrawRecord r;
-  r.winner = "小華";
-  app->data.records.push_back(r);
+  add_record("小華");
   fake->fail_next["replace_file"] = 1;
   EXPECT_FALSE(save_now(*app).ok());
   // The file is free again before the retry's time: the window is closed.
   on_exit(*app);
   EXPECT_TRUE(fake->message_boxes.empty());
-  EXPECT_EQ(load_data_file(data_path()).data.records.size(), 1u);
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小華"}));
 }
 
 // ---- saves written beside the frames ----
@@ -219,16 +224,6 @@ class BackgroundSaves : public AppFrames {
     create();
     app->save.background = true;
     frame(1.0);
-  }
-  void add_record(const std::string& winner) {
-    DrawRecord r;
-    r.winner = winner;
-    app->data.records.push_back(r);
-  }
-  std::vector<std::string> winners_on_disk() {
-    std::vector<std::string> out;
-    for (const DrawRecord& r : load_data_file(data_path()).data.records) out.push_back(r.winner);
-    return out;
   }
 };
 
