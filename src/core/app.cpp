@@ -138,10 +138,8 @@ double save_retry_delay(int failures) {
 }
 
 namespace {
-constexpr std::string_view kSaveFailedStart = "存檔失敗（";
-}
 
-namespace {
+constexpr std::string_view kSaveFailedStart = "存檔失敗（";
 
 void take_write_outcome(App& app, const Status& s) {
   if (s.ok()) {
