@@ -6,7 +6,8 @@
 // winner chosen and the wheel sampled or the balls loaded).
 //
 // Targets: an idle `update` under 0.5 ms at 555,000 lines; the press frame at
-// 555,000 lines under 50 ms; a press at 50,000 text entries under 2 ms.
+// 555,000 lines under 50 ms; a press at 50,000 text entries under 2 ms; the
+// frame that ends a draw at 555,000 lines under 5 ms.
 //
 // The lists are text lists of "參加者{n}" names, every seventh with three
 // tickets. "records" adds 1,000 winners of this round to a no-repeat list, so
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -161,6 +163,57 @@ BENCHMARK(BM_PressFrame)
     ->Args({50'000, 0})
     ->Args({555'000, 0})
     ->Args({555'000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The frame in which a draw ends: the record is added and the data file of
+// the whole list saved, as after every draw, void and put-back. Frames run
+// from the press until the record appears; only that frame's `update` is
+// counted (manual time). Target: under 5 ms at 555,000 lines.
+void BM_DrawEndFrame(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  ListApp s(static_cast<std::size_t>(state.range(0)), kv::ListMode::Wheel, false);
+  s.app->save.enabled = true;
+  s.app->save.background = state.range(1) != 0;
+  s.app->data.spin_seconds = 2.0f;
+  kv::FrameInput press;
+  press.space_pressed = true;
+  for (auto _ : state) {
+    s.frame(nullptr, press);
+    if (!std::holds_alternative<kv::Spinning>(s.app->phase)) {
+      state.SkipWithError("the press drew nothing");
+      break;
+    }
+    const std::size_t before = s.app->data.records.size();
+    double seconds = -1.0;
+    for (int i = 0; i < 2000 && seconds < 0.0; ++i) {
+      const auto start = Clock::now();
+      s.frame();
+      const auto end = Clock::now();
+      if (s.app->data.records.size() != before)
+        seconds = std::chrono::duration<double>(end - start).count();
+    }
+    if (seconds < 0.0) {
+      state.SkipWithError("the draw never ended");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    kv::finish_save(*s.app);  // the next draw's save starts from a free writer
+    if (s.app->save.at) {
+      state.SkipWithError("the save failed");
+      break;
+    }
+    s.back_to_idle();
+    s.frame();
+  }
+}
+BENCHMARK(BM_DrawEndFrame)
+    ->ArgNames({"lines", "background"})
+    ->Args({120, 0})
+    ->Args({555'000, 0})
+    ->Args({120, 1})
+    ->Args({555'000, 1})
+    ->UseManualTime()
+    ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 
 // An idle frame of the mobile settings page, on its list tab (0) or its

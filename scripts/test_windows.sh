@@ -4,8 +4,9 @@
 # .exe carries (manifest, icon, version information), then, in a fresh Wine
 # prefix, runs those tests, "--selftest", the screenshot runs under Xvfb
 # (through ctest), "--wav", whose samples must match the Linux build's, the
-# live-window test, a screenshot run at 144 DPI, whose text must be as sharp as
-# at 96 DPI, and the first window on small and high-DPI screens.
+# live-window test, a draw whose save meets a data file held by another
+# program, a screenshot run at 144 DPI, whose text must be as sharp as at 96
+# DPI, and the first window on small and high-DPI screens.
 #   bash scripts/test_windows.sh [linux build folder]
 # The Linux build folder (default: build) gives the reference WAV files.
 set -euo pipefail
@@ -65,7 +66,7 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RE
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DKV_WIN_PREFIX="$deps/prefix" \
   -DKV_IMGUI_SOURCE_DIR="$deps/src/imgui" >/dev/null
 cmake --build build-win -j "$jobs" --target Korvane-Ruvella test_platform test_import test_main shot_check \
-  win_window_probe
+  win_window_probe hold_file
 exe="$root/build-win/src/main/Korvane-Ruvella.exe"
 # The Wine run of the build (the UI text generator) leaves the prefix's
 # services slow to answer; a new server starts them afresh.
@@ -152,6 +153,12 @@ done
 echo "== Windows: the live-window test under Wine"
 c++ -std=c++20 -O2 tests/live_close.cpp -lX11 -o build-win/live_close
 KV_LIVE_EMULATOR=wine timeout 300 bash tests/live_test.sh "$exe" build-win/live_close
+
+# ---- a save while the data file is held ----
+# Another program holds the data file (as scanners and sync clients do) while
+# a draw ends, and lets go two seconds later: the record must still reach it.
+echo "== Windows: a draw's save while another program holds the data file"
+bash tests/held_save_test.sh "$exe" build-win/tests/hold_file.exe
 
 # ---- high DPI ----
 # A prefix set to 144 DPI (150 % scaling): the window opens at 1280 x 820

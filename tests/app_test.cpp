@@ -49,6 +49,17 @@ class AppFrames : public testing_headless::HeadlessAppTest {
   }
 
   int writes() { return fake->calls["replace_file"]; }
+
+  void add_record(const std::string& winner) {
+    DrawRecord r;
+    r.winner = winner;
+    app->data.records.push_back(r);
+  }
+  std::vector<std::string> winners_on_disk() {
+    std::vector<std::string> out;
+    for (const DrawRecord& r : load_data_file(data_path()).data.records) out.push_back(r.winner);
+    return out;
+  }
 };
 
 TEST_F(AppFrames, StartsFromDefaultsWithAFreshDataFolder) {
@@ -63,13 +74,25 @@ TEST_F(AppFrames, StartsFromDefaultsWithAFreshDataFolder) {
   EXPECT_EQ(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard, 0);
 }
 
-TEST_F(AppFrames, NoticeLastsSevenSecondsAfterItWasSet) {
+TEST_F(AppFrames, NoticeLastsSevenSecondsFromTheFrameThatShowsIt) {
   create();
   frame(10.0);
   set_notice(*app, "hello");
-  frame(17.0);
+  frame(10.5);
+  frame(17.5);
   EXPECT_EQ(app->notice.text, "hello");
-  frame(17.001);
+  frame(17.501);
+  EXPECT_FALSE(app->notice.text);
+
+  // Set by a frame that then waited nine seconds on a dialog (its clock was
+  // read before): the seven seconds start when the next frame shows it.
+  frame(20.0);
+  set_notice(*app, "已匯出");
+  frame(29.0);
+  EXPECT_EQ(app->notice.text, "已匯出");
+  frame(36.0);
+  EXPECT_EQ(app->notice.text, "已匯出");
+  frame(36.001);
   EXPECT_FALSE(app->notice.text);
 }
 
@@ -125,7 +148,7 @@ TEST_F(AppFrames, UnreadableDataFileIsNeverOverwritten) {
   EXPECT_NE(app->notice.text->find("不會存檔"), std::string::npos);
   EXPECT_FALSE(save_now(*app).ok());
   on_exit(*app);
-  EXPECT_EQ(fake->calls["write_file_flushed"], 0);
+  EXPECT_EQ(fake->calls["write_file_flushed"] + fake->calls["write_new_file"], 0);
   EXPECT_TRUE(fs::is_directory(data_path()));
 }
 
@@ -143,6 +166,152 @@ TEST_F(AppFrames, FailedSaveKeepsTheRecordsAndSaysSo) {
   EXPECT_NE(app->notice.text->find("），紀錄還在畫面上，請先匯出"), std::string::npos);
   EXPECT_EQ(app->notice.until, 10.0);
   EXPECT_EQ(app->data.records.size(), 1u);
+}
+
+TEST_F(AppFrames, FailedSaveIsRetriedLaterAndLaterUntilItGoesThrough) {
+  create();
+  frame(1.0);
+  add_record("小明");
+  // Another program holds the data file for six tries.
+  fake->fail_next["replace_file"] = 6;
+  frame(3.0);
+  EXPECT_FALSE(save_now(*app).ok());
+  ASSERT_TRUE(app->save.at);
+  std::vector<double> tries{3.0};
+  for (double t = 3.25; t <= 200.0; t += 0.25) {
+    const int before = writes();
+    frame(t);
+    if (writes() != before) tries.push_back(t);
+  }
+  // Gaps of 1, 2, 4, 8 and 16 seconds, then at most 30.
+  EXPECT_EQ(tries, (std::vector<double>{3.0, 4.0, 6.0, 10.0, 18.0, 34.0, 64.0}));
+  EXPECT_FALSE(app->save.at);
+  EXPECT_EQ(app->save.failures, 0);
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明"}));
+}
+
+TEST_F(AppFrames, FailedSaveRetriesSayItAgainButNeverOverAnotherNotice) {
+  create();
+  frame(1.0);
+  fake->failing = {"replace_file"};
+  mark_dirty(*app);
+  for (double t : {2.0, 2.5, 3.0, 3.5}) frame(t);  // fails at 2 and 3
+  EXPECT_EQ(app->save.failures, 2);
+  frame(11.0);  // the notice has run out; the retry due at 5 fails and says so
+  EXPECT_EQ(app->save.failures, 3);
+  ASSERT_TRUE(app->notice.text);
+  EXPECT_EQ(app->notice.text->rfind("存檔失敗（", 0), 0u);
+  set_notice(*app, "已匯出");
+  frame(15.0);  // the next retry fails quietly
+  EXPECT_EQ(app->save.failures, 4);
+  EXPECT_EQ(app->notice.text, "已匯出");
+}
+
+TEST_F(AppFrames, ExitWritesAFailedSaveOnceMore) {
+  create();
+  frame(1.0);
+  add_record("小華");
+  fake->fail_next["replace_file"] = 1;
+  EXPECT_FALSE(save_now(*app).ok());
+  // The file is free again before the retry's time: the window is closed.
+  on_exit(*app);
+  EXPECT_TRUE(fake->message_boxes.empty());
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小華"}));
+}
+
+// ---- saves written beside the frames ----
+class BackgroundSaves : public AppFrames {
+ protected:
+  void SetUp() override {
+    AppFrames::SetUp();
+    create();
+    app->save.background = true;
+    frame(1.0);
+  }
+};
+
+TEST_F(BackgroundSaves, TheStateHandedOverIsWrittenWhole) {
+  add_record("小明");
+  EXPECT_TRUE(save_now(*app).ok());
+  add_record("小華");  // after the hand-over: not in this write
+  finish_save(*app);
+  EXPECT_EQ(writes(), 1);
+  EXPECT_FALSE(app->save.at);
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明"}));
+  for (const std::string& name : dir.names())
+    EXPECT_FALSE(name.ends_with(".tmp")) << "a temporary file was left: " << name;
+}
+
+TEST_F(BackgroundSaves, ASaveWhileTheLastIsWrittenFollowsIt) {
+  add_record("甲");
+  save_now(*app);
+  add_record("乙");
+  save_now(*app);  // pending while the first is written, else written at once
+  EXPECT_TRUE(app->save.writer.busy() || !app->save.at);
+  for (double t = 1.1; (app->save.at || app->save.writer.busy()) && t < 100.0; t += 0.1) {
+    finish_save(*app);
+    frame(t);
+  }
+  finish_save(*app);
+  EXPECT_FALSE(app->save.at);
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"甲", "乙"}));
+}
+
+TEST_F(BackgroundSaves, AFailedWriteIsToldAndTriedAgain) {
+  add_record("小明");
+  fake->fail_next["replace_file"] = 2;
+  frame(2.0);
+  save_now(*app);
+  for (int i = 0; i < 2; ++i) {
+    finish_save(*app);  // the failure comes back to the frame
+    ASSERT_TRUE(app->save.at);
+    ASSERT_TRUE(app->notice.text);
+    EXPECT_EQ(app->notice.text->rfind("存檔失敗（", 0), 0u);
+    frame(*app->save.at);  // the retry starts
+  }
+  finish_save(*app);
+  EXPECT_FALSE(app->save.at);
+  EXPECT_EQ(app->save.failures, 0);
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明"}));
+}
+
+TEST_F(BackgroundSaves, TheExitWaitsForTheWriteAndTriesAFailedOneOnTheSpot) {
+  add_record("小明");
+  save_now(*app);
+  on_exit(*app);
+  EXPECT_FALSE(app->save.writer.busy());
+  EXPECT_EQ(writes(), 1);
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明"}));
+
+  add_record("小華");
+  fake->fail_next["replace_file"] = 1;
+  save_now(*app);
+  on_exit(*app);  // the write fails; the exit's own try goes through
+  EXPECT_TRUE(fake->message_boxes.empty());
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明", "小華"}));
+
+  add_record("小美");
+  fake->failing = {"replace_file"};
+  save_now(*app);
+  on_exit(*app);
+  ASSERT_EQ(fake->message_boxes.size(), 1u);
+  EXPECT_EQ(fake->message_boxes[0].rfind("Korvane-Ruvella\n關閉前存檔失敗（", 0), 0u);
+}
+
+TEST_F(BackgroundSaves, TheSessionsEndWritesWhatIsPendingWithoutABox) {
+  add_record("小明");
+  save_now(*app);  // under way
+  add_record("小華");
+  mark_dirty(*app);                     // pending
+  fake->fail_next["replace_file"] = 2;  // both fail: no box holds the log-off up
+  on_session_end(*app);
+  EXPECT_TRUE(fake->message_boxes.empty());
+  EXPECT_TRUE(app->save.at);
+  on_session_end(*app);  // the next try goes through, on the spot
+  EXPECT_FALSE(app->save.writer.busy());
+  EXPECT_FALSE(app->save.at);
+  EXPECT_TRUE(app->save.background) << "the session's end may be called off";
+  EXPECT_EQ(winners_on_disk(), (std::vector<std::string>{"小明", "小華"}));
 }
 
 TEST_F(AppFrames, DataOptionThatFailsFallsBackToTheDataFile) {

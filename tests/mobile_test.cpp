@@ -566,6 +566,61 @@ TEST_F(MobilePage, EditBoxBlocksThePageUntilConfirmedOrCancelled) {
   EXPECT_EQ(app->ui.tab, 1u);
 }
 
+// ImGui keeps a field's cursor and undo history for its ID, and every field
+// is edited in the same box: each must still open fresh, its value selected.
+TEST_F(MobilePage, EachEditOpensFreshWithItsValueSelected) {
+  app->ui.tab = 0;
+  list().use_numbers = true;
+  list().range_from = 1;
+  list().range_to = 100;
+  refresh_pot(*app);
+  tap("from");
+  ASSERT_TRUE(app->ui.field_edit);
+  tap("edit/cancel");
+  tap("to");
+  ASSERT_TRUE(app->ui.field_edit);
+  type("5");
+  EXPECT_EQ(app->ui.field_edit->buffer, "5");
+  tap("edit/ok");
+  EXPECT_FALSE(app->ui.field_edit);
+  EXPECT_EQ(list().range_to, 5u);
+
+  tap("to");  // the same field again
+  type("80");
+  tap("edit/ok");
+  EXPECT_EQ(list().range_to, 80u);
+}
+
+TEST_F(MobilePage, TheFieldKeepsTheKeyboardAfterATapOnThePageOrARefusal) {
+  app->ui.tab = 0;
+  list().use_numbers = true;
+  list().range_to = 100;
+  refresh_pot(*app);
+  tap("to");
+  ASSERT_TRUE(app->ui.field_edit);
+  type("4");
+  tap("tab/1");  // on the dimmed page
+  type("2");
+  EXPECT_EQ(app->ui.field_edit->buffer, "42");
+
+  app->ui.tab = 1;
+  frame();
+  tap("count");
+  ASSERT_TRUE(app->ui.field_edit);
+  type("99");
+  tap("edit/ok");  // more than 50: refused, the box stays
+  ASSERT_TRUE(app->ui.field_edit);
+  const std::string why = "請輸入 1 到 50 的數字";
+  EXPECT_EQ(app->notice.text, why);
+  // Shown in the box, over the dim that covers the page's notice.
+  const ImGuiWindow* box = ImGui::FindWindowByName("##field_edit");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(items->find_in(items->drawn_glyphs(box->DrawList), why).has_value());
+  frame();    // the field takes the keyboard back
+  type("0");  // typing goes on where it was
+  EXPECT_EQ(app->ui.field_edit->buffer, "990");
+}
+
 TEST_F(MobilePage, EditBoxClosesOnTheBackKeyAnotherTabOrLeavingThePage) {
   app->ui.tab = 0;
   tap("rename");

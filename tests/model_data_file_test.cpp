@@ -509,7 +509,7 @@ TEST(DataFileDisk, NewFormatMakesNoBackup) {
 }
 
 TEST(DataFileDisk, FailedWritesLeaveTheDataFileIntact) {
-  for (const char* step : {"write_file_flushed", "replace_file"}) {
+  for (const char* step : {"write_new_file", "replace_file"}) {
     TempDir dir{kTempPrefix};
     const std::string path = dir.u8file("資料.dat");
     ASSERT_TRUE(write_data_file(default_save_data(), path).ok());

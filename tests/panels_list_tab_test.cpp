@@ -369,6 +369,47 @@ TEST_F(ListTab, RenameOfALongerStoredNameStartsFromWhatCouldBeTyped) {
   EXPECT_EQ(list().name, stored) << "the name stays whole until the rename is applied";
 }
 
+// ImGui keeps a field's cursor and undo history for its ID: a second rename
+// must not start where the first one left off.
+TEST_F(ListTab, EachRenameOpensWithTheWholeNameSelected) {
+  list().name = "午餐";
+  for (const char* typed : {"會議", "尾牙", "春酒"}) {
+    click("改名");
+    frame();
+    frame();
+    type(typed);
+    press_enter();
+    EXPECT_EQ(list().name, typed);
+  }
+}
+
+TEST_F(ListTab, ALongNameLeftAsItWasShownStaysWhole) {
+  const std::string stored = "店慶" + std::string(40, 'x');
+  list().name = stored;
+  click("改名");
+  frame();
+  frame();
+  press_enter();  // nothing typed
+  EXPECT_FALSE(app->ui.rename_buffer);
+  EXPECT_EQ(list().name, stored);
+
+  click("改名");
+  frame();
+  frame();
+  testing_headless::click_frames(ImVec2(200, 780), [&] { frame(); });  // away, on nothing
+  ImGui::GetIO().MousePos = ImVec2(-1, -1);
+  frame();
+  EXPECT_FALSE(app->ui.rename_buffer);
+  EXPECT_EQ(list().name, stored);
+
+  click("改名");  // typed: the typed name it is
+  frame();
+  frame();
+  type("短");
+  press_enter();
+  EXPECT_EQ(list().name, "短");
+}
+
 TEST_F(ListTab, DeleteIsOnlyForTwoOrMoreListsAndAsksFirst) {
   while (app->data.lists.size() > 1) app->data.lists.pop_back();
   app->data.current = 0;
@@ -413,6 +454,33 @@ TEST_F(ListTab, TypingIntoTheEditorRebuildsThePotAndSchedulesTheSave) {
   EXPECT_EQ(list().text, "甲\n乙*3");
   EXPECT_EQ(app->derived.entries.size(), 2u);
   EXPECT_EQ(app->derived.entries[1].weight, 3u);
+}
+
+// The hint must be drawn over the editor's ground, not under it: the editor
+// is a child window, drawn after the window around it.
+TEST_F(ListTab, AnEmptyListShowsItsHintInsideTheEditor) {
+  const std::string hint = "在這裡輸入選項，一行一個";
+  list().use_numbers = false;
+  list().text = "";
+  refresh_pot(*app);
+  auto hint_in_editor = [&] {
+    const ImGuiWindow* editor = testing_headless::ItemRecorder::child_window("##list_text");
+    return editor != nullptr &&
+           items->find_in(items->drawn_glyphs(editor->DrawList), hint).has_value();
+  };
+  frame();
+  EXPECT_TRUE(hint_in_editor()) << "at rest";
+  click("##list_text");
+  EXPECT_FALSE(items->shown_text(hint)) << "being edited";
+  type("甲");
+  ImGui::ClearActiveID();
+  frame();
+  EXPECT_FALSE(items->shown_text(hint)) << "with text";
+  list().text = "";
+  refresh_pot(*app);
+  frame();
+  frame();
+  EXPECT_TRUE(hint_in_editor()) << "empty again";
 }
 
 // At rest the editor only shows the text; a click still lands where it was

@@ -276,8 +276,9 @@ TEST(SelftestScratch, PlatformFailuresFailTheirChecksAndTheRunGoesOn) {
        {"[X]  寫檔、覆寫、讀回", "[X]  壞檔改名留著、用預設名單", "[OK] 壞掉的 Excel 不會當掉"}},
       {"list_directory",
        {"[OK] 寫檔、覆寫、讀回", "[X]  壞檔改名留著、用預設名單", "[OK] 壞掉的 Excel 不會當掉"}},
+      // The data file's temporary file is a new file too.
       {"write_new_file",
-       {"[OK] 寫檔、覆寫、讀回", "[OK] 壞檔改名留著、用預設名單", "[X]  壞掉的 Excel 不會當掉"}},
+       {"[X]  寫檔、覆寫、讀回", "[OK] 壞檔改名留著、用預設名單", "[X]  壞掉的 Excel 不會當掉"}},
       // A failed replace leaves no temporary file for the next check to trip on.
       {"replace_file",
        {"[X]  寫檔、覆寫、讀回", "[OK] 壞檔改名留著、用預設名單", "[OK] 壞掉的 Excel 不會當掉"}},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's start-up as a script sees it: failures end with status 1 and
 # a line on standard error, never a silent 0, a run that stays unseen, or a
-# kill by a file-size limit.
+# kill by a file-size limit; and its end by a signal, which goes through the
+# exit as a closed window does.
 #   startup_test.sh <program>
 set -uo pipefail
 program=$1
@@ -56,6 +57,34 @@ if command -v Xvfb >/dev/null && [ -z "${KV_STARTUP_NO_SHOT:-}" ]; then
   expect shot-missing-folder 1 "截圖存檔失敗" -- \
     env APPDATA="$scratch" timeout 120 bash "$(dirname "$0")/with_xvfb.sh" 1280x900 \
     "$program" --shot "$scratch/missing/x.png"
+fi
+
+# A termination request or a hang-up ends a running window as closing it
+# does: through the exit (which writes a pending save), status 0, the lock
+# released. KV_FRAME_LOG says when the window's frames run.
+if command -v Xvfb >/dev/null; then
+  for sig in TERM HUP; do
+    rm -f "$scratch/frames" "$scratch/pid"
+    env APPDATA="$scratch" KV_FRAME_LOG="$scratch/frames" timeout 120 \
+      bash "$(dirname "$0")/with_xvfb.sh" 900x600 \
+      bash -c 'echo $$ >"$0/pid"; exec "$1"' "$scratch" "$program" >/dev/null 2>"$scratch/err" &
+    runner=$!
+    for _ in $(seq 600); do
+      [ -s "$scratch/frames" ] && break
+      sleep 0.1
+    done
+    if [ ! -s "$scratch/frames" ]; then
+      fail "signal $sig: the window never drew a frame: $(cat "$scratch/err")"
+      kill "$runner" 2>/dev/null
+      wait "$runner" 2>/dev/null
+      continue
+    fi
+    kill -"$sig" "$(cat "$scratch/pid")"
+    status=0
+    wait "$runner" || status=$?
+    [ "$status" = 0 ] || fail "signal $sig: status $status, expected 0; stderr: $(cat "$scratch/err")"
+    [ -e "$scratch/Korvane-Ruvella資料.lock" ] && fail "signal $sig: the lock file stayed"
+  done
 fi
 
 exit $((failures > 0))

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/confirm_box.h"
 #include "app/import_window.h"
@@ -102,12 +103,14 @@ void update(App& app, const FrameInput& input) {
   // Before the notice expires: a long read keeps its notice up.
   poll_import_read(app);
 
+  start_notice_time(app);
   if (app.notice.text && app.now > app.notice.until) app.notice.text.reset();
 
   if (app.save.at != app.ui.glyphs_seen_save_at) {
     if (app.save.at) note_data_text(app);
     app.ui.glyphs_seen_save_at = app.save.at;
   }
+  take_save_outcome(app);
   if (app.save.at && app.now >= *app.save.at) save_now(app);
 
   if (!input.dropped.empty() && !input.dropped.front().empty() &&
@@ -133,12 +136,23 @@ void schedule_repaint(App& app) {
 }
 
 void on_exit(App& app) {
+  finish_save(app);
   if (!app.save.at) return;
+  // The last save is written before the program ends, not beside it.
+  app.save.background = false;
   Status s = save_now(app);
   // The notice save_now sets can no longer be seen.
   if (!s.ok())
     platform().message_box(kConfirmTitle,
                            "關閉前存檔失敗（" + s.error().message + "），最後的變更沒有存到。");
+}
+
+void on_session_end(App& app) {
+  finish_save(app);
+  if (!app.save.at) return;
+  const bool background = std::exchange(app.save.background, false);
+  save_now(app);
+  app.save.background = background;  // the session's end may yet be called off
 }
 
 }  // namespace kv

@@ -68,6 +68,9 @@ void schedule_repaint(App& app);
 // The exit hook: writes the data file when a save is pending; a failure is
 // shown in a message box, the window being gone.
 void on_exit(App& app);
+// The session ends (logging off, shutting down): writes a pending save at
+// once, without a box, which would hold the session's end up.
+void on_session_end(App& app);
 
 // ---- screenshot run ----
 // One captured frame for the screenshot job: RGBA rows from the top.

@@ -120,23 +120,79 @@ void set_notice(App& app, std::string text) {
   offer_text(text);
   app.notice.text = std::move(text);
   app.notice.until = app.now + kNoticeSeconds;
+  app.notice.starts_next_frame = true;
+}
+
+void start_notice_time(App& app) {
+  if (!app.notice.starts_next_frame) return;
+  app.notice.starts_next_frame = false;
+  if (app.notice.text) app.notice.until = app.now + kNoticeSeconds;
 }
 
 void mark_dirty(App& app) { app.save.at = app.now + kSaveDelay; }
 
+double save_retry_delay(int failures) {
+  double delay = 1.0;
+  for (int i = 1; i < failures && delay < 30.0; ++i) delay *= 2.0;
+  return std::min(delay, 30.0);
+}
+
+namespace {
+
+constexpr std::string_view kSaveFailedStart = "存檔失敗（";
+
+void take_write_outcome(App& app, const Status& s) {
+  if (s.ok()) {
+    app.save.failures = 0;
+    return;
+  }
+  // The records exist only in memory now: keep the save pending until a
+  // write goes through (another program may hold the file for a while). An
+  // edit made since may have made it due sooner.
+  ++app.save.failures;
+  const double retry = app.now + save_retry_delay(app.save.failures);
+  app.save.at = app.save.at ? std::min(*app.save.at, retry) : retry;
+  std::string what = s.error().message;
+  if (s.error().code != 0) what += "，錯誤碼 " + std::to_string(s.error().code);
+  // A retry that fails again says so again, but never over another message.
+  const bool other_notice = app.notice.text && !app.notice.text->starts_with(kSaveFailedStart);
+  if (app.save.failures == 1 || !other_notice)
+    set_notice(app, std::string(kSaveFailedStart) + what + "），紀錄還在畫面上，請先匯出");
+}
+
+}  // namespace
+
+void take_save_outcome(App& app) {
+  if (std::optional<Status> s = app.save.writer.take_if_done()) take_write_outcome(app, *s);
+}
+
+void finish_save(App& app) {
+  if (std::optional<Status> s = app.save.writer.wait()) take_write_outcome(app, *s);
+}
+
 Status save_now(App& app) {
+  const std::optional<double> was_due = app.save.at;
   app.save.at.reset();
   if (!app.save.enabled) return {};
   if (!app.save.allowed) {
     set_notice(app, "原本的存檔讀不出來，為了不蓋掉它，這次的變更不會存檔，請先匯出紀錄");
     return Error{"存檔已停用", 0};
   }
-  Status s = write_data_file(app.data, app.data_path);
-  if (!s.ok()) {
-    std::string what = s.error().message;
-    if (s.error().code != 0) what += "，錯誤碼 " + std::to_string(s.error().code);
-    set_notice(app, "存檔失敗（" + what + "），紀錄還在畫面上，請先匯出");
+  if (app.save.background) {
+    take_save_outcome(app);
+    if (app.save.writer.busy()) {
+      // One write at a time: this one starts in the first frame after the
+      // last one has ended, with the state of that moment.
+      app.save.at = was_due && *was_due <= app.now ? *was_due : app.now;
+      return {};
+    }
+    // A copy of the state goes to the writer (a retry still due is covered
+    // by it); without a thread, the write is made here.
+    app.save.at.reset();
+    if (app.save.writer.start(app.data, app.data_path)) return {};
   }
+  Status s = write_data_file(app.data, app.data_path);
+  take_write_outcome(app, s);
   return s;
 }
 

@@ -20,6 +20,7 @@
 #include "core/confirm.h"
 #include "core/draw_phase.h"
 #include "core/launch.h"
+#include "core/save_writer.h"
 #include "import/import_preview.h"
 #include "machine/machine.h"
 #include "model/derived.h"
@@ -56,6 +57,7 @@ struct MobileFieldEdit {
   std::uint32_t prize_id = 0;  // the rank's id for "pn", "pc" and "pi"; 0 for the others
   std::size_t tab = 0;         // the page tab it was opened from; another tab closes it
   std::string buffer;          // the text typed so far
+  std::string refused;         // why the last value confirmed was refused
 };
 
 // ---- App ----
@@ -66,12 +68,23 @@ struct SaveState {
   // False when the data file on disk could not be read safely: writing would
   // destroy it, so saves are refused with a notice instead.
   bool allowed = true;
+  // Writes that failed in a row. A failed save stays pending and is tried
+  // again, a little later each time (save_retry_delay).
+  int failures = 0;
+  // Saves are written by `writer` beside the frames (the program's window
+  // sets this); otherwise, and when no thread can be had, on the spot.
+  bool background = false;
+  SaveWriter writer;
 };
 
 // The message in the stage's notice box.
 struct Notice {
   std::optional<std::string> text;
   double until = 20.0;  // App clock seconds
+  // The notice's time is counted from the next frame's clock: the frame that
+  // set it may have waited for seconds on a dialog or a box after its clock
+  // was read, and the notice would be gone before anyone saw it.
+  bool starts_next_frame = false;
 };
 
 // What refresh_pot keeps of the current list.
@@ -192,7 +205,12 @@ void apply_screenshot_overrides(SaveData& data, const LaunchOptions& launch);
 inline constexpr double kNoticeSeconds = 7.0;
 inline constexpr double kSaveDelay = 0.8;
 
+// Shows `text` for kNoticeSeconds, counted from the next frame
+// (start_notice_time).
 void set_notice(App& app, std::string text);
+// Called by each frame once its clock is read: starts the time of a notice
+// set since the last frame.
+void start_notice_time(App& app);
 // Text about to be shown (a notice, an import's source) is offered to the
 // interface, whose font atlas then bakes the characters it lacks; the
 // interface installs the sink when it creates the App.
@@ -202,8 +220,21 @@ void offer_text(std::string_view text);
 // Marks an edit of `data` (every edit goes through here): the data file is
 // written kSaveDelay seconds after the last one.
 void mark_dirty(App& app);
-// Writes the data file at once (when saving is on); clears the pending save.
+// Writes the data file at once (when saving is on) and clears the pending
+// save; a write that fails leaves it pending, to be tried again after
+// save_retry_delay. With `background` on, the state is handed to the writer
+// and the outcome comes in a later frame (take_save_outcome); while the
+// writer is still busy with the last save, this one stays pending and
+// starts as soon as that has ended.
 Status save_now(App& app);
+// Takes the outcome of a background write that has ended (a failure keeps
+// the save pending, as for a write on the spot). Each frame calls it.
+void take_save_outcome(App& app);
+// Waits for a background write under way and takes its outcome.
+void finish_save(App& app);
+// How long after its `failures`-th failure in a row a save is tried again:
+// one second, doubling up to half a minute.
+double save_retry_delay(int failures);
 
 // ---- derived state of the current list ----
 // Brings `derived`, the machine's balls and the wheel's cells up to date with

@@ -4,6 +4,7 @@
 // chosen by CMake: SDL2 on Linux, Win32 with WGL on Windows.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/frame.h"
@@ -57,6 +58,13 @@ class NativeWindow {
 
   virtual void drawable_size(int& width, int& height) = 0;
   virtual void swap() = 0;
+  // Called when the user logs off or the system shuts down, where the process
+  // may end as soon as the window system's message has been answered: what
+  // must not be lost is written from here. Where the session's end comes as
+  // a quit event instead (SDL turns SIGTERM into one), the runner's own exit
+  // does it and this is never called.
+  std::function<void()> on_session_end;
+
   // Full screen on the window's monitor, without changing the display mode.
   virtual void set_fullscreen(bool on) = 0;
 };

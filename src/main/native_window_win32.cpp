@@ -517,6 +517,15 @@ LRESULT Win32Window::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;  // Alt alone opens no window menu
       break;
+    case WM_QUERYENDSESSION:
+      // Logging off or shutting down: no frame may come after this, and
+      // the session may be ended without a WM_CLOSE.
+      if (on_session_end) on_session_end();
+      return TRUE;
+    case WM_ENDSESSION:
+      // What changed between the question and the end (wparam: it ends).
+      if (wparam && on_session_end) on_session_end();
+      return 0;
     default:
       break;
   }

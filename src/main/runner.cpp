@@ -265,6 +265,10 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     return end;
   }
   std::unique_ptr<App> app = std::move(created.value());
+  // A save of a long list takes tens of milliseconds: written beside the
+  // frames, it never holds one up.
+  app->save.background = true;
+  window.on_session_end = [&app] { on_session_end(*app); };
   session.font_texture.upload();
 
   // ---- the frame loop ----
@@ -339,6 +343,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   }
 
   // ---- shutdown ----
+  window.on_session_end = nullptr;
   on_exit(*app);
   end.shot_failed = app->shot.failed->load();
   app.reset();

@@ -238,7 +238,7 @@ void request_mobile_field_edit(App& app, const std::string& word, std::uint32_t 
   if (!list) return;
   auto text = field_text_of(*list, mobile_field_key(list->id, word, n));
   if (!text) return;
-  app.ui.field_edit = MobileFieldEdit{list->id, word, n, app.ui.tab, *text};
+  app.ui.field_edit = MobileFieldEdit{list->id, word, n, app.ui.tab, *text, {}};
 }
 
 bool store_mobile_field(DrawList& list, const std::string& key, const std::string& text) {
@@ -306,17 +306,43 @@ int cap_chars(ImGuiInputTextCallbackData* data) {
 // runs (the lists must not change under a show).
 bool edit_still_applies(const App& app, const MobileFieldEdit& edit) {
   const DrawList* list = current_list(app.data);
-  return app.ui.settings_page && app.ui.tab == edit.tab && !draw_running(app.phase) && list &&
-         field_text_of(*list, mobile_field_key(edit)).has_value();
+  if (!app.ui.settings_page || app.ui.tab != edit.tab || draw_running(app.phase) || !list ||
+      list->id != edit.list_id)
+    return false;
+  // Asked every frame the box is open: nothing of the field's value is read,
+  // which for the list's text may be megabytes.
+  const bool rank_field = edit.field == "pn" || edit.field == "pc" || edit.field == "pi";
+  return !rank_field || prize_by_id(*list, edit.prize_id) != nullptr;
 }
 
 enum class EditAnswer { None, Confirmed, Cancelled };
 
-EditAnswer field_edit_body(MobileFieldEdit& edit) {
+// A refusal under the field, in the notice's colours.
+void refusal_line(const std::string& text) {
+  note_text(text);
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  const float wrap = std::max(kEditWidth - pad.x * 2, 1.0f);
+  const ImVec2 size = ImGui::CalcTextSize(text.c_str(), nullptr, false, wrap);
+  ImGui::Dummy(ImVec2(0.0f, 2.0f));
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ImVec2 box(kEditWidth, size.y + pad.y * 2);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddRectFilled(at, ImVec2(at.x + box.x, at.y + box.y), cream(),
+                      ImGui::GetStyle().FrameRounding);
+  draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(at.x + pad.x, at.y + pad.y),
+                straight_colour(kDeepRed), text.c_str(), nullptr, wrap);
+  ImGui::Dummy(box);
+}
+
+EditAnswer field_edit_body(MobileFieldEdit& edit, const std::optional<std::string>& notice) {
   label(field_title(edit.field), cream());
   ImGui::Dummy(ImVec2(kEditWidth, 4.0f));
-  // Typing goes straight in: the field takes the keyboard as the box opens.
-  if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+  // Typing goes straight in: the field takes the keyboard as the box opens,
+  // fresh, not with the cursor and undo history of the field edited before.
+  if (ImGui::IsWindowAppearing()) {
+    forget_text_edit(ImGui::GetID("##mobile_edit"));
+    ImGui::SetKeyboardFocusHere();
+  }
   ImGui::SetNextItemWidth(kEditWidth);
   bool entered = false;
   if (edit.field == "text") {
@@ -334,6 +360,14 @@ EditAnswer field_edit_body(MobileFieldEdit& edit) {
   // Only what was typed can bring new characters: the text of a long list is
   // not walked again each frame the box is open.
   if (ImGui::IsItemEdited() || ImGui::IsWindowAppearing()) note_text(edit.buffer);
+  // The box is there for this field alone: a tap on the dimmed page, or a
+  // value refused, gives the keyboard back to it, where it was, once the
+  // finger is up (a tap on a button of the box must reach the button).
+  if (!ImGui::IsItemActive() && !ImGui::IsAnyItemActive() && !ImGui::IsWindowAppearing() &&
+      !ImGui::IsMouseDown(ImGuiMouseButton_Left))
+    ImGui::SetKeyboardFocusHere(-1);
+  // Why the value was refused, here, since the page's notice lies under the dim.
+  if (notice && *notice == edit.refused) refusal_line(*notice);
   ImGui::Dummy(ImVec2(0.0f, 12.0f));
   EditAnswer answer = entered ? EditAnswer::Confirmed : EditAnswer::None;
   if (ImGui::Button("確定", kEditButton)) answer = EditAnswer::Confirmed;
@@ -343,12 +377,13 @@ EditAnswer field_edit_body(MobileFieldEdit& edit) {
 }
 
 // Stores the typed value; false (with a notice saying why) when it is refused.
-bool apply_field_edit(App& app, const MobileFieldEdit& edit) {
+bool apply_field_edit(App& app, MobileFieldEdit& edit) {
   DrawList* list = current(app);
   if (!list) return true;
   DrawList before = clone_draw_list(*list);
   if (!store_mobile_field(*list, mobile_field_key(edit), edit.buffer)) {
-    set_notice(app, field_error(edit.field, edit.buffer));
+    edit.refused = field_error(edit.field, edit.buffer);
+    set_notice(app, edit.refused);
     return false;
   }
   if (!draw_lists_equal(before, *list)) mark_change(app);
@@ -389,7 +424,7 @@ void mobile_field_edit_ui(App& app) {
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_AlwaysAutoResize;
   if (ImGui::BeginPopupModal(kEditBoxId, nullptr, flags)) {
-    const EditAnswer answer = field_edit_body(*app.ui.field_edit);
+    const EditAnswer answer = field_edit_body(*app.ui.field_edit, app.notice.text);
     const bool closes =
         answer == EditAnswer::Cancelled ||
         (answer == EditAnswer::Confirmed && apply_field_edit(app, *app.ui.field_edit));

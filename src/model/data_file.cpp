@@ -540,13 +540,20 @@ LoadedData load_data_file(const std::string& path) {
 Status write_data_file(const SaveData& data, const std::string& path) {
   // A state without lists would be written as a file the reader rejects.
   if (data.lists.empty()) return Error{"沒有任何名單，不存檔", 0};
-  std::string temp = replace_extension(path, "tmp");
-  // Writing the temporary file must never truncate the data file itself.
-  if (temp == path) temp = path + ".tmp";
-  const std::string text = serialize_data(data);
   Platform& p = platform();
-  Status s = p.write_file_flushed(temp, text);
-  if (s.ok()) s = p.replace_file(temp, path);
+  // A data file that is a link keeps being one: the file it points to is
+  // replaced, beside itself.
+  const std::string target = p.link_target(path);
+  std::string temp = replace_extension(target, "tmp");
+  // Writing the temporary file must never truncate the data file itself.
+  if (temp == target) temp = target + ".tmp";
+  const std::string text = serialize_data(data);
+  // Whatever stands at the temporary name (a file a crash left, a link that
+  // would send the text elsewhere) goes; the new file is then created only
+  // where nothing stands, never through a link.
+  (void)p.remove_file(temp);
+  Status s = p.write_new_file(temp, text);
+  if (s.ok()) s = p.replace_file(temp, target);
   // A half-written temporary file (a full disk, a size limit) is of no use,
   // and the data file itself is untouched: leave nothing behind.
   if (!s.ok()) (void)p.remove_file(temp);

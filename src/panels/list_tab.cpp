@@ -138,19 +138,33 @@ void hover_text(const char* text) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) tooltip(text);
 }
 
+// A name longer than the editor takes was shown cut: left as it was shown,
+// it stays whole.
+void finish_rename(App& app, const std::string& text) {
+  const DrawList* list = current_list(app.data);
+  if (list != nullptr && list->name.size() > text.size() &&
+      text == cut_to_chars(list->name, kListNameMaxChars))
+    return;
+  apply_list_rename(app, text);
+}
+
 void rename_editor(App& app, std::string text) {
   ImGui::SetNextItemWidth(kRenameFieldWidth);
   ImGui::InputText("##rename", &text, ImGuiInputTextFlags_CallbackEdit, limit_name_chars);
   note_text(text);
   if (ImGui::IsItemDeactivated()) {
-    apply_list_rename(app, text);
+    finish_rename(app, text);
     return;
   }
-  // Keep the focus from the first frame on, so typing goes straight in.
-  if (!ImGui::IsItemActive()) ImGui::SetKeyboardFocusHere(-1);
+  // Keep the focus from the first frame on, so typing goes straight in; the
+  // field is only ever inactive while it opens, so it opens fresh.
+  if (!ImGui::IsItemActive()) {
+    forget_text_edit(ImGui::GetItemID());
+    ImGui::SetKeyboardFocusHere(-1);
+  }
   ImGui::SameLine();
   if (button("確定")) {
-    apply_list_rename(app, text);
+    finish_rename(app, text);
     return;
   }
   app.ui.rename_buffer = std::move(text);
@@ -314,6 +328,27 @@ bool show_list_text_at_rest(const char* label, const std::string& text, const Li
   return true;
 }
 
+namespace {
+
+// The multi-line editor has no hint of its own: the hint is drawn where the
+// text goes, into the editor's child window, whose ground would cover
+// anything the window around it draws.
+void editor_hint(ImGuiID editor_id, const char* hint) {
+  const ImGuiWindow* outer = ImGui::GetCurrentWindow();
+  for (ImGuiWindow* child : outer->DC.ChildWindows) {
+    if (child->ChildId != editor_id || !child->Active) continue;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImDrawList* draw = child->DrawList;
+    draw->PushClipRect(child->InnerClipRect.Min, child->InnerClipRect.Max);
+    draw->AddText(ImVec2(child->Pos.x + style.FramePadding.x, child->Pos.y + style.FramePadding.y),
+                  ImGui::GetColorU32(ImGuiCol_TextDisabled), hint);
+    draw->PopClipRect();
+    return;
+  }
+}
+
+}  // namespace
+
 void list_text_editor(App& app) {
   DrawList* list = current_list(app.data);
   if (list == nullptr) return;
@@ -325,17 +360,11 @@ void list_text_editor(App& app) {
   const ImVec2 frame_size = ImGui::CalcItemSize(size, ImGui::CalcItemWidth(), height);
   const ImRect frame(at, ImVec2(at.x + frame_size.x, at.y + frame_size.y));
   bool changed = false;
-  if (editor_needed(ImGui::GetID("##list_text"), frame) ||
+  const ImGuiID id = ImGui::GetID("##list_text");
+  if (editor_needed(id, frame) ||
       !show_list_text_at_rest("##list_text", list->text, app.derived.list_lines, size))
     changed = ImGui::InputTextMultiline("##list_text", &list->text, size);
-  if (list->text.empty() && !ImGui::IsItemActive()) {
-    // The multi-line editor has no hint of its own: draw it where the text goes.
-    const ImVec2 at = ImGui::GetItemRectMin();
-    const ImGuiStyle& style = ImGui::GetStyle();
-    ImGui::GetWindowDrawList()->AddText(
-        ImVec2(at.x + style.FramePadding.x, at.y + style.FramePadding.y),
-        ImGui::GetColorU32(ImGuiCol_TextDisabled), "在這裡輸入選項，一行一個");
-  }
+  if (list->text.empty() && !ImGui::IsItemActive()) editor_hint(id, "在這裡輸入選項，一行一個");
   if (changed) {
     note_text(list->text);
     mark_list_changed(app);

@@ -135,8 +135,13 @@ class Platform {
   // Creates or truncates `path`, writes the bytes, flushes them to the disk and
   // closes it.
   virtual Status write_file_flushed(const std::string& path, std::string_view bytes) = 0;
-  // Writes a new file; fails when anything already stands at `path`.
+  // Writes a new file, flushed to the disk; fails when anything already stands
+  // at `path` (a symbolic link included, which is never followed).
   virtual Status write_new_file(const std::string& path, std::string_view bytes) = 0;
+  // The file that replacing `path` must replace: `path` itself, or, when a
+  // symbolic link stands there, the file its links end at (which need not
+  // exist yet). By default `path`.
+  virtual std::string link_target(const std::string& path) { return path; }
   // Renames `from` over `to`, replacing it, and makes the rename durable.
   virtual Status replace_file(const std::string& from, const std::string& to) = 0;
   // Renames `from` to `to`; fails when `to` exists.

@@ -159,4 +159,9 @@ void tooltip(const char* text) {
   pop_window_outline();
 }
 
+void forget_text_edit(ImGuiID field_id) {
+  ImGuiContext& g = *GImGui;
+  if (g.InputTextState.ID == field_id && g.ActiveId != field_id) g.InputTextState.ID = 0;
+}
+
 }  // namespace kv

@@ -32,4 +32,11 @@ void pop_window_outline();
 // A tooltip of `text` for this frame, outlined like every other window.
 void tooltip(const char* text);
 
+// ImGui keeps the cursor, selection and undo history of the last text field
+// edited and gives them back when a field of the same ID takes the keyboard
+// again. An editor opened anew (another field, or the same one opened again)
+// calls this before it asks for the keyboard: it then starts fresh, its
+// whole value selected when it is one line.
+void forget_text_edit(ImGuiID field_id);
+
 }  // namespace kv

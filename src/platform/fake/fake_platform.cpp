@@ -63,8 +63,13 @@ void FakePlatform::count(const char* name) {
 }
 
 bool FakePlatform::fails(const char* name) {
-  count(name);
-  return failing.count(name) > 0;
+  std::lock_guard<std::mutex> hold(mutex);
+  ++calls[name];
+  if (failing.count(name) > 0) return true;
+  auto left = fail_next.find(name);
+  if (left == fail_next.end() || left->second <= 0) return false;
+  --left->second;
+  return true;
 }
 
 bool FakePlatform::system_random(void* out, std::size_t n) {
@@ -107,6 +112,11 @@ Status FakePlatform::write_new_file(const std::string& path, std::string_view by
 Status FakePlatform::replace_file(const std::string& from, const std::string& to) {
   if (fails("replace_file")) return injected("replace_file");
   return real().replace_file(from, to);
+}
+
+std::string FakePlatform::link_target(const std::string& path) {
+  count("link_target");
+  return real().link_target(path);
 }
 
 Status FakePlatform::move_file(const std::string& from, const std::string& to) {

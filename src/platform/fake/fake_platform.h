@@ -39,6 +39,8 @@ class FakePlatform : public Platform {
   // "open_audio_output", "confirm_box" (no box can be shown), "open_file_dialog",
   // "save_file_dialog" (no dialog can be shown), ...
   std::set<std::string> failing;
+  // Method names that fail their next n calls, then work again.
+  std::map<std::string, int> fail_next;
   // How often each method was called. Workers (an import, the fonts) call
   // the platform too: `calls` and `message_boxes` change under `mutex`, so
   // read them under it while such a thread may run.
@@ -78,6 +80,7 @@ class FakePlatform : public Platform {
   Status write_file_flushed(const std::string& path, std::string_view bytes) override;
   Status write_new_file(const std::string& path, std::string_view bytes) override;
   Status replace_file(const std::string& from, const std::string& to) override;
+  std::string link_target(const std::string& path) override;
   Status move_file(const std::string& from, const std::string& to) override;
   bool path_exists(const std::string& path) override;
   bool is_directory(const std::string& path) override;

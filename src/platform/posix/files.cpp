@@ -157,7 +157,7 @@ Status PosixPlatform::write_file_flushed(const std::string& path, std::string_vi
 }
 
 Status PosixPlatform::write_new_file(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return errno_error("無法建立 " + path, errno);
   return write_and_close(fd, bytes, path, true);
 }
@@ -171,6 +171,22 @@ Status PosixPlatform::replace_file(const std::string& from, const std::string& t
     ::close(dfd);
   }
   return {};
+}
+
+std::string PosixPlatform::link_target(const std::string& path) {
+  // As the system resolves them, with its limit on links in a row; a longer
+  // chain (a loop) is replaced as it stands.
+  std::string at = path;
+  for (int links = 0; links < 40; ++links) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= to.size()) return path;
+    to.resize(static_cast<std::size_t>(n));
+    at = to.front() == '/' ? to : parent_folder(at) + "/" + to;
+  }
+  return path;
 }
 
 Status PosixPlatform::move_file(const std::string& from, const std::string& to) {

@@ -24,6 +24,7 @@ class PosixPlatform : public BasePlatform {
   Status write_file_flushed(const std::string& path, std::string_view bytes) override;
   Status write_new_file(const std::string& path, std::string_view bytes) override;
   Status replace_file(const std::string& from, const std::string& to) override;
+  std::string link_target(const std::string& path) override;
   Status move_file(const std::string& from, const std::string& to) override;
   bool path_exists(const std::string& path) override;
   bool is_directory(const std::string& path) override;

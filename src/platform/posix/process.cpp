@@ -15,10 +15,26 @@ std::vector<std::string> process_arguments(int argc, char** argv) {
 
 void attach_console() {}
 
+namespace {
+// A hang-up (the terminal or the session that started the program went away)
+// ends the program as a termination request does: the window system turns
+// that into a quit, and the exit writes a pending save. raise() is safe in a
+// signal handler.
+void hang_up_as_termination(int) { ::raise(SIGTERM); }
+}  // namespace
+
 void prepare_process() {
   // A file-size limit must not kill the program in the middle of a save: the
   // write then fails with EFBIG, and the save says so and keeps the records.
   ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction hang_up {};
+  hang_up.sa_handler = hang_up_as_termination;
+  sigemptyset(&hang_up.sa_mask);
+  hang_up.sa_flags = SA_RESTART;
+  // Only where nobody chose otherwise (nohup ignores it).
+  struct sigaction before {};
+  if (::sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
+    ::sigaction(SIGHUP, &hang_up, nullptr);
 }
 
 std::uint32_t PosixPlatform::process_id() { return static_cast<std::uint32_t>(::getpid()); }

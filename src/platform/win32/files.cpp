@@ -105,14 +105,54 @@ Status Win32Platform::write_file_flushed(const std::string& path, std::string_vi
 }
 
 Status Win32Platform::write_new_file(const std::string& path, std::string_view bytes) {
+  // CREATE_NEW fails on anything at the path, a link included.
   return write_whole(path, bytes, CREATE_NEW);
 }
 
 Status Win32Platform::replace_file(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return win_error("無法取代 " + to, GetLastError());
-  return {};
+  // Virus scanners, search indexers and sync clients open a file that has
+  // just changed for a moment, without sharing its deletion: the replace is
+  // refused while they hold it, so it is tried again for about a second.
+  constexpr ULONGLONG kPatienceMs = 1000;
+  const std::wstring wide_from = widen(from), wide_to = widen(to);
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return {};
+    const DWORD e = GetLastError();
+    const bool held =
+        e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
+    if (!held || GetTickCount64() - start >= kPatienceMs) return win_error("無法取代 " + to, e);
+    Sleep(50);
+  }
+}
+
+std::string Win32Platform::link_target(const std::string& path) {
+  const DWORD a = attributes(path);
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) ||
+      !(a & FILE_ATTRIBUTE_REPARSE_POINT))
+    return path;
+  // Opened through its links, the file names its own final path.
+  Handle f(CreateFileW(widen(path).c_str(), 0,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.valid()) return path;
+  std::wstring name(MAX_PATH, L'\0');
+  for (int tries = 0; tries < 2; ++tries) {
+    const DWORD n = GetFinalPathNameByHandleW(f.get(), name.data(), static_cast<DWORD>(name.size()),
+                                              FILE_NAME_NORMALIZED);
+    if (n == 0) return path;
+    if (n < name.size()) {
+      name.resize(n);
+      // "\\?\C:\..." and "\\?\UNC\server\..." back to the usual forms.
+      if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) return narrow(L"\\\\" + name.substr(8));
+      if (name.rfind(L"\\\\?\\", 0) == 0) return narrow(name.substr(4));
+      return narrow(name);
+    }
+    name.assign(n, L'\0');
+  }
+  return path;
 }
 
 Status Win32Platform::move_file(const std::string& from, const std::string& to) {
