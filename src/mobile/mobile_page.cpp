@@ -288,19 +288,6 @@ bool store_mobile_field(DrawList& list, const std::string& key, const std::strin
 
 namespace {
 
-// Keeps the edited text within the character limit passed as user data,
-// typed or pasted.
-int cap_chars(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
-  const std::size_t max = *static_cast<const std::size_t*>(data->UserData);
-  const std::string text(data->Buf, static_cast<std::size_t>(data->BufTextLen));
-  const std::string_view cut = cut_to_chars(text, max);
-  if (cut.size() < text.size())
-    data->DeleteChars(static_cast<int>(cut.size()),
-                      data->BufTextLen - static_cast<int>(cut.size()));
-  return 0;
-}
-
 // The edit is only good while its list is the current one, its rank (for the
 // rank fields) still exists, the page shows the tab it came from and no draw
 // runs (the lists must not change under a show).
@@ -355,7 +342,7 @@ EditAnswer field_edit_body(MobileFieldEdit& edit, const std::optional<std::strin
       flags |= ImGuiInputTextFlags_CharsDecimal;
     if (max_chars > 0) flags |= ImGuiInputTextFlags_CallbackEdit;
     entered = ImGui::InputText("##mobile_edit", &edit.buffer, flags,
-                               max_chars > 0 ? cap_chars : nullptr, &max_chars);
+                               max_chars > 0 ? cap_text_chars : nullptr, &max_chars);
   }
   // Only what was typed can bring new characters: the text of a long list is
   // not walked again each frame the box is open.

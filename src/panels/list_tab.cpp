@@ -116,17 +116,6 @@ void import_list_file(App& app, const std::string& title) {
 // ---- the rows ----
 namespace {
 
-// Keeps the rename text within kListNameMaxChars characters, typed or pasted.
-int limit_name_chars(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
-  const std::string text(data->Buf, static_cast<std::size_t>(data->BufTextLen));
-  const std::string_view cut = cut_to_chars(text, kListNameMaxChars);
-  if (cut.size() < text.size())
-    data->DeleteChars(static_cast<int>(cut.size()),
-                      data->BufTextLen - static_cast<int>(cut.size()));
-  return 0;
-}
-
 bool button(const char* label, bool enabled = true) {
   ImGui::BeginDisabled(!enabled);
   const bool clicked = ImGui::Button(label);
@@ -150,7 +139,8 @@ void finish_rename(App& app, const std::string& text) {
 
 void rename_editor(App& app, std::string text) {
   ImGui::SetNextItemWidth(kRenameFieldWidth);
-  ImGui::InputText("##rename", &text, ImGuiInputTextFlags_CallbackEdit, limit_name_chars);
+  std::size_t max = kListNameMaxChars;
+  ImGui::InputText("##rename", &text, ImGuiInputTextFlags_CallbackEdit, cap_text_chars, &max);
   note_text(text);
   if (ImGui::IsItemDeactivated()) {
     finish_rename(app, text);

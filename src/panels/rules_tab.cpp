@@ -35,31 +35,18 @@ void hover_text(const char* text) {
   if (ImGui::IsItemHovered()) tooltip(text);
 }
 
-// Cuts the edited text to the character limit passed as user data; typing or
-// pasting past it keeps only what fits.
-int limit_chars(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) {
-    const int max_chars = *static_cast<const int*>(data->UserData);
-    const auto keep = static_cast<int>(
-        cut_to_chars(std::string_view(data->Buf, static_cast<std::size_t>(data->BufTextLen)),
-                     static_cast<std::size_t>(max_chars))
-            .size());
-    if (keep < data->BufTextLen) data->DeleteChars(keep, data->BufTextLen - keep);
-  }
-  return 0;
-}
-
 // A text field that holds at most `max_chars` characters. A longer stored text
 // (from a hand-edited file) is shown cut to that many, as far as one could
 // type; it stays whole until the user edits it, and the edit replaces it.
 bool limited_text(const char* label, const char* hint, std::string& text, const int& max_chars) {
-  const std::size_t keep = cut_to_chars(text, static_cast<std::size_t>(max_chars)).size();
+  std::size_t max = static_cast<std::size_t>(max_chars);
+  const std::size_t keep = cut_to_chars(text, max).size();
   if (keep == text.size())
     return ImGui::InputTextWithHint(label, hint, &text, ImGuiInputTextFlags_CallbackEdit,
-                                    limit_chars, const_cast<int*>(&max_chars));
+                                    cap_text_chars, &max);
   std::string shown = text.substr(0, keep);
-  if (!ImGui::InputTextWithHint(label, hint, &shown, ImGuiInputTextFlags_CallbackEdit, limit_chars,
-                                const_cast<int*>(&max_chars)))
+  if (!ImGui::InputTextWithHint(label, hint, &shown, ImGuiInputTextFlags_CallbackEdit,
+                                cap_text_chars, &max))
     return false;
   text = std::move(shown);
   return true;

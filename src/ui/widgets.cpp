@@ -8,6 +8,7 @@
 
 #include "core/launch.h"
 #include "kv_theme/theme.h"
+#include "platform/utf8.h"
 
 namespace kv {
 
@@ -162,6 +163,16 @@ void tooltip(const char* text) {
 void forget_text_edit(ImGuiID field_id) {
   ImGuiContext& g = *GImGui;
   if (g.InputTextState.ID == field_id && g.ActiveId != field_id) g.InputTextState.ID = 0;
+}
+
+int cap_text_chars(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
+  const std::size_t max = *static_cast<const std::size_t*>(data->UserData);
+  const auto keep = static_cast<int>(
+      cut_to_chars(std::string_view(data->Buf, static_cast<std::size_t>(data->BufTextLen)), max)
+          .size());
+  if (keep < data->BufTextLen) data->DeleteChars(keep, data->BufTextLen - keep);
+  return 0;
 }
 
 }  // namespace kv

@@ -39,4 +39,9 @@ void tooltip(const char* text);
 // whole value selected when it is one line.
 void forget_text_edit(ImGuiID field_id);
 
+// An InputText callback (with ImGuiInputTextFlags_CallbackEdit) that keeps the
+// edited text within the number of characters (not bytes) its user data
+// points to, a std::size_t: typing or pasting past it keeps only what fits.
+int cap_text_chars(ImGuiInputTextCallbackData* data);
+
 }  // namespace kv
