@@ -299,11 +299,14 @@ TEST_F(BackgroundSaves, TheExitWaitsForTheWriteAndTriesAFailedOneOnTheSpot) {
 }
 
 TEST_F(BackgroundSaves, TheSessionsEndWritesWhatIsPendingWithoutABox) {
+  // Set before the writer starts (it reads the failures on its own thread):
+  // the write under way and the session end's own try both fail, and no box
+  // holds the log-off up.
+  fake->fail_next["replace_file"] = 2;
   add_record("小明");
   save_now(*app);  // under way
   add_record("小華");
-  mark_dirty(*app);                     // pending
-  fake->fail_next["replace_file"] = 2;  // both fail: no box holds the log-off up
+  mark_dirty(*app);  // pending
   on_session_end(*app);
   EXPECT_TRUE(fake->message_boxes.empty());
   EXPECT_TRUE(app->save.at);
