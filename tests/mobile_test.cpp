@@ -18,6 +18,7 @@
 #include "audio/engine.h"
 #include "core/import.h"
 #include "item_recorder.h"
+#include "mobile/field_editor.h"
 #include "mobile/mobile_page.h"
 #include "model/pot.h"
 #include "panels/records_tab.h"
@@ -29,65 +30,63 @@ namespace kv {
 namespace {
 
 // ---- the field values behind the edit box ----
-TEST(MobileFields, KeysNameTheListTheFieldAndTheRank) {
-  EXPECT_EQ(mobile_field_key(7, "name", 0), "7|name|0");
-  EXPECT_EQ(mobile_field_key(4294967295u, "pc", 12), "4294967295|pc|12");
-}
-
 TEST(MobileFields, StoredValuesKeepTheDesktopLimits) {
   DrawList base;
   base.id = 3;
   base.name = "尾牙";
   base.prizes = {Prize{"頭獎", "機車", 9, 1}};
   struct Case {
-    const char* key;
+    MobileFieldKey key;
     const char* text;
     bool stored;
   } cases[] = {
-      {"3|name|0", "  春酒　", true},
-      {"3|name|0", " 　", false},
-      {"3|name|0", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十壹", false},
-      {"3|from|0", "0", true},
-      {"3|to|0", "9999999", true},
-      {"3|to|0", "10000000", false},
-      {"3|from|0", "-1", false},
-      {"3|from|0", "12a", false},
-      {"3|count|0", "50", true},
-      {"3|count|0", "0", false},
-      {"3|count|0", "51", false},
-      {"3|pc|9", "9999", true},
-      {"3|pc|9", "10000", false},
-      {"3|pc|9", "0", false},
-      {"3|pn|9", "", true},
-      {"3|pn|9", "一二三四五六七八九十一二三四五六七八九十", true},
-      {"3|pn|9", "一二三四五六七八九十一二三四五六七八九十壹", false},
-      {"3|pi|9",
+      {{3, MobileField::ListName, 0}, "  春酒　", true},
+      {{3, MobileField::ListName, 0}, " 　", false},
+      {{3, MobileField::ListName, 0},
+       "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十壹",
+       false},
+      {{3, MobileField::RangeFrom, 0}, "0", true},
+      {{3, MobileField::RangeTo, 0}, "9999999", true},
+      {{3, MobileField::RangeTo, 0}, "10000000", false},
+      {{3, MobileField::RangeFrom, 0}, "-1", false},
+      {{3, MobileField::RangeFrom, 0}, "12a", false},
+      {{3, MobileField::PerPress, 0}, "50", true},
+      {{3, MobileField::PerPress, 0}, "0", false},
+      {{3, MobileField::PerPress, 0}, "51", false},
+      {{3, MobileField::RankPlaces, 9}, "9999", true},
+      {{3, MobileField::RankPlaces, 9}, "10000", false},
+      {{3, MobileField::RankPlaces, 9}, "0", false},
+      {{3, MobileField::RankName, 9}, "", true},
+      {{3, MobileField::RankName, 9}, "一二三四五六七八九十一二三四五六七八九十", true},
+      {{3, MobileField::RankName, 9}, "一二三四五六七八九十一二三四五六七八九十壹", false},
+      {MobileFieldKey{3, MobileField::Prize, 9},
        "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十壹", false},
-      {"3|pi|9", "電視", true},
-      {"3|pi|8", "電視", false},    // no such rank
-      {"4|name|0", "別的", false},  // another list's field
-      {"3|bogus|0", "1", false},
-      {"3|text|0", "甲\n乙", true},
-      {"3|except|0", "4, 13", true},
+      {{3, MobileField::Prize, 9}, "電視", true},
+      {{3, MobileField::Prize, 8}, "電視", false},     // no such rank
+      {{4, MobileField::ListName, 0}, "別的", false},  // another list's field
+      {{3, MobileField::Text, 0}, "甲\n乙", true},
+      {{3, MobileField::Excluded, 0}, "4, 13", true},
   };
   for (const auto& c : cases) {
     DrawList l = base;
-    EXPECT_EQ(store_mobile_field(l, c.key, c.text), c.stored) << c.key << " " << c.text;
+    SCOPED_TRACE(testing::Message() << c.key.list_id << " " << static_cast<int>(c.key.field) << " "
+                                    << c.key.prize_id << " " << c.text);
+    EXPECT_EQ(store_mobile_field(l, c.key, c.text), c.stored);
     if (!c.stored) {
-      EXPECT_TRUE(draw_lists_equal(l, base)) << c.key << " " << c.text;
+      EXPECT_TRUE(draw_lists_equal(l, base));
     }
   }
   DrawList l = base;
-  ASSERT_TRUE(store_mobile_field(l, "3|name|0", "  春酒　"));
+  ASSERT_TRUE(store_mobile_field(l, MobileFieldKey{3, MobileField::ListName, 0}, "  春酒　"));
   EXPECT_EQ(l.name, "春酒");
-  ASSERT_TRUE(store_mobile_field(l, "3|pc|9", " 25 "));
+  ASSERT_TRUE(store_mobile_field(l, MobileFieldKey{3, MobileField::RankPlaces, 9}, " 25 "));
   EXPECT_EQ(l.prizes[0].places, 25u);
 
   // Values already longer than the limit (a copy's "… 複本") can be kept as
   // they are, but not changed into another over-long value.
   l.name = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十 複本";
-  EXPECT_TRUE(store_mobile_field(l, "3|name|0", l.name));
-  EXPECT_FALSE(store_mobile_field(l, "3|name|0", l.name + "二"));
+  EXPECT_TRUE(store_mobile_field(l, MobileFieldKey{3, MobileField::ListName, 0}, l.name));
+  EXPECT_FALSE(store_mobile_field(l, MobileFieldKey{3, MobileField::ListName, 0}, l.name + "二"));
 }
 
 // ---- the page, frame by frame ----
@@ -430,7 +429,7 @@ TEST_F(MobilePage, ListButtonsMakeCopyAndDeleteLists) {
   EXPECT_TRUE(list().use_numbers);
   EXPECT_NE(list().id, app->data.lists[0].id);
   ASSERT_TRUE(app->ui.field_edit);  // the new list's name is asked for
-  EXPECT_EQ(mobile_field_key(*app->ui.field_edit), mobile_field_key(list().id, "name", 0));
+  EXPECT_EQ(app->ui.field_edit->key, (MobileFieldKey{list().id, MobileField::ListName, 0}));
   tap("edit/cancel");
   EXPECT_TRUE(app->save.at);
   EXPECT_TRUE(enabled("delete_list"));
@@ -492,7 +491,7 @@ TEST_F(MobilePage, PreviewShowsTwoHundredRowsAndSummarisesTheRest) {
   EXPECT_TRUE(items->shown_text("名單是空的，點這裡輸入"));
   tap("preview");
   ASSERT_TRUE(app->ui.field_edit);
-  EXPECT_EQ(mobile_field_key(*app->ui.field_edit), mobile_field_key(list().id, "text", 0));
+  EXPECT_EQ(app->ui.field_edit->key, (MobileFieldKey{list().id, MobileField::Text, 0}));
 }
 
 TEST_F(MobilePage, EditBoxStoresAValidValueAndRefusesABadOne) {
@@ -523,7 +522,7 @@ TEST_F(MobilePage, EditBoxOpensInViewWithTheKeyboardWhereverTheTabWasScrolled) {
   ranks(12);
   tap("card/10/name");
   ASSERT_TRUE(app->ui.field_edit);
-  EXPECT_EQ(mobile_field_key(*app->ui.field_edit), mobile_field_key(list().id, "pn", 11));
+  EXPECT_EQ(app->ui.field_edit->key, (MobileFieldKey{list().id, MobileField::RankName, 11}));
   frame();
   const Item* box = find("edit/box");
   ASSERT_NE(box, nullptr);

@@ -14,6 +14,7 @@
 #include "core/confirm.h"
 #include "core/import.h"
 #include "core/press.h"
+#include "mobile/field_editor.h"
 #include "mobile/mobile_page.h"
 #include "platform/platform.h"
 #include "ui/fonts.h"

@@ -50,14 +50,35 @@ struct WindowRequests {
   }
 };
 
+// The fields of a list that the mobile page's edit box edits.
+enum class MobileField : std::uint8_t {
+  ListName,
+  RangeFrom,
+  RangeTo,
+  Excluded,  // the numbers left out of the range
+  Text,      // the entries, one a line
+  PerPress,
+  RankName,
+  RankPlaces,
+  Prize,
+};
+
+// One field of one list: `prize_id` is the rank's id for the rank fields
+// (RankName, RankPlaces, Prize), 0 for the others.
+struct MobileFieldKey {
+  std::uint32_t list_id = 0;
+  MobileField field = MobileField::ListName;
+  std::uint32_t prize_id = 0;
+
+  bool operator==(const MobileFieldKey&) const = default;
+};
+
 // The field that the mobile page's edit box is editing, while it is open.
 struct MobileFieldEdit {
-  std::uint32_t list_id = 0;
-  std::string field;           // "name", "from", "to", "except", "text", "count", "pn", "pc", "pi"
-  std::uint32_t prize_id = 0;  // the rank's id for "pn", "pc" and "pi"; 0 for the others
-  std::size_t tab = 0;         // the page tab it was opened from; another tab closes it
-  std::string buffer;          // the text typed so far
-  std::string refused;         // why the last value confirmed was refused
+  MobileFieldKey key;
+  std::size_t tab = 0;  // the page tab it was opened from; another tab closes it
+  std::string buffer;   // the text typed so far
+  std::string refused;  // why the last value confirmed was refused
 };
 
 // ---- App ----
