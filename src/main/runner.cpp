@@ -80,6 +80,11 @@ bool swap_fonts(App& app) {
 // What the stage is doing, for the frame log.
 const char* frame_phase(const App& app) {
   if (std::holds_alternative<Idle>(app.phase)) return "idle";
+  // The result card's first moments: it scales in, then its texts settle.
+  constexpr double kPopIn = 0.75;
+  if (const auto* r = std::get_if<ResultsShown>(&app.phase);
+      r && app.now >= r->since && app.now < r->since + kPopIn)
+    return "pop-in";
   if (celebration_active(app.celebration)) return "celebration";
   if (std::holds_alternative<ResultsShown>(app.phase)) return "overlay";
   return "spin";

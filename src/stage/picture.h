@@ -104,5 +104,9 @@ void drop_picture(PictureTexture& picture);
 // premultiplied blending.
 void begin_picture_draw(ImDrawList* dl, const PictureTexture& picture);
 void end_picture_draw(ImDrawList* dl);
+// Between those two: shapes drawn after this sample the picture filtered
+// (`smooth`, for a picture drawn scaled) or texel by texel. Pictures made
+// unfiltered must be set back before the end.
+void smooth_picture_draw(ImDrawList* dl, const PictureTexture& picture, bool smooth);
 
 }  // namespace kv

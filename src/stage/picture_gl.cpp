@@ -39,6 +39,18 @@ void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+// The callback's data: the texture's name, and the filter in the lowest bit.
+void set_filter(const ImDrawList*, const ImDrawCmd* cmd) {
+  const auto data = reinterpret_cast<std::uintptr_t>(cmd->UserCallbackData);
+  const GLint filter = (data & 1u) ? kLinear : kNearest;
+  GLint previous_texture = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(data >> 1));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_texture));
+}
+
 }  // namespace
 
 bool start_picture_framebuffer() {
@@ -147,6 +159,11 @@ void begin_picture_draw(ImDrawList* dl, const PictureTexture& picture) {
 void end_picture_draw(ImDrawList* dl) {
   dl->PopTextureID();
   dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+void smooth_picture_draw(ImDrawList* dl, const PictureTexture& picture, bool smooth) {
+  const std::uintptr_t data = (std::uintptr_t{picture.texture} << 1) | (smooth ? 1u : 0u);
+  dl->AddCallback(set_filter, reinterpret_cast<void*>(data));
 }
 
 }  // namespace kv
