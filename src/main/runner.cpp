@@ -8,6 +8,7 @@
 #include <imgui_impl_opengl3_loader.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -21,8 +22,10 @@
 #include "platform/platform.h"
 #include "stage/gl_names.h"
 #include "stage/glyph_cache.h"
+#include "stage/glyph_gl.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
+#include "stage/picture.h"
 #include "stage/wheel_view.h"
 #include "ui/fonts.h"
 
@@ -110,6 +113,72 @@ struct FrameLog {
   }
 };
 
+// A software renderer (llvmpipe) compiles its pipeline for each mix of
+// texture, filter, blending and target the first time it draws with that mix:
+// some tens of milliseconds of the first frame. The stage's mixes are drawn
+// here first, a few pixels each, into the back buffer that the first frame
+// clears, at a time the first atlas may still bake on its worker. Needs the
+// backend's device objects and the stage's textures and hooks.
+void warm_up_renderer() {
+  constexpr float kSide = 8.0f;
+  const std::uint8_t coverage[4] = {255, 128, 64, 0};
+  const unsigned text_texture = make_coverage_texture(2, 2, coverage);
+  if (!text_texture) return;
+  ImDrawList list(ImGui::GetDrawListSharedData());
+  list._ResetForNewFrame();
+  list.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(text_texture)));
+  list.PushClipRect(ImVec2(0.0f, 0.0f), ImVec2(kSide, kSide));
+  const ImU32 colour = IM_COL32(200, 150, 100, 200);
+  auto quad = [&](float x) {
+    list.PrimReserve(6, 4);
+    list.PrimRectUV(ImVec2(x, 0.0f), ImVec2(x + 2.0f, 2.0f), ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f),
+                    colour);
+  };
+  quad(0.0f);  // text, filtered
+  {
+    const UnfilteredText unfiltered(&list);
+    quad(2.0f);
+  }
+  {
+    const FlatFill flat(&list);
+    list.AddRectFilled(ImVec2(4.0f, 0.0f), ImVec2(6.0f, 2.0f), colour);
+  }
+  {
+    const OpaqueFill opaque(&list);
+    list.AddRectFilled(ImVec2(6.0f, 0.0f), ImVec2(8.0f, 2.0f), IM_COL32(200, 150, 100, 255));
+  }
+  // A picture: the same mixes into a texture, then drawn as pictures are.
+  PictureTexture picture;
+  if (picture_framebuffer_ready())
+    picture = render_picture(list, 0, 0, static_cast<int>(kSide), 2, 1.0f, false);
+  if (picture.texture) {
+    begin_picture_draw(&list, picture);
+    list.PrimReserve(6, 4);
+    list.PrimRectUV(ImVec2(0.0f, 2.0f), ImVec2(kSide, 4.0f), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f),
+                    IM_COL32_WHITE);
+    smooth_picture_draw(&list, picture, true);
+    list.PrimReserve(6, 4);
+    list.PrimRectUV(ImVec2(0.0f, 4.0f), ImVec2(kSide, 7.0f), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f),
+                    IM_COL32_WHITE);
+    smooth_picture_draw(&list, picture, false);
+    end_picture_draw(&list);
+  }
+  ImDrawData d;
+  ImDrawList* lists[] = {&list};
+  d.Valid = true;
+  d.CmdLists = lists;
+  d.CmdListsCount = 1;
+  d.TotalVtxCount = list.VtxBuffer.Size;
+  d.TotalIdxCount = list.IdxBuffer.Size;
+  d.DisplayPos = ImVec2(0.0f, 0.0f);
+  d.DisplaySize = ImVec2(kSide, kSide);
+  d.FramebufferScale = ImVec2(1.0f, 1.0f);
+  ImGui_ImplOpenGL3_RenderDrawData(&d);
+  drop_picture(picture);
+  const GLuint name = text_texture;
+  glDeleteTextures(1, &name);
+}
+
 }  // namespace
 
 bool FrameSignature::same_as_last(const ImDrawData& d, std::size_t glyph_state) {
@@ -193,13 +262,18 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     end.failure = Error{"ImGui 繪圖後端無法啟動", 0};
     return end;
   }
-  // The backend's device objects now, while the atlas is ImGui's small
-  // default one: made by the first frame they would bring an RGBA copy of
-  // ours (see font_texture.h). Building that one must wait while the first
-  // atlas bakes (see hold_atlas_builder).
+  // The backend's device objects now: made by the first frame they would
+  // bring an RGBA copy of our atlas (see font_texture.h). They would make a
+  // texture of ImGui's own default atlas too, which create_app replaces
+  // unseen; building that one would wait while the first atlas bakes (see
+  // hold_atlas_builder), so the backend is handed one blank texel instead.
   {
-    const auto builder = hold_atlas_builder();
+    ImFontAtlas& unused = *ImGui::GetIO().Fonts;
+    unused.TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(sizeof(unsigned int)));
+    *unused.TexPixelsRGBA32 = 0;
+    unused.TexWidth = unused.TexHeight = 1;
     ImGui_ImplOpenGL3_CreateDeviceObjects();
+    unused.ClearTexData();
   }
 
   // Flat fills on a texture of their own, opaque ones without blending
@@ -247,6 +321,9 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     StageGlyphs(const StageGlyphs&) = delete;
     StageGlyphs& operator=(const StageGlyphs&) = delete;
   } stage_glyphs;
+
+  // While the first atlas may still bake.
+  warm_up_renderer();
 
   GLint max_texture = 0;
   glGetIntegerv(gl::kMaxTextureSize, &max_texture);
