@@ -298,9 +298,10 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     UnfilteredTextSampler(const UnfilteredTextSampler&) = delete;
     UnfilteredTextSampler& operator=(const UnfilteredTextSampler&) = delete;
   } unfiltered_text;
-  // Finished pictures of outlined texts and of the wheel's turning part
-  // (stage/picture.h); KV_PAINT_DIRECT=1 paints everything directly, for
-  // comparing the two. The wheel's go first: they share the framebuffer.
+  // Finished pictures of outlined texts, of the wheel's turning part and of
+  // the panels at rest (stage/picture.h); KV_PAINT_DIRECT=1 paints everything
+  // directly, for comparing the two. The panels' and the wheel's go first:
+  // they share the framebuffer.
   struct StagePictures {
     StagePictures() {
       const auto direct = platform().env("KV_PAINT_DIRECT");
@@ -308,6 +309,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
       if (start_outlined_text_pictures()) start_wheel_pictures();
     }
     ~StagePictures() {
+      drop_window_pictures();
       stop_wheel_pictures();
       stop_outlined_text_pictures();
     }
@@ -369,6 +371,8 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     if (swap_fonts(*app) || rescaled) {
       session.font_texture.upload();
       shown.forget();
+      // The new atlas may reuse the old texture's name.
+      drop_window_pictures();
     }
     if (window.take_repaint_request()) shown.forget();
 
@@ -385,12 +389,15 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
 
     ImGui::Render();
     snap_glyphs_to_pixels(*ImGui::GetDrawData(), io.Fonts->TexID);
+    // A glyph page started afresh may hold other glyphs at the same places:
+    // that counts as a change, for the panels' pictures and for the frame.
+    const std::size_t glyphs = stage_font_generation() * 1000003u + glyph_cache_stats().resets;
+    // Panels that stay the same are drawn from their pictures.
+    draw_windows_from_pictures(*ImGui::GetDrawData(), glyphs);
     // A frame that would show the picture already on screen is neither
     // rendered nor presented: a software renderer would spend a core on it.
     // Input that changes nothing and a page or a dialog at rest come here;
-    // the wait below stays the same. A glyph page started afresh may hold
-    // other glyphs at the same places: that counts as a change.
-    const std::size_t glyphs = stage_font_generation() * 1000003u + glyph_cache_stats().resets;
+    // the wait below stays the same.
     const bool unchanged =
         shown.same_as_last(*ImGui::GetDrawData(), glyphs) && !app->window.capture;
     if (!unchanged) {

@@ -98,6 +98,9 @@ void begin_picture_list(ImDrawList& list, const ImVec4& clip);
 // texel for pixel).
 PictureTexture render_picture(ImDrawList& list, int x0, int y0, int w, int h, float pixel_scale,
                               bool smooth);
+// The same for `count` lists drawn one after the other.
+PictureTexture render_picture_lists(ImDrawList* const* lists, int count, int x0, int y0, int w,
+                                    int h, float pixel_scale, bool smooth);
 void drop_picture(PictureTexture& picture);
 
 // Shapes drawn into `dl` between these two sample the picture, with
@@ -108,5 +111,19 @@ void end_picture_draw(ImDrawList* dl);
 // (`smooth`, for a picture drawn scaled) or texel by texel. Pictures made
 // unfiltered must be set back before the end.
 void smooth_picture_draw(ImDrawList* dl, const PictureTexture& picture, bool smooth);
+
+// ---- windows kept as pictures ----
+// A panel with an opaque ground, drawn by its window's draw list and those
+// of its child windows (which follow it in the frame's draw data), is drawn
+// from its finished picture while those lists stay the same from frame to
+// frame: the side panel and the top bar change only when the user acts or a
+// notice changes. The panel tells its list and rectangle each frame;
+// draw_windows_from_pictures, after ImGui::Render and anything that still
+// moves vertices, puts the pictures in place of the lists that have not
+// changed since the frame before; nothing where the picture framebuffer is
+// not started. The pictures go before the framebuffer does.
+void note_opaque_window(ImDrawList* list, ImVec2 min, ImVec2 max);
+void draw_windows_from_pictures(ImDrawData& draw_data, std::size_t glyph_state);
+void drop_window_pictures();
 
 }  // namespace kv

@@ -88,16 +88,26 @@ void begin_picture_list(ImDrawList& list, const ImVec4& clip) {
 
 PictureTexture render_picture(ImDrawList& list, int x0, int y0, int w, int h, float ps,
                               bool smooth) {
-  if (!g_fb.name || list.VtxBuffer.Size == 0 || w <= 0 || h <= 0 || w > g_fb.max_size ||
-      h > g_fb.max_size || !(ps > 0.0f))
+  ImDrawList* lists[] = {&list};
+  return render_picture_lists(lists, 1, x0, y0, w, h, ps, smooth);
+}
+
+PictureTexture render_picture_lists(ImDrawList* const* lists, int count, int x0, int y0, int w,
+                                    int h, float ps, bool smooth) {
+  int vertices = 0, indices = 0;
+  for (int i = 0; i < count; ++i) {
+    vertices += lists[i]->VtxBuffer.Size;
+    indices += lists[i]->IdxBuffer.Size;
+  }
+  if (!g_fb.name || vertices == 0 || w <= 0 || h <= 0 || w > g_fb.max_size || h > g_fb.max_size ||
+      !(ps > 0.0f))
     return {};
   ImDrawData d;
-  ImDrawList* lists[] = {&list};
   d.Valid = true;
-  d.CmdLists = lists;
-  d.CmdListsCount = 1;
-  d.TotalVtxCount = list.VtxBuffer.Size;
-  d.TotalIdxCount = list.IdxBuffer.Size;
+  d.CmdLists = const_cast<ImDrawList**>(lists);
+  d.CmdListsCount = count;
+  d.TotalVtxCount = vertices;
+  d.TotalIdxCount = indices;
   d.DisplayPos = ImVec2(static_cast<float>(x0) / ps, static_cast<float>(y0) / ps);
   d.DisplaySize = ImVec2(static_cast<float>(w) / ps, static_cast<float>(h) / ps);
   d.FramebufferScale = ImVec2(ps, ps);
