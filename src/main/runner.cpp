@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -183,33 +182,11 @@ void warm_up_renderer() {
 
 bool FrameSignature::same_as_last(const ImDrawData& d, std::size_t glyph_state) {
   current_.clear();
-  // resize + memcpy rather than insert: GCC 12 at -O3 warns falsely about
-  // insert's memmove of a few bytes.
-  auto put_bytes = [&](const void* data, std::size_t size) {
-    if (size == 0) return;
-    const std::size_t at = current_.size();
-    current_.resize(at + size);
-    std::memcpy(current_.data() + at, data, size);
-  };
-  auto put = [&](const auto& value) { put_bytes(&value, sizeof value); };
+  auto put = [&](const auto& value) { append_bytes(current_, &value, sizeof value); };
   put(glyph_state);
   put(d.DisplayPos.x), put(d.DisplayPos.y), put(d.DisplaySize.x), put(d.DisplaySize.y);
   put(d.FramebufferScale.x), put(d.FramebufferScale.y), put(d.CmdListsCount);
-  for (int n = 0; n < d.CmdListsCount; ++n) {
-    const ImDrawList& list = *d.CmdLists[n];
-    put(list.CmdBuffer.Size), put(list.VtxBuffer.Size), put(list.IdxBuffer.Size);
-    // Field by field: the command has padding, whose bytes are anything.
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      put(cmd.ClipRect.x), put(cmd.ClipRect.y), put(cmd.ClipRect.z), put(cmd.ClipRect.w);
-      put(cmd.TextureId), put(cmd.VtxOffset), put(cmd.IdxOffset), put(cmd.ElemCount);
-      put(cmd.UserCallback), put(cmd.UserCallbackData);
-    }
-    static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32), "no padding");
-    put_bytes(list.VtxBuffer.Data,
-              sizeof(ImDrawVert) * static_cast<std::size_t>(list.VtxBuffer.Size));
-    put_bytes(list.IdxBuffer.Data,
-              sizeof(ImDrawIdx) * static_cast<std::size_t>(list.IdxBuffer.Size));
-  }
+  for (int n = 0; n < d.CmdListsCount; ++n) append_draw_list_bytes(current_, *d.CmdLists[n]);
   const bool same = last_valid_ && current_ == last_;
   current_.swap(last_);
   last_valid_ = true;

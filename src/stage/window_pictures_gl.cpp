@@ -25,8 +25,8 @@ std::vector<Noted> g_noted;  // the GUI thread's alone, like all below
 int g_noted_frame = -1;
 
 struct Kept {
-  std::string name;            // the panel window's
-  std::vector<char> contents;  // of the lists in the last frame
+  std::string name;                     // the panel window's
+  std::vector<unsigned char> contents;  // of the lists in the last frame
   PictureTexture picture;
   bool failed = false;
   int last_frame = 0;
@@ -34,32 +34,12 @@ struct Kept {
 std::vector<Kept> g_kept;
 
 // Everything that decides the pixels of `lists` inside the rectangle.
-void read_contents(std::vector<char>& out, ImDrawList* const* lists, int count, int x0, int y0,
-                   int w, int h, float ps, std::size_t glyph_state) {
+void read_contents(std::vector<unsigned char>& out, ImDrawList* const* lists, int count, int x0,
+                   int y0, int w, int h, float ps, std::size_t glyph_state) {
   out.clear();
-  auto put_bytes = [&](const void* data, std::size_t size) {
-    if (size == 0) return;
-    const std::size_t at = out.size();
-    out.resize(at + size);
-    std::memcpy(out.data() + at, data, size);
-  };
-  auto put = [&](const auto& value) { put_bytes(&value, sizeof value); };
+  auto put = [&](const auto& value) { append_bytes(out, &value, sizeof value); };
   put(x0), put(y0), put(w), put(h), put(ps), put(glyph_state), put(count);
-  for (int n = 0; n < count; ++n) {
-    const ImDrawList& list = *lists[n];
-    put(list.CmdBuffer.Size), put(list.VtxBuffer.Size), put(list.IdxBuffer.Size);
-    // Field by field: the command has padding, whose bytes are anything.
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      put(cmd.ClipRect.x), put(cmd.ClipRect.y), put(cmd.ClipRect.z), put(cmd.ClipRect.w);
-      put(cmd.TextureId), put(cmd.VtxOffset), put(cmd.IdxOffset), put(cmd.ElemCount);
-      put(cmd.UserCallback), put(cmd.UserCallbackData);
-    }
-    static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32), "no padding");
-    put_bytes(list.VtxBuffer.Data,
-              sizeof(ImDrawVert) * static_cast<std::size_t>(list.VtxBuffer.Size));
-    put_bytes(list.IdxBuffer.Data,
-              sizeof(ImDrawIdx) * static_cast<std::size_t>(list.IdxBuffer.Size));
-  }
+  for (int n = 0; n < count; ++n) append_draw_list_bytes(out, *lists[n]);
 }
 
 // The child windows of `name` are named under it ("parent/child").
@@ -88,6 +68,31 @@ void draw_picture_instead(ImDrawList* const* lists, int count, const PictureText
 
 }  // namespace
 
+void append_bytes(std::vector<unsigned char>& out, const void* data, std::size_t size) {
+  if (size == 0) return;
+  // resize + memcpy rather than insert: GCC 12 at -O3 warns falsely about
+  // insert's memmove of a few bytes.
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  std::memcpy(out.data() + at, data, size);
+}
+
+void append_draw_list_bytes(std::vector<unsigned char>& out, const ImDrawList& list) {
+  auto put = [&](const auto& value) { append_bytes(out, &value, sizeof value); };
+  put(list.CmdBuffer.Size), put(list.VtxBuffer.Size), put(list.IdxBuffer.Size);
+  // Field by field: the command has padding, whose bytes are anything.
+  for (const ImDrawCmd& cmd : list.CmdBuffer) {
+    put(cmd.ClipRect.x), put(cmd.ClipRect.y), put(cmd.ClipRect.z), put(cmd.ClipRect.w);
+    put(cmd.TextureId), put(cmd.VtxOffset), put(cmd.IdxOffset), put(cmd.ElemCount);
+    put(cmd.UserCallback), put(cmd.UserCallbackData);
+  }
+  static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32), "no padding");
+  append_bytes(out, list.VtxBuffer.Data,
+               sizeof(ImDrawVert) * static_cast<std::size_t>(list.VtxBuffer.Size));
+  append_bytes(out, list.IdxBuffer.Data,
+               sizeof(ImDrawIdx) * static_cast<std::size_t>(list.IdxBuffer.Size));
+}
+
 void note_opaque_window(ImDrawList* list, ImVec2 min, ImVec2 max) {
   if (!list || !ImGui::GetCurrentContext()) return;
   const int frame = ImGui::GetFrameCount();
@@ -102,7 +107,7 @@ void draw_windows_from_pictures(ImDrawData& d, std::size_t glyph_state) {
   g_noted.clear();
   const float ps = d.FramebufferScale.x;
   if (!picture_framebuffer_ready() || !(ps > 0.0f) || ps != d.FramebufferScale.y) return;
-  static std::vector<char> contents;
+  static std::vector<unsigned char> contents;
   for (const Noted& w : noted) {
     int first = 0;
     while (first < d.CmdListsCount && d.CmdLists[first] != w.list) ++first;
