@@ -5,7 +5,8 @@
 # result overlay), closes the overlay with Escape and waits in idle again.
 # Every presented frame is logged by the program (KV_FRAME_LOG: wall time and
 # the process's CPU time over all threads); the table gives per phase the
-# frames a second, the CPU time a frame and the share of one core used.
+# frames a second, the CPU time a frame, the share of one core used and the
+# longest frame ("pop-in": the result card's first 0.75 s).
 #
 # Usage: bench/frame_bench.sh [--build DIR] [--cores LIST] [--size WxH] [--entries N]
 #                             [--keep-log FILE]
@@ -93,12 +94,13 @@ stats = {}
 for (w0, c0, p0), (w1, c1, p1) in zip(rows, rows[1:]):
     if p0 != p1 or w0 - start < 2.0:
         continue
-    s = stats.setdefault(p1, [0, 0.0, 0.0])
-    s[0] += 1; s[1] += w1 - w0; s[2] += c1 - c0
-print(f"{'phase':<12}{'frames':>8}{'fps':>8}{'CPU ms/frame':>14}{'% of a core':>13}")
-for p in ("spin", "celebration", "overlay", "idle"):
+    s = stats.setdefault(p1, [0, 0.0, 0.0, 0.0])
+    s[0] += 1; s[1] += w1 - w0; s[2] += c1 - c0; s[3] = max(s[3], w1 - w0)
+print(f"{'phase':<12}{'frames':>8}{'fps':>8}{'CPU ms/frame':>14}{'% of a core':>13}{'slowest ms':>12}")
+for p in ("spin", "celebration", "pop-in", "overlay", "idle"):
     if p not in stats:
         print(f"{p:<12}{'-':>8}"); continue
-    n, wall, cpu = stats[p]
-    print(f"{p:<12}{n:>8}{n / wall:>8.1f}{1000 * cpu / n:>14.1f}{100 * cpu / wall:>13.0f}")
+    n, wall, cpu, slowest = stats[p]
+    print(f"{p:<12}{n:>8}{n / wall:>8.1f}{1000 * cpu / n:>14.1f}{100 * cpu / wall:>13.0f}"
+          f"{1000 * slowest:>12.1f}")
 PY

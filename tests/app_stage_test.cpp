@@ -14,6 +14,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 #include "stage/overlay.h"
+#include "stage/paint.h"
 #include "stage/stage_frame.h"
 
 namespace kv {
@@ -106,6 +107,95 @@ TEST_F(StageFrames, WholePressOfThreeDrawsOnANoRepeatListWithRanks) {
   // The move is saved by the debounced save.
   for (int i = 0; i < 40; ++i) frame(t += 1.0 / 30.0);
   EXPECT_EQ(load_data_file(data_path()).data.lists[0].cursor, 1u);
+}
+
+// While the result card scales in, its title and winner's name are handed
+// over to be drawn as the still card's finished pictures, scaled about the
+// stage's centre by the card's scale; the pictures are asked for ahead,
+// while the results wait to be shown, and are the very texts (place, size,
+// outline) that the still card paints.
+TEST_F(StageFrames, PoppingCardDrawsTheStillCardsTextsScaled) {
+  SaveData start;
+  DrawList list;
+  list.id = 1;
+  list.name = "尾牙";
+  list.text = "王小明\n";
+  start.lists = {list};
+  start.records.push_back(DrawRecord{"t", 1, false, true, "", "", "王小明", 1, ""});
+  ASSERT_TRUE(write_data_file(start, data_path()).ok());
+  LaunchOptions launch;
+  launch.full = true;  // the stage fills the window: its centre is the window's
+  create_app_from(kDataName, launch);
+
+  struct Seen {
+    std::string text;
+    ImVec2 pos;
+    float size = 0, outline = 0, scale = 0;
+    ImVec2 centre;
+    double now = 0;
+  };
+  static std::vector<Seen> prepared, scaled, painted;
+  static const App* shown = nullptr;
+  prepared.clear(), scaled.clear(), painted.clear();
+  shown = app.get();
+  set_outlined_text_picture_hooks(
+      [](ImDrawList*, const OutlinedText& t, ImVec2 centre, float scale) {
+        scaled.push_back(
+            Seen{std::string(t.text), t.pos, t.font.size, t.outline, scale, centre, shown->now});
+        return true;
+      },
+      [](ImDrawList*, const OutlinedText& t) {
+        prepared.push_back(
+            Seen{std::string(t.text), t.pos, t.font.size, t.outline, 0, {}, shown->now});
+      });
+  set_outlined_text_painter([](ImDrawList*, const OutlinedText& t) {
+    painted.push_back(Seen{std::string(t.text), t.pos, t.font.size, t.outline, 0, {}, shown->now});
+    return false;
+  });
+
+  const double since = 2.0;
+  app->press.records = {0};
+  app->phase = ResultsShown{since};
+  for (double t = 1.5; t < since + 0.49; t += 1.0 / 60.0) frame(t);
+  set_outlined_text_picture_hooks(nullptr, nullptr);
+  set_outlined_text_painter(nullptr);
+
+  // The still card's texts: painted once the pop-in is over and before the
+  // name starts to bob.
+  auto pop_scale = [&](const Seen& s) {
+    return overlay_pop_scale(static_cast<float>(s.now - since));
+  };
+  std::vector<Seen> still;
+  for (const Seen& s : painted)
+    if (pop_scale(s) == 1.0f && s.text != "尾牙") still.push_back(s);
+  ASSERT_GE(still.size(), 2u);
+  auto is_still = [&](const Seen& s) {
+    for (const Seen& k : still)
+      if (k.text == s.text && k.pos.x == s.pos.x && k.pos.y == s.pos.y && k.size == s.size &&
+          k.outline == s.outline)
+        return true;
+    return false;
+  };
+  std::set<std::string> ahead;
+  for (const Seen& s : prepared) {
+    EXPECT_TRUE(is_still(s)) << s.text << " at " << s.now;
+    if (s.now < since) ahead.insert(s.text);
+  }
+  EXPECT_EQ(ahead, (std::set<std::string>{"尾牙，就決定是", "王小明"}));
+  ASSERT_FALSE(scaled.empty());
+  std::set<std::string> scaled_texts;
+  for (const Seen& s : scaled) {
+    scaled_texts.insert(s.text);
+    EXPECT_TRUE(is_still(s)) << s.text << " at " << s.now;
+    EXPECT_EQ(s.centre.x, 640.0f);
+    EXPECT_EQ(s.centre.y, 410.0f);
+    EXPECT_EQ(s.scale, pop_scale(s));
+    EXPECT_NE(s.scale, 1.0f) << "a still card is painted, not scaled";
+  }
+  EXPECT_EQ(scaled_texts, (std::set<std::string>{"尾牙，就決定是", "王小明"}));
+  // Nothing of the card's texts is painted while it scales.
+  for (const Seen& s : painted)
+    EXPECT_TRUE(s.text == "尾牙" || pop_scale(s) == 1.0f) << s.text << " at " << s.now;
 }
 
 // A whole desktop frame over long texts read from a data file: the list's name

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The stage drawn from finished pictures (outlined texts, the wheel's turning
-# part) against the same stage painted directly (KV_PAINT_DIRECT=1): at rest
-# the two must be all but the same, pixel for pixel, in every layout. Each
-# run is one of shot_test.sh, without its golden picture.
+# The window drawn from finished pictures (outlined texts, the wheel's turning
+# part, the panels at rest) against the same window painted directly
+# (KV_PAINT_DIRECT=1): at rest the two must be all but the same, pixel for
+# pixel, in every layout. Each run is one of shot_test.sh, without its golden
+# picture.
 #   shot_pictures_test.sh <program> <checker> <out folder>
 set -euo pipefail
 program=$1 checker=$2 out=$3

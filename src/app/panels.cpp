@@ -18,6 +18,7 @@
 #include "panels/tabs.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
+#include "stage/picture.h"
 #include "ui/fonts.h"
 #include "ui/widgets.h"
 
@@ -83,10 +84,13 @@ void panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, Margins m, Body&
     // An opaque ground is written without blending.
     std::optional<FlatFill> flat;
     std::optional<OpaqueFill> opaque;
-    if ((fill & IM_COL32_A_MASK) == IM_COL32_A_MASK)
+    if ((fill & IM_COL32_A_MASK) == IM_COL32_A_MASK) {
       opaque.emplace(dl);
-    else
+      // Its pixels are all its own: it may be drawn from a picture.
+      note_opaque_window(dl, pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    } else {
       flat.emplace(dl);
+    }
     dl->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), fill);
   }
   if (shown) {

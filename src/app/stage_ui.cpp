@@ -74,6 +74,9 @@ void stage_ui(App& app, const ViewRect& stage) {
     leave_out(overlay_cover(*overlay));
     paint_overlay(dl, first_vertex, *overlay, overlay_input, app);
     clicks.overlay = overlay_input.clicked;
+  } else if (std::holds_alternative<ResultsShown>(app.phase)) {
+    const std::size_t winners = press_winners(app.data.records, app.press.records).size();
+    prepare_overlay_texts(dl, overlay_layout(stage, 0.0f, winners, false, false), app);
   }
   paint_notice(dl, layout, app);
   ImGui::EndChild();

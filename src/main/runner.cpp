@@ -8,8 +8,8 @@
 #include <imgui_impl_opengl3_loader.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -21,8 +21,10 @@
 #include "platform/platform.h"
 #include "stage/gl_names.h"
 #include "stage/glyph_cache.h"
+#include "stage/glyph_gl.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
+#include "stage/picture.h"
 #include "stage/wheel_view.h"
 #include "ui/fonts.h"
 
@@ -80,6 +82,11 @@ bool swap_fonts(App& app) {
 // What the stage is doing, for the frame log.
 const char* frame_phase(const App& app) {
   if (std::holds_alternative<Idle>(app.phase)) return "idle";
+  // The result card's first moments: it scales in, then its texts settle.
+  constexpr double kPopIn = 0.75;
+  if (const auto* r = std::get_if<ResultsShown>(&app.phase);
+      r && app.now >= r->since && app.now < r->since + kPopIn)
+    return "pop-in";
   if (celebration_active(app.celebration)) return "celebration";
   if (std::holds_alternative<ResultsShown>(app.phase)) return "overlay";
   return "spin";
@@ -105,37 +112,81 @@ struct FrameLog {
   }
 };
 
+// A software renderer (llvmpipe) compiles its pipeline for each mix of
+// texture, filter, blending and target the first time it draws with that mix:
+// some tens of milliseconds of the first frame. The stage's mixes are drawn
+// here first, a few pixels each, into the back buffer that the first frame
+// clears, at a time the first atlas may still bake on its worker. Needs the
+// backend's device objects and the stage's textures and hooks.
+void warm_up_renderer() {
+  constexpr float kSide = 8.0f;
+  const std::uint8_t coverage[4] = {255, 128, 64, 0};
+  const unsigned text_texture = make_coverage_texture(2, 2, coverage);
+  if (!text_texture) return;
+  ImDrawList list(ImGui::GetDrawListSharedData());
+  list._ResetForNewFrame();
+  list.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(text_texture)));
+  list.PushClipRect(ImVec2(0.0f, 0.0f), ImVec2(kSide, kSide));
+  const ImU32 colour = IM_COL32(200, 150, 100, 200);
+  auto quad = [&](float x) {
+    list.PrimReserve(6, 4);
+    list.PrimRectUV(ImVec2(x, 0.0f), ImVec2(x + 2.0f, 2.0f), ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f),
+                    colour);
+  };
+  quad(0.0f);  // text, filtered
+  {
+    const UnfilteredText unfiltered(&list);
+    quad(2.0f);
+  }
+  {
+    const FlatFill flat(&list);
+    list.AddRectFilled(ImVec2(4.0f, 0.0f), ImVec2(6.0f, 2.0f), colour);
+  }
+  {
+    const OpaqueFill opaque(&list);
+    list.AddRectFilled(ImVec2(6.0f, 0.0f), ImVec2(8.0f, 2.0f), IM_COL32(200, 150, 100, 255));
+  }
+  // A picture: the same mixes into a texture, then drawn as pictures are.
+  PictureTexture picture;
+  if (picture_framebuffer_ready())
+    picture = render_picture(list, 0, 0, static_cast<int>(kSide), 2, 1.0f, false);
+  if (picture.texture) {
+    begin_picture_draw(&list, picture);
+    list.PrimReserve(6, 4);
+    list.PrimRectUV(ImVec2(0.0f, 2.0f), ImVec2(kSide, 4.0f), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f),
+                    IM_COL32_WHITE);
+    smooth_picture_draw(&list, picture, true);
+    list.PrimReserve(6, 4);
+    list.PrimRectUV(ImVec2(0.0f, 4.0f), ImVec2(kSide, 7.0f), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f),
+                    IM_COL32_WHITE);
+    smooth_picture_draw(&list, picture, false);
+    end_picture_draw(&list);
+  }
+  ImDrawData d;
+  ImDrawList* lists[] = {&list};
+  d.Valid = true;
+  d.CmdLists = lists;
+  d.CmdListsCount = 1;
+  d.TotalVtxCount = list.VtxBuffer.Size;
+  d.TotalIdxCount = list.IdxBuffer.Size;
+  d.DisplayPos = ImVec2(0.0f, 0.0f);
+  d.DisplaySize = ImVec2(kSide, kSide);
+  d.FramebufferScale = ImVec2(1.0f, 1.0f);
+  ImGui_ImplOpenGL3_RenderDrawData(&d);
+  drop_picture(picture);
+  const GLuint name = text_texture;
+  glDeleteTextures(1, &name);
+}
+
 }  // namespace
 
 bool FrameSignature::same_as_last(const ImDrawData& d, std::size_t glyph_state) {
   current_.clear();
-  // resize + memcpy rather than insert: GCC 12 at -O3 warns falsely about
-  // insert's memmove of a few bytes.
-  auto put_bytes = [&](const void* data, std::size_t size) {
-    if (size == 0) return;
-    const std::size_t at = current_.size();
-    current_.resize(at + size);
-    std::memcpy(current_.data() + at, data, size);
-  };
-  auto put = [&](const auto& value) { put_bytes(&value, sizeof value); };
+  auto put = [&](const auto& value) { append_bytes(current_, &value, sizeof value); };
   put(glyph_state);
   put(d.DisplayPos.x), put(d.DisplayPos.y), put(d.DisplaySize.x), put(d.DisplaySize.y);
   put(d.FramebufferScale.x), put(d.FramebufferScale.y), put(d.CmdListsCount);
-  for (int n = 0; n < d.CmdListsCount; ++n) {
-    const ImDrawList& list = *d.CmdLists[n];
-    put(list.CmdBuffer.Size), put(list.VtxBuffer.Size), put(list.IdxBuffer.Size);
-    // Field by field: the command has padding, whose bytes are anything.
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      put(cmd.ClipRect.x), put(cmd.ClipRect.y), put(cmd.ClipRect.z), put(cmd.ClipRect.w);
-      put(cmd.TextureId), put(cmd.VtxOffset), put(cmd.IdxOffset), put(cmd.ElemCount);
-      put(cmd.UserCallback), put(cmd.UserCallbackData);
-    }
-    static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32), "no padding");
-    put_bytes(list.VtxBuffer.Data,
-              sizeof(ImDrawVert) * static_cast<std::size_t>(list.VtxBuffer.Size));
-    put_bytes(list.IdxBuffer.Data,
-              sizeof(ImDrawIdx) * static_cast<std::size_t>(list.IdxBuffer.Size));
-  }
+  for (int n = 0; n < d.CmdListsCount; ++n) append_draw_list_bytes(current_, *d.CmdLists[n]);
   const bool same = last_valid_ && current_ == last_;
   current_.swap(last_);
   last_valid_ = true;
@@ -196,13 +247,18 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     end.failure = Error{"ImGui 繪圖後端無法啟動", 0};
     return end;
   }
-  // The backend's device objects now, while the atlas is ImGui's small
-  // default one: made by the first frame they would bring an RGBA copy of
-  // ours (see font_texture.h). Building that one must wait while the first
-  // atlas bakes (see hold_atlas_builder).
+  // The backend's device objects now: made by the first frame they would
+  // bring an RGBA copy of our atlas (see font_texture.h). They would make a
+  // texture of ImGui's own default atlas too, which create_app replaces
+  // unseen; building that one would wait while the first atlas bakes (see
+  // hold_atlas_builder), so the backend is handed one blank texel instead.
   {
-    const auto builder = hold_atlas_builder();
+    ImFontAtlas& unused = *ImGui::GetIO().Fonts;
+    unused.TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(sizeof(unsigned int)));
+    *unused.TexPixelsRGBA32 = 0;
+    unused.TexWidth = unused.TexHeight = 1;
     ImGui_ImplOpenGL3_CreateDeviceObjects();
+    unused.ClearTexData();
   }
 
   // Flat fills on a texture of their own, opaque ones without blending
@@ -227,9 +283,10 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     UnfilteredTextSampler(const UnfilteredTextSampler&) = delete;
     UnfilteredTextSampler& operator=(const UnfilteredTextSampler&) = delete;
   } unfiltered_text;
-  // Finished pictures of outlined texts and of the wheel's turning part
-  // (stage/picture.h); KV_PAINT_DIRECT=1 paints everything directly, for
-  // comparing the two. The wheel's go first: they share the framebuffer.
+  // Finished pictures of outlined texts, of the wheel's turning part and of
+  // the panels at rest (stage/picture.h); KV_PAINT_DIRECT=1 paints everything
+  // directly, for comparing the two. The panels' and the wheel's go first:
+  // they share the framebuffer.
   struct StagePictures {
     StagePictures() {
       const auto direct = platform().env("KV_PAINT_DIRECT");
@@ -237,6 +294,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
       if (start_outlined_text_pictures()) start_wheel_pictures();
     }
     ~StagePictures() {
+      drop_window_pictures();
       stop_wheel_pictures();
       stop_outlined_text_pictures();
     }
@@ -250,6 +308,9 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     StageGlyphs(const StageGlyphs&) = delete;
     StageGlyphs& operator=(const StageGlyphs&) = delete;
   } stage_glyphs;
+
+  // While the first atlas may still bake.
+  warm_up_renderer();
 
   GLint max_texture = 0;
   glGetIntegerv(gl::kMaxTextureSize, &max_texture);
@@ -299,6 +360,8 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     if (swap_fonts(*app) || rescaled) {
       session.font_texture.upload();
       shown.forget();
+      // The new atlas may reuse the old texture's name.
+      drop_window_pictures();
     }
     if (window.take_repaint_request()) shown.forget();
 
@@ -315,12 +378,15 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
 
     ImGui::Render();
     snap_glyphs_to_pixels(*ImGui::GetDrawData(), io.Fonts->TexID);
+    // A glyph page started afresh may hold other glyphs at the same places:
+    // that counts as a change, for the panels' pictures and for the frame.
+    const std::size_t glyphs = stage_font_generation() * 1000003u + glyph_cache_stats().resets;
+    // Panels that stay the same are drawn from their pictures.
+    draw_windows_from_pictures(*ImGui::GetDrawData(), glyphs);
     // A frame that would show the picture already on screen is neither
     // rendered nor presented: a software renderer would spend a core on it.
     // Input that changes nothing and a page or a dialog at rest come here;
-    // the wait below stays the same. A glyph page started afresh may hold
-    // other glyphs at the same places: that counts as a change.
-    const std::size_t glyphs = stage_font_generation() * 1000003u + glyph_cache_stats().resets;
+    // the wait below stays the same.
     const bool unchanged =
         shown.same_as_last(*ImGui::GetDrawData(), glyphs) && !app->window.capture;
     if (!unchanged) {

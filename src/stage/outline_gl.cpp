@@ -76,11 +76,24 @@ bool make_picture(Picture& p, const OutlinedText& t, const ImVec4& clip, float p
   return p.texture.texture != 0;
 }
 
-bool paint_picture(ImDrawList* dl, const OutlinedText& t) {
-  if (!dl || !ImGui::GetCurrentContext()) return false;
-  const int frame = ImGui::GetFrameCount();
-  const float ps = ImGui::GetIO().DisplayFramebufferScale.x;
-  if (!(ps > 0.0f) || ps != ImGui::GetIO().DisplayFramebufferScale.y) return false;
+// The frame that last made a picture: pictures made ahead of time (a card
+// about to pop in) or for a scaled draw come one a frame, so that no frame
+// pays for more than one text's copies.
+int g_made_in_frame = -1;
+
+// Where `t` is found among the pictures: the picture (null: none, and no
+// room for one), how many whole pixels it lies from where it was made, and
+// whether it was drawn in an earlier frame.
+struct Found {
+  Picture* picture = nullptr;
+  int dx = 0, dy = 0;
+  bool seen_before = false;
+};
+
+// Finds the picture of `t` drawn into `dl` in frame `frame`, taking a place
+// for it (not made yet) where it is new; the picture counts as drawn in this
+// frame.
+Found find_picture(ImDrawList* dl, const OutlinedText& t, float ps, int frame) {
   const float origin_x = std::floor(t.pos.x * ps), origin_y = std::floor(t.pos.y * ps);
   Key key;
   key.text = t.text;
@@ -100,47 +113,120 @@ bool paint_picture(ImDrawList* dl, const OutlinedText& t) {
   // A picture made with the text a whole number of pixels away is the same
   // picture moved, where all of it was and still is inside the clip (a
   // winner's name bobbing on the card).
-  int dx = 0, dy = 0;
+  Found f;
   auto fits = [&](const Picture& p) {
     if (!p.texture.texture) return true;  // made from this text when made
-    dx = static_cast<int>(origin_x) - p.origin_x, dy = static_cast<int>(origin_y) - p.origin_y;
-    if (dx == 0 && dy == 0) return true;
+    f.dx = static_cast<int>(origin_x) - p.origin_x, f.dy = static_cast<int>(origin_y) - p.origin_y;
+    if (f.dx == 0 && f.dy == 0) return true;
     const PictureTexture& pic = p.texture;
-    return p.whole && static_cast<float>(pic.x0 + dx) >= key.clip.x * ps &&
-           static_cast<float>(pic.y0 + dy) >= key.clip.y * ps &&
-           static_cast<float>(pic.x0 + pic.w + dx) <= key.clip.z * ps &&
-           static_cast<float>(pic.y0 + pic.h + dy) <= key.clip.w * ps;
+    return p.whole && static_cast<float>(pic.x0 + f.dx) >= key.clip.x * ps &&
+           static_cast<float>(pic.y0 + f.dy) >= key.clip.y * ps &&
+           static_cast<float>(pic.x0 + pic.w + f.dx) <= key.clip.z * ps &&
+           static_cast<float>(pic.y0 + pic.h + f.dy) <= key.clip.w * ps;
   };
-  Picture* found = nullptr;
   for (Picture& p : g_pictures)
-    if (!found && p.key == key && fits(p)) found = &p;
-  if (!found) {
-    if (g_pictures.size() >= kMaxPictures) return false;
+    if (!f.picture && p.key == key && fits(p)) f.picture = &p;
+  if (!f.picture) {
+    f.dx = f.dy = 0;
+    if (g_pictures.size() >= kMaxPictures) return f;
     g_pictures.push_back(Picture{std::move(key), {}, frame});
+    f.picture = &g_pictures.back();
+    f.picture->origin_x = static_cast<int>(origin_x);
+    f.picture->origin_y = static_cast<int>(origin_y);
+    return f;
+  }
+  f.seen_before = f.picture->last_frame < frame;
+  f.picture->last_frame = frame;
+  return f;
+}
+
+// Makes the picture found for `t` where it has none yet; false where it has
+// none after.
+bool ensure_made(Found& f, const OutlinedText& t, float ps, int frame) {
+  Picture& p = *f.picture;
+  if (p.texture.texture) return true;
+  if (p.failed) return false;
+  g_made_in_frame = frame;
+  if (!make_picture(p, t, p.key.clip, ps)) {
+    p.failed = true;
     return false;
   }
-  const bool seen_before = found->last_frame < frame;
-  found->last_frame = frame;
-  if (!found->texture.texture) {
-    if (found->failed || !seen_before) return false;
-    if (!make_picture(*found, t, found->key.clip, ps)) {
-      found->failed = true;
-      return false;
-    }
-    found->origin_x = static_cast<int>(origin_x), found->origin_y = static_cast<int>(origin_y);
-    dx = dy = 0;
-  }
-  const PictureTexture& pic = found->texture;
+  p.origin_x = static_cast<int>(std::floor(t.pos.x * ps));
+  p.origin_y = static_cast<int>(std::floor(t.pos.y * ps));
+  f.dx = f.dy = 0;
+  return true;
+}
+
+// The pixel scale pictures are made at; 0 where none can be.
+float picture_scale(ImDrawList* dl) {
+  if (!dl || !ImGui::GetCurrentContext()) return 0.0f;
+  const float ps = ImGui::GetIO().DisplayFramebufferScale.x;
+  if (!(ps > 0.0f) || ps != ImGui::GetIO().DisplayFramebufferScale.y) return 0.0f;
+  return ps;
+}
+
+// The picture's corners in points, moved by (dx, dy) pixels.
+void picture_corners(const PictureTexture& pic, int dx, int dy, float ps, ImVec2& lo, ImVec2& hi) {
   const float x0 = static_cast<float>(pic.x0 + dx), y0 = static_cast<float>(pic.y0 + dy);
-  begin_picture_draw(dl, pic);
+  lo = ImVec2(x0 / ps, y0 / ps);
+  hi = ImVec2((x0 + static_cast<float>(pic.w)) / ps, (y0 + static_cast<float>(pic.h)) / ps);
+}
+
+void draw_quad(ImDrawList* dl, ImVec2 lo, ImVec2 hi) {
   dl->PrimReserve(6, 4);
   // The renderer's rows run from the bottom of the texture up.
-  dl->PrimRectUV(
-      ImVec2(x0 / ps, y0 / ps),
-      ImVec2((x0 + static_cast<float>(pic.w)) / ps, (y0 + static_cast<float>(pic.h)) / ps),
-      ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), IM_COL32_WHITE);
+  dl->PrimRectUV(lo, hi, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), IM_COL32_WHITE);
+}
+
+bool paint_picture(ImDrawList* dl, const OutlinedText& t) {
+  const float ps = picture_scale(dl);
+  if (ps == 0.0f) return false;
+  const int frame = ImGui::GetFrameCount();
+  Found f = find_picture(dl, t, ps, frame);
+  if (!f.picture) return false;
+  if (!f.picture->texture.texture) {
+    // A text seen for the first time is painted directly: it may change
+    // again in the next frame.
+    if (!f.seen_before || !ensure_made(f, t, ps, frame)) return false;
+  }
+  const PictureTexture& pic = f.picture->texture;
+  ImVec2 lo, hi;
+  picture_corners(pic, f.dx, f.dy, ps, lo, hi);
+  begin_picture_draw(dl, pic);
+  draw_quad(dl, lo, hi);
   end_picture_draw(dl);
   return true;
+}
+
+bool paint_scaled_picture(ImDrawList* dl, const OutlinedText& t, ImVec2 centre, float scale) {
+  const float ps = picture_scale(dl);
+  if (ps == 0.0f || !(scale > 0.0f)) return false;
+  const int frame = ImGui::GetFrameCount();
+  Found f = find_picture(dl, t, ps, frame);
+  if (!f.picture) return false;
+  if (!f.picture->texture.texture && (g_made_in_frame == frame || !ensure_made(f, t, ps, frame)))
+    return false;
+  const PictureTexture& pic = f.picture->texture;
+  ImVec2 lo, hi;
+  picture_corners(pic, f.dx, f.dy, ps, lo, hi);
+  auto scaled = [&](ImVec2 p) {
+    return ImVec2(centre.x + (p.x - centre.x) * scale, centre.y + (p.y - centre.y) * scale);
+  };
+  begin_picture_draw(dl, pic);
+  smooth_picture_draw(dl, pic, true);
+  draw_quad(dl, scaled(lo), scaled(hi));
+  smooth_picture_draw(dl, pic, false);
+  end_picture_draw(dl);
+  return true;
+}
+
+void prepare_picture(ImDrawList* dl, const OutlinedText& t) {
+  const float ps = picture_scale(dl);
+  if (ps == 0.0f) return;
+  const int frame = ImGui::GetFrameCount();
+  Found f = find_picture(dl, t, ps, frame);
+  if (f.picture && !f.picture->texture.texture && g_made_in_frame != frame)
+    ensure_made(f, t, ps, frame);
 }
 
 }  // namespace
@@ -148,11 +234,14 @@ bool paint_picture(ImDrawList* dl, const OutlinedText& t) {
 bool start_outlined_text_pictures() {
   if (!start_picture_framebuffer()) return false;
   set_outlined_text_painter(paint_picture);
+  set_outlined_text_picture_hooks(paint_scaled_picture, prepare_picture);
   return true;
 }
 
 void stop_outlined_text_pictures() {
   set_outlined_text_painter(nullptr);
+  set_outlined_text_picture_hooks(nullptr, nullptr);
+  g_made_in_frame = -1;
   for (Picture& p : g_pictures) drop_picture(p.texture);
   g_pictures.clear();
   stop_picture_framebuffer();

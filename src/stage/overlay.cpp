@@ -296,19 +296,38 @@ const FittedName& fitted_name(const std::string& name, float w, float h) {
   return last;
 }
 
-void paint_single_winner(ImDrawList* dl, const OverlayLayout& l, const std::string& name,
-                         bool big_text) {
+// An outlined text of the card, laid out for one frame of its layout.
+struct CardText {
+  std::string text;
+  ImVec2 at;  // its centre
+  StageFont font;
+  Rgba colour, outline_colour;
+  float outline = 0.0f;
+  OutlinedText laid_out() const {
+    return outlined_text_at(at.x, at.y, true, text, font, colour, outline_colour, outline);
+  }
+};
+
+// The card's outlined texts in layout `l`: the title, and a single winner's
+// name short enough to stand on one line.
+std::vector<CardText> card_texts(const OverlayLayout& l, const App& app) {
+  std::vector<CardText> out;
+  const DrawList* list = current_list(app.data);
+  const bool no_repeat = list && list->no_repeat;
+  const std::vector<std::string> names = press_winners(app.data.records, app.press.records);
+  std::string title = overlay_title(app.press.prize_name, app.press.prize_text, no_repeat,
+                                    names.size(), list ? list->name : std::string());
+  const StageFont title_font = fit_text_size(title, l.title_max, 0.8f * l.card.width());
+  out.push_back(
+      CardText{std::move(title), l.title_centre, title_font, kPaleGold, kDeepRed, 0.25f * l.u});
+  if (names.size() != 1) return out;
+  const std::string& name = names.front();
   const ViewRect& box = l.content_box;
   const float w = box.width(), h = box.height();
   const float mid_x = (box.x0 + box.x1) / 2.0f, mid_y = (box.y0 + box.y1) / 2.0f;
-  const std::size_t limit = l.portrait ? 6 : 12;
-  if (char_count(name) > limit) {
-    const FittedName& fitted = fitted_name(name, w, h);
-    paint_wrapped_centred(dl, fitted.text, mid_x, mid_y - fitted.text.height / 2.0f, fitted.font,
-                          kWhite);
-    return;
-  }
-  const StageFont font = fit_text_size(name, 0.8f * h * (big_text ? 1.0f : 0.92f), 0.94f * w);
+  if (char_count(name) > (l.portrait ? 6u : 12u)) return out;  // wrapped, not outlined
+  const StageFont font =
+      fit_text_size(name, 0.8f * h * (app.data.big_text ? 1.0f : 0.92f), 0.94f * w);
   float y = mid_y;
   if (l.e > 0.5f) {
     // The bob goes by whole pixels: the outlined name is then one picture
@@ -318,7 +337,23 @@ void paint_single_winner(ImDrawList* dl, const OverlayLayout& l, const std::stri
                          : 1.0f;
     y += std::round(0.008f * h * std::sin(5.0f * l.e) * ps) / ps;
   }
-  paint_outlined_text(dl, mid_x, y, true, name, font, kWhite, kWinnerOutline, 0.6f * l.u);
+  out.push_back(CardText{name, ImVec2(mid_x, y), font, kWhite, kWinnerOutline, 0.6f * l.u});
+  return out;
+}
+
+// The layout of the same card standing still, where its pop-in is over.
+OverlayLayout still_layout(const OverlayLayout& l) {
+  constexpr float kPoppedIn = 0.45f;  // overlay_pop_scale gives exactly 1 from here on
+  return overlay_layout(l.stage, std::max(l.e, kPoppedIn), l.winners, false, false);
+}
+
+// A long single name wrapped to fit the content box.
+void paint_long_name(ImDrawList* dl, const OverlayLayout& l, const std::string& name) {
+  const ViewRect& box = l.content_box;
+  const float mid_x = (box.x0 + box.x1) / 2.0f, mid_y = (box.y0 + box.y1) / 2.0f;
+  const FittedName& fitted = fitted_name(name, box.width(), box.height());
+  paint_wrapped_centred(dl, fitted.text, mid_x, mid_y - fitted.text.height / 2.0f, fitted.font,
+                        kWhite);
 }
 
 void paint_winner_grid(ImDrawList* dl, const OverlayLayout& l,
@@ -356,6 +391,11 @@ void paint_faded_particles(ImDrawList* dl, const std::vector<Particle>& particle
 ViewRect overlay_cover(const OverlayLayout& l) {
   // The body (see paint_card) inside its rounded corners.
   return inset(l.card, 2.2f * l.u + radius_points(3.0f * l.u) + 1.0f);
+}
+
+void prepare_overlay_texts(ImDrawList* dl, const OverlayLayout& layout, const App& app) {
+  for (const CardText& t : card_texts(still_layout(layout), app))
+    prepare_outlined_text(dl, t.laid_out());
 }
 
 void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& l,
@@ -405,18 +445,27 @@ void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& 
   paint_card(dl, l);
 
   if (l.content) {
-    const DrawList* list = current_list(app.data);
-    const bool no_repeat = list && list->no_repeat;
+    // While the card still scales, its outlined texts are their finished
+    // pictures scaled with it (see draw_outlined_text_scaled).
+    const float scale = overlay_pop_scale(l.e);
+    const std::vector<CardText> texts = card_texts(l, app);
+    std::vector<CardText> still;
+    if (scale != 1.0f) still = card_texts(still_layout(l), app);
+    const ImVec2 centre((l.stage.x0 + l.stage.x1) / 2.0f, (l.stage.y0 + l.stage.y1) / 2.0f);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const CardText& t = texts[i];
+      if (i < still.size() && draw_outlined_text_scaled(dl, still[i].laid_out(), centre, scale))
+        continue;
+      paint_outlined_text(dl, t.at.x, t.at.y, true, t.text, t.font, t.colour, t.outline_colour,
+                          t.outline);
+    }
     const std::vector<std::string> names = press_winners(app.data.records, app.press.records);
-    const std::string title = overlay_title(app.press.prize_name, app.press.prize_text, no_repeat,
-                                            names.size(), list ? list->name : std::string());
-    const StageFont font = fit_text_size(title, l.title_max, 0.8f * l.card.width());
-    paint_outlined_text(dl, l.title_centre.x, l.title_centre.y, true, title, font, kPaleGold,
-                        kDeepRed, 0.25f * l.u);
-    if (names.size() == 1)
-      paint_single_winner(dl, l, names.front(), app.data.big_text);
+    if (names.size() == 1 && texts.size() == 1)
+      paint_long_name(dl, l, names.front());
     else if (names.size() >= 2)
       paint_winner_grid(dl, l, names);
+  } else {
+    prepare_overlay_texts(dl, l, app);
   }
 
   for (std::size_t k = 0; k < l.buttons.size(); ++k) {

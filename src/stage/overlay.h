@@ -105,6 +105,10 @@ OverlayInput register_overlay_input(const OverlayLayout& layout);
 // The rectangle inside the card that its body paints opaque: what is painted
 // under it never shows.
 ViewRect overlay_cover(const OverlayLayout& layout);
+// Makes the finished pictures of the card's outlined texts ahead of its
+// pop-in (paint.h, prepare_outlined_text), one a frame, while the results
+// wait to be shown; `layout` is any layout of that card.
+void prepare_overlay_texts(ImDrawList* dl, const OverlayLayout& layout, const App& app);
 // Paints the overlay over the stage painted into `dl` from vertex
 // `stage_first_vertex` on, which it dims in place (see dim_painted).
 void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& layout,

@@ -350,10 +350,36 @@ void paint_text_centred(ImDrawList* dl, ImVec2 centre, StageFont font, Rgba colo
 }
 
 namespace {
-OutlinedTextPainter g_outlined_text_painter = nullptr;  // the GUI thread's alone
+// The GUI thread's alone.
+OutlinedTextPainter g_outlined_text_painter = nullptr;
+OutlinedTextScaler g_outlined_text_scaler = nullptr;
+OutlinedTextPreparer g_outlined_text_preparer = nullptr;
 }  // namespace
 
 void set_outlined_text_painter(OutlinedTextPainter painter) { g_outlined_text_painter = painter; }
+
+void set_outlined_text_picture_hooks(OutlinedTextScaler scaler, OutlinedTextPreparer preparer) {
+  g_outlined_text_scaler = scaler;
+  g_outlined_text_preparer = preparer;
+}
+
+OutlinedText outlined_text_at(float x, float y, bool centre_x, std::string_view text,
+                              StageFont font, Rgba text_colour, Rgba outline_colour,
+                              float outline) {
+  const ImVec2 size = text.empty() ? ImVec2(0.0f, 0.0f) : stage_text_size(text, font);
+  y -= size.y * 0.5f;
+  if (centre_x) x -= size.x * 0.5f;
+  return OutlinedText{ImVec2(x, y), text, font, text_colour, outline_colour, outline};
+}
+
+bool draw_outlined_text_scaled(ImDrawList* dl, const OutlinedText& t, ImVec2 centre, float scale) {
+  if (t.text.empty()) return true;
+  return g_outlined_text_scaler && g_outlined_text_scaler(dl, t, centre, scale);
+}
+
+void prepare_outlined_text(ImDrawList* dl, const OutlinedText& t) {
+  if (!t.text.empty() && g_outlined_text_preparer) g_outlined_text_preparer(dl, t);
+}
 
 void paint_outline_copies(ImDrawList* dl, const OutlinedText& t) {
   const ImU32 ring = straight_colour(t.outline_colour);
@@ -370,10 +396,8 @@ void paint_outline_copies(ImDrawList* dl, const OutlinedText& t) {
 void paint_outlined_text(ImDrawList* dl, float x, float y, bool centre_x, std::string_view text,
                          StageFont font, Rgba text_colour, Rgba outline_colour, float outline) {
   if (text.empty()) return;
-  const ImVec2 size = stage_text_size(text, font);
-  y -= size.y * 0.5f;
-  if (centre_x) x -= size.x * 0.5f;
-  const OutlinedText t{ImVec2(x, y), text, font, text_colour, outline_colour, outline};
+  const OutlinedText t =
+      outlined_text_at(x, y, centre_x, text, font, text_colour, outline_colour, outline);
   if (g_outlined_text_painter && g_outlined_text_painter(dl, t)) return;
   paint_outline_copies(dl, t);
 }

@@ -189,6 +189,23 @@ void paint_outline_copies(ImDrawList* dl, const OutlinedText& t);
 // copies are drawn. The painter must give the copies' pixels.
 using OutlinedTextPainter = bool (*)(ImDrawList* dl, const OutlinedText& t);
 void set_outlined_text_painter(OutlinedTextPainter painter);
+// A card popping in scales its texts every frame, and a text drawn at a new
+// size each frame would be all 13 copies each frame. Its finished picture,
+// made ahead while the card is still to come, is drawn scaled instead:
+// draw_outlined_text_scaled draws `t` (laid out where the card stands still)
+// scaled by `scale` about `centre`; false where it cannot (no OpenGL, no
+// picture and one made in this frame already), and the caller then paints
+// the text where it is now. prepare_outlined_text makes the picture of `t`
+// without drawing it, one picture a frame at most, and keeps it while it is
+// asked for frame after frame.
+OutlinedText outlined_text_at(float x, float y, bool centre_x, std::string_view text,
+                              StageFont font, Rgba text_colour, Rgba outline_colour, float outline);
+bool draw_outlined_text_scaled(ImDrawList* dl, const OutlinedText& t, ImVec2 centre, float scale);
+void prepare_outlined_text(ImDrawList* dl, const OutlinedText& t);
+using OutlinedTextScaler = bool (*)(ImDrawList* dl, const OutlinedText& t, ImVec2 centre,
+                                    float scale);
+using OutlinedTextPreparer = void (*)(ImDrawList* dl, const OutlinedText& t);
+void set_outlined_text_picture_hooks(OutlinedTextScaler scaler, OutlinedTextPreparer preparer);
 // The painter on OpenGL (outline_gl.cpp): pictures kept per text, size,
 // colours and place while they are drawn frame after frame. Start needs the
 // OpenGL context (framebuffer objects, stage/picture.h); false: the copies

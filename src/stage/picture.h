@@ -2,11 +2,12 @@
 // OpenGL3 renderer, so they blend exactly as on screen, then drawn frame
 // after frame as one textured shape with premultiplied alpha while what
 // decides their pixels stays the same. A software renderer then shades each
-// pixel of a stack of layers once a frame. Outlined texts (outline_gl.cpp)
-// and the turning part of the wheel (wheel_picture_gl.cpp) are kept so.
+// pixel of a stack of layers once a frame. Outlined texts (outline_gl.cpp),
+// the turning part of the wheel (wheel_picture_gl.cpp) and the panels at
+// rest (window_pictures_gl.cpp) are kept so.
 //
 // Sections: when a picture is made (pure); rendering and drawing (OpenGL,
-// picture_gl.cpp).
+// picture_gl.cpp); windows kept as pictures (window_pictures_gl.cpp).
 #pragma once
 
 #include <imgui.h>
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kv {
 
@@ -98,11 +100,38 @@ void begin_picture_list(ImDrawList& list, const ImVec4& clip);
 // texel for pixel).
 PictureTexture render_picture(ImDrawList& list, int x0, int y0, int w, int h, float pixel_scale,
                               bool smooth);
+// The same for `count` lists drawn one after the other.
+PictureTexture render_picture_lists(ImDrawList* const* lists, int count, int x0, int y0, int w,
+                                    int h, float pixel_scale, bool smooth);
 void drop_picture(PictureTexture& picture);
 
 // Shapes drawn into `dl` between these two sample the picture, with
 // premultiplied blending.
 void begin_picture_draw(ImDrawList* dl, const PictureTexture& picture);
 void end_picture_draw(ImDrawList* dl);
+// Between those two: shapes drawn after this sample the picture filtered
+// (`smooth`, for a picture drawn scaled) or texel by texel. Pictures made
+// unfiltered must be set back before the end.
+void smooth_picture_draw(ImDrawList* dl, const PictureTexture& picture, bool smooth);
+
+// ---- windows kept as pictures ----
+// The bytes of `data` appended to `out`; of a draw list, everything that
+// decides what it paints (its commands field by field, its vertices and
+// indices): lists with the same bytes paint the same, textures unchanged.
+void append_bytes(std::vector<unsigned char>& out, const void* data, std::size_t size);
+void append_draw_list_bytes(std::vector<unsigned char>& out, const ImDrawList& list);
+
+// A panel with an opaque ground, drawn by its window's draw list and those
+// of its child windows (which follow it in the frame's draw data), is drawn
+// from its finished picture while those lists stay the same from frame to
+// frame: the side panel and the top bar change only when the user acts or a
+// notice changes. The panel tells its list and rectangle each frame;
+// draw_windows_from_pictures, after ImGui::Render and anything that still
+// moves vertices, puts the pictures in place of the lists that have not
+// changed since the frame before; nothing where the picture framebuffer is
+// not started. The pictures go before the framebuffer does.
+void note_opaque_window(ImDrawList* list, ImVec2 min, ImVec2 max);
+void draw_windows_from_pictures(ImDrawData& draw_data, std::size_t glyph_state);
+void drop_window_pictures();
 
 }  // namespace kv

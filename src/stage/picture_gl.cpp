@@ -39,6 +39,18 @@ void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+// The callback's data: the texture's name, and the filter in the lowest bit.
+void set_filter(const ImDrawList*, const ImDrawCmd* cmd) {
+  const auto data = reinterpret_cast<std::uintptr_t>(cmd->UserCallbackData);
+  const GLint filter = (data & 1u) ? kLinear : kNearest;
+  GLint previous_texture = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(data >> 1));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_texture));
+}
+
 }  // namespace
 
 bool start_picture_framebuffer() {
@@ -76,16 +88,26 @@ void begin_picture_list(ImDrawList& list, const ImVec4& clip) {
 
 PictureTexture render_picture(ImDrawList& list, int x0, int y0, int w, int h, float ps,
                               bool smooth) {
-  if (!g_fb.name || list.VtxBuffer.Size == 0 || w <= 0 || h <= 0 || w > g_fb.max_size ||
-      h > g_fb.max_size || !(ps > 0.0f))
+  ImDrawList* lists[] = {&list};
+  return render_picture_lists(lists, 1, x0, y0, w, h, ps, smooth);
+}
+
+PictureTexture render_picture_lists(ImDrawList* const* lists, int count, int x0, int y0, int w,
+                                    int h, float ps, bool smooth) {
+  int vertices = 0, indices = 0;
+  for (int i = 0; i < count; ++i) {
+    vertices += lists[i]->VtxBuffer.Size;
+    indices += lists[i]->IdxBuffer.Size;
+  }
+  if (!g_fb.name || vertices == 0 || w <= 0 || h <= 0 || w > g_fb.max_size || h > g_fb.max_size ||
+      !(ps > 0.0f))
     return {};
   ImDrawData d;
-  ImDrawList* lists[] = {&list};
   d.Valid = true;
-  d.CmdLists = lists;
-  d.CmdListsCount = 1;
-  d.TotalVtxCount = list.VtxBuffer.Size;
-  d.TotalIdxCount = list.IdxBuffer.Size;
+  d.CmdLists = const_cast<ImDrawList**>(lists);
+  d.CmdListsCount = count;
+  d.TotalVtxCount = vertices;
+  d.TotalIdxCount = indices;
   d.DisplayPos = ImVec2(static_cast<float>(x0) / ps, static_cast<float>(y0) / ps);
   d.DisplaySize = ImVec2(static_cast<float>(w) / ps, static_cast<float>(h) / ps);
   d.FramebufferScale = ImVec2(ps, ps);
@@ -147,6 +169,11 @@ void begin_picture_draw(ImDrawList* dl, const PictureTexture& picture) {
 void end_picture_draw(ImDrawList* dl) {
   dl->PopTextureID();
   dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+void smooth_picture_draw(ImDrawList* dl, const PictureTexture& picture, bool smooth) {
+  const std::uintptr_t data = (std::uintptr_t{picture.texture} << 1) | (smooth ? 1u : 0u);
+  dl->AddCallback(set_filter, reinterpret_cast<void*>(data));
 }
 
 }  // namespace kv
