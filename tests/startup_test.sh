@@ -61,8 +61,10 @@ fi
 
 # A termination request or a hang-up ends a running window as closing it
 # does: through the exit (which writes a pending save), status 0, the lock
-# released. KV_FRAME_LOG says when the window's frames run.
-if command -v Xvfb >/dev/null; then
+# released. KV_FRAME_LOG says when the window's frames run. (Left out where
+# KV_STARTUP_NO_SHOT is set, as the screenshot above: a window draws through
+# Mesa, whose threads are not ours.)
+if command -v Xvfb >/dev/null && [ -z "${KV_STARTUP_NO_SHOT:-}" ]; then
   for sig in TERM HUP; do
     rm -f "$scratch/frames" "$scratch/pid"
     env APPDATA="$scratch" KV_FRAME_LOG="$scratch/frames" timeout 120 \
