@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "stage/overlay.h"
 #include "stage/paint.h"
+#include "stage/renderer_services.h"
 #include "stage/stage_frame.h"
 
 namespace kv {
@@ -138,27 +139,31 @@ TEST_F(StageFrames, PoppingCardDrawsTheStillCardsTextsScaled) {
   static const App* shown = nullptr;
   prepared.clear(), scaled.clear(), painted.clear();
   shown = app.get();
-  set_outlined_text_picture_hooks(
-      [](ImDrawList*, const OutlinedText& t, ImVec2 centre, float scale) {
-        scaled.push_back(
-            Seen{std::string(t.text), t.pos, t.font.size, t.outline, scale, centre, shown->now});
-        return true;
-      },
-      [](ImDrawList*, const OutlinedText& t) {
-        prepared.push_back(
-            Seen{std::string(t.text), t.pos, t.font.size, t.outline, 0, {}, shown->now});
-      });
-  set_outlined_text_painter([](ImDrawList*, const OutlinedText& t) {
-    painted.push_back(Seen{std::string(t.text), t.pos, t.font.size, t.outline, 0, {}, shown->now});
-    return false;
-  });
-
   const double since = 2.0;
-  app->press.records = {0};
-  app->phase = ResultsShown{since};
-  for (double t = 1.5; t < since + 0.49; t += 1.0 / 60.0) frame(t);
-  set_outlined_text_picture_hooks(nullptr, nullptr);
-  set_outlined_text_painter(nullptr);
+  {
+    const ScopedRendererServices pictures({
+        .outlined_text_painter =
+            [](ImDrawList*, const OutlinedText& t) {
+              painted.push_back(
+                  Seen{std::string(t.text), t.pos, t.font.size, t.outline, 0, {}, shown->now});
+              return false;
+            },
+        .outlined_text_scaler =
+            [](ImDrawList*, const OutlinedText& t, ImVec2 centre, float scale) {
+              scaled.push_back(Seen{std::string(t.text), t.pos, t.font.size, t.outline, scale,
+                                    centre, shown->now});
+              return true;
+            },
+        .outlined_text_preparer =
+            [](ImDrawList*, const OutlinedText& t) {
+              prepared.push_back(
+                  Seen{std::string(t.text), t.pos, t.font.size, t.outline, 0, {}, shown->now});
+            },
+    });
+    app->press.records = {0};
+    app->phase = ResultsShown{since};
+    for (double t = 1.5; t < since + 0.49; t += 1.0 / 60.0) frame(t);
+  }
 
   // The still card's texts: painted once the pop-in is over and before the
   // name starts to bob.

@@ -16,6 +16,7 @@
 #include "model/text_util.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
+#include "stage/renderer_services.h"
 #include "stage/stage_frame.h"
 #include "stage_paint_headless.h"
 
@@ -293,10 +294,11 @@ TEST_F(Painters, OutlinedTextPainterTakesTheCopiesPlace) {
   static std::vector<OutlinedText> seen;
   static bool accept = true;
   seen.clear();
-  set_outlined_text_painter([](ImDrawList*, const OutlinedText& t) {
-    seen.push_back(t);
-    return accept;
-  });
+  const ScopedRendererServices painter(
+      {.outlined_text_painter = [](ImDrawList*, const OutlinedText& t) {
+        seen.push_back(t);
+        return accept;
+      }});
   paint_outlined_text(dl, 200, 100, true, "王", font, Rgba{255, 255, 255, 255},
                       Rgba{72, 6, 14, 255}, 2);
   EXPECT_EQ(dl->VtxBuffer.Size, 0);
@@ -317,7 +319,6 @@ TEST_F(Painters, OutlinedTextPainterTakesTheCopiesPlace) {
                       Rgba{72, 6, 14, 255}, 2);
   EXPECT_EQ(dl->VtxBuffer.Size, 13 * 4);
   EXPECT_EQ(seen.size(), 2u);
-  set_outlined_text_painter(nullptr);
   accept = true;
 }
 
@@ -545,12 +546,11 @@ TEST_F(Painters, FlatFillsUseTheirOwnTextureWhileOneExists) {
   for (const ImTextureID texture : {flat, ImTextureID{}}) {
     gui.next_frame();
     dl = gui.list();
-    set_flat_fill_texture(texture);
     {
+      const ScopedRendererServices flat_fill({.flat_fill_texture = texture});
       const FlatFill fill(dl);
       paint_ring(dl, {50, 50}, 40, 20, IM_COL32(1, 2, 3, 255));
     }
-    set_flat_fill_texture(nullptr);
     dl->AddRectFilled({0, 0}, {5, 5}, IM_COL32(4, 5, 6, 255));
     std::vector<ImTextureID> used;
     for (const ImDrawCmd& cmd : dl->CmdBuffer)
@@ -575,7 +575,7 @@ TEST_F(Painters, UnfilteredTextOnlyWhereTexelsArePixels) {
       if (cmd.UserCallback) out.push_back(cmd.UserCallback);
     return out;
   };
-  set_unfiltered_text_hooks(bind, unbind);
+  const ScopedRendererServices sampler({.unfiltered_bind = bind, .unfiltered_unbind = unbind});
   // Upright on whole pixels, at a size drawn texel for pixel.
   paint_outlined_text(dl, 200, 100, true, "恭喜", StageFont{24, true}, Rgba{255, 255, 255, 255},
                       Rgba{72, 6, 14, 255}, 2);
@@ -591,7 +591,6 @@ TEST_F(Painters, UnfilteredTextOnlyWhereTexelsArePixels) {
   ASSERT_EQ(turned.size(), 1u);
   EXPECT_NE(turned[0], bind);
   EXPECT_NE(turned[0], unbind);
-  set_unfiltered_text_hooks(nullptr, nullptr);
 }
 
 // ---- the stage background ----

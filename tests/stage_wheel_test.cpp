@@ -17,6 +17,7 @@
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 #include "stage/picture.h"
+#include "stage/renderer_services.h"
 #include "stage/wheel_view.h"
 #include "stage_paint_headless.h"
 
@@ -469,7 +470,7 @@ TEST_F(WheelFrame, TurningPartPictureIsRemadeWhenItsPixelsChange) {
   const std::size_t direct = at(0.1);
   CountingPictures::slots.forget();
   CountingPictures::made = CountingPictures::drawn = 0;
-  set_wheel_picture_painter(CountingPictures::paint);
+  const ScopedRendererServices pictures({.wheel_picture_painter = CountingPictures::paint});
   EXPECT_EQ(at(0.1), direct);  // a new key: painted directly
   const std::size_t with_picture = at(0.1);
   ASSERT_EQ(CountingPictures::made, 1);
@@ -520,7 +521,6 @@ TEST_F(WheelFrame, TurningPartPictureIsRemadeWhenItsPixelsChange) {
   at(2.0);
   at(2.0);
   EXPECT_EQ(CountingPictures::made, before_spin + 2);
-  set_wheel_picture_painter(nullptr);
 }
 
 // While the wheel spins its picture holds the cells and dividers only: the
@@ -535,7 +535,7 @@ TEST_F(WheelFrame, SpinningPictureLeavesNamesAndStudsToTheFrame) {
   app.phase = show;
   CountingPictures::slots.forget();
   CountingPictures::made = CountingPictures::drawn = 0;
-  set_wheel_picture_painter(CountingPictures::paint);
+  const ScopedRendererServices pictures({.wheel_picture_painter = CountingPictures::paint});
   const WheelLayout w = wheel_layout(view.area);
   const auto spans = wheel_cell_spans(app.wheel.cells);
   const ImU32 highlight = straight_colour(Rgba{255, 233, 168, 255});
@@ -561,7 +561,6 @@ TEST_F(WheelFrame, SpinningPictureLeavesNamesAndStudsToTheFrame) {
       EXPECT_NEAR(sum.y / n - stud.y, -1.0f, 0.05f);
     }
   }
-  set_wheel_picture_painter(nullptr);
   app.phase = Idle{};
 }
 

@@ -25,6 +25,7 @@
 #include "stage/paint.h"
 #include "stage/palette.h"
 #include "stage/picture.h"
+#include "stage/renderer_services.h"
 #include "stage/wheel_view.h"
 #include "ui/fonts.h"
 
@@ -261,37 +262,36 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     unused.ClearTexData();
   }
 
+  // The renderer's services to the stage's painters
+  // (stage/renderer_services.h): each OpenGL module below adds what it made,
+  // all are installed at once, and uninstalled before any is freed.
+  RendererServices services;
   // Flat fills on a texture of their own, opaque ones without blending
   // (stage/paint.h); dropped before the context goes.
   struct FlatFillTexture {
     ImTextureID id = create_flat_fill_texture();
-    FlatFillTexture() {
-      set_flat_fill_texture(id);
-      if (id) set_opaque_fill_hooks(stop_blending, restart_blending);
-    }
+    explicit FlatFillTexture(RendererServices& services) { add_flat_fill_services(services, id); }
     ~FlatFillTexture() {
-      set_opaque_fill_hooks(nullptr, nullptr);
-      set_flat_fill_texture(nullptr);
       if (id) destroy_flat_fill_texture(id);
     }
     FlatFillTexture(const FlatFillTexture&) = delete;
     FlatFillTexture& operator=(const FlatFillTexture&) = delete;
-  } flat_fill;
+  } flat_fill{services};
   struct UnfilteredTextSampler {
-    UnfilteredTextSampler() { start_unfiltered_text(); }
+    explicit UnfilteredTextSampler(RendererServices& services) { start_unfiltered_text(services); }
     ~UnfilteredTextSampler() { stop_unfiltered_text(); }
     UnfilteredTextSampler(const UnfilteredTextSampler&) = delete;
     UnfilteredTextSampler& operator=(const UnfilteredTextSampler&) = delete;
-  } unfiltered_text;
+  } unfiltered_text{services};
   // Finished pictures of outlined texts, of the wheel's turning part and of
   // the panels at rest (stage/picture.h); KV_PAINT_DIRECT=1 paints everything
   // directly, for comparing the two. The panels' and the wheel's go first:
   // they share the framebuffer.
   struct StagePictures {
-    StagePictures() {
+    explicit StagePictures(RendererServices& services) {
       const auto direct = platform().env("KV_PAINT_DIRECT");
       if (direct && *direct == "1") return;
-      if (start_outlined_text_pictures()) start_wheel_pictures();
+      if (start_outlined_text_pictures(services)) start_wheel_pictures(services);
     }
     ~StagePictures() {
       drop_window_pictures();
@@ -300,7 +300,15 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     }
     StagePictures(const StagePictures&) = delete;
     StagePictures& operator=(const StagePictures&) = delete;
-  } stage_pictures;
+  } stage_pictures{services};
+  struct InstalledServices {
+    explicit InstalledServices(const RendererServices& services) {
+      install_renderer_services(services);
+    }
+    ~InstalledServices() { install_renderer_services(RendererServices{}); }
+    InstalledServices(const InstalledServices&) = delete;
+    InstalledServices& operator=(const InstalledServices&) = delete;
+  } installed_services{services};
   // The stage's glyph pages are textures: freed while the context is there.
   struct StageGlyphs {
     StageGlyphs() = default;

@@ -1,12 +1,13 @@
 // The 1 x 1 white texture of flat fills, blending turned off for opaque ones
-// and the unfiltered sampler of text drawn texel for pixel (paint.h), through the function loader
-// of ImGui's OpenGL3 backend, as the glyph pages.
+// and the unfiltered sampler of text drawn texel for pixel (paint.h), lent to
+// the painters as renderer services (renderer_services.h), through the
+// function loader of ImGui's OpenGL3 backend, as the glyph pages.
 #include <imgui_impl_opengl3_loader.h>
 
 #include <cstdint>
 
 #include "stage/gl_names.h"
-#include "stage/paint.h"
+#include "stage/renderer_services.h"
 
 namespace kv {
 
@@ -51,12 +52,19 @@ ImTextureID create_flat_fill_texture() {
   return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name));
 }
 
+void add_flat_fill_services(RendererServices& services, ImTextureID texture) {
+  services.flat_fill_texture = texture;
+  if (!texture) return;
+  services.blending_off = stop_blending;
+  services.blending_on = restart_blending;
+}
+
 void destroy_flat_fill_texture(ImTextureID texture) {
   const auto name = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture));
   if (name) glDeleteTextures(1, &name);
 }
 
-bool start_unfiltered_text() {
+bool start_unfiltered_text(RendererServices& services) {
   // ImGui's renderer puts the sampler binding back to none only from 3.3 on.
   GLint major = 0, minor = 0;
   glGetIntegerv(kMajorVersion, &major);
@@ -75,12 +83,12 @@ bool start_unfiltered_text() {
   parameter(s.name, kTextureWrapS, kClampToEdge);
   parameter(s.name, kTextureWrapT, kClampToEdge);
   g_sampler = s;
-  set_unfiltered_text_hooks(bind_unfiltered, unbind_unfiltered);
+  services.unfiltered_bind = bind_unfiltered;
+  services.unfiltered_unbind = unbind_unfiltered;
   return true;
 }
 
 void stop_unfiltered_text() {
-  set_unfiltered_text_hooks(nullptr, nullptr);
   if (g_sampler.name) g_sampler.remove(1, &g_sampler.name);
   g_sampler = Sampler{};
 }

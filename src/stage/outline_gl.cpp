@@ -10,6 +10,7 @@
 
 #include "stage/paint.h"
 #include "stage/picture.h"
+#include "stage/renderer_services.h"
 
 namespace kv {
 
@@ -231,16 +232,15 @@ void prepare_picture(ImDrawList* dl, const OutlinedText& t) {
 
 }  // namespace
 
-bool start_outlined_text_pictures() {
+bool start_outlined_text_pictures(RendererServices& services) {
   if (!start_picture_framebuffer()) return false;
-  set_outlined_text_painter(paint_picture);
-  set_outlined_text_picture_hooks(paint_scaled_picture, prepare_picture);
+  services.outlined_text_painter = paint_picture;
+  services.outlined_text_scaler = paint_scaled_picture;
+  services.outlined_text_preparer = prepare_picture;
   return true;
 }
 
 void stop_outlined_text_pictures() {
-  set_outlined_text_painter(nullptr);
-  set_outlined_text_picture_hooks(nullptr, nullptr);
   g_made_in_frame = -1;
   for (Picture& p : g_pictures) drop_picture(p.texture);
   g_pictures.clear();

@@ -11,6 +11,7 @@
 
 #include "model/text_util.h"
 #include "stage/palette.h"
+#include "stage/renderer_services.h"
 
 namespace kv {
 
@@ -41,44 +42,29 @@ Rgba premultiply(Rgba opaque, float alpha) {
 }
 
 // ---- flat fills ----
-namespace {
-ImTextureID g_flat_fill = nullptr;  // the GUI thread's alone
-}  // namespace
-
-void set_flat_fill_texture(ImTextureID texture) { g_flat_fill = texture; }
-
 FlatFill::FlatFill(ImDrawList* dl) {
-  if (!dl || !g_flat_fill) return;
+  const ImTextureID texture = renderer_services().flat_fill_texture;
+  if (!dl || !texture) return;
   dl_ = dl;
-  dl_->PushTextureID(g_flat_fill);
+  dl_->PushTextureID(texture);
 }
 
 FlatFill::~FlatFill() {
   if (dl_) dl_->PopTextureID();
 }
 
-namespace {
-ImDrawCallback g_blending_off = nullptr, g_blending_on = nullptr;  // GUI thread
-}  // namespace
-
-void set_opaque_fill_hooks(ImDrawCallback blending_off, ImDrawCallback blending_on) {
-  g_blending_off = blending_off;
-  g_blending_on = blending_on;
-}
-
 OpaqueFill::OpaqueFill(ImDrawList* dl) : flat_(dl) {
-  if (!dl || !g_blending_off || !g_blending_on) return;
+  const RendererServices& services = renderer_services();
+  if (!dl || !services.blending_off || !services.blending_on) return;
   dl_ = dl;
-  dl_->AddCallback(g_blending_off, nullptr);
+  dl_->AddCallback(services.blending_off, nullptr);
 }
 
 OpaqueFill::~OpaqueFill() {
-  if (dl_) dl_->AddCallback(g_blending_on, nullptr);
+  if (dl_) dl_->AddCallback(renderer_services().blending_on, nullptr);
 }
 
 namespace {
-ImDrawCallback g_unfiltered_bind = nullptr, g_unfiltered_unbind = nullptr;  // GUI thread
-
 void skipped_callback(const ImDrawList*, const ImDrawCmd*) {}
 
 // Whether the glyph quads (four vertices each, as PrimRectUV writes them)
@@ -106,15 +92,11 @@ bool texel_for_pixel(const ImDrawList* dl, int first) {
 }
 }  // namespace
 
-void set_unfiltered_text_hooks(ImDrawCallback bind, ImDrawCallback unbind) {
-  g_unfiltered_bind = bind;
-  g_unfiltered_unbind = unbind;
-}
-
 UnfilteredText::UnfilteredText(ImDrawList* dl) {
-  if (!dl || !g_unfiltered_bind || !g_unfiltered_unbind) return;
+  const RendererServices& services = renderer_services();
+  if (!dl || !services.unfiltered_bind || !services.unfiltered_unbind) return;
   dl_ = dl;
-  dl_->AddCallback(g_unfiltered_bind, nullptr);
+  dl_->AddCallback(services.unfiltered_bind, nullptr);
   callback_cmd_ = dl_->CmdBuffer.Size - 2;  // a fresh command follows the callback
   first_vertex_ = dl_->VtxBuffer.Size;
 }
@@ -122,7 +104,7 @@ UnfilteredText::UnfilteredText(ImDrawList* dl) {
 UnfilteredText::~UnfilteredText() {
   if (!dl_) return;
   if (texel_for_pixel(dl_, first_vertex_))
-    dl_->AddCallback(g_unfiltered_unbind, nullptr);
+    dl_->AddCallback(renderer_services().unfiltered_unbind, nullptr);
   else
     dl_->CmdBuffer[callback_cmd_].UserCallback = skipped_callback;
 }
@@ -349,20 +331,6 @@ void paint_text_centred(ImDrawList* dl, ImVec2 centre, StageFont font, Rgba colo
   paint_text(dl, ImVec2(centre.x - size.x * 0.5f, centre.y - size.y * 0.5f), font, colour, text);
 }
 
-namespace {
-// The GUI thread's alone.
-OutlinedTextPainter g_outlined_text_painter = nullptr;
-OutlinedTextScaler g_outlined_text_scaler = nullptr;
-OutlinedTextPreparer g_outlined_text_preparer = nullptr;
-}  // namespace
-
-void set_outlined_text_painter(OutlinedTextPainter painter) { g_outlined_text_painter = painter; }
-
-void set_outlined_text_picture_hooks(OutlinedTextScaler scaler, OutlinedTextPreparer preparer) {
-  g_outlined_text_scaler = scaler;
-  g_outlined_text_preparer = preparer;
-}
-
 OutlinedText outlined_text_at(float x, float y, bool centre_x, std::string_view text,
                               StageFont font, Rgba text_colour, Rgba outline_colour,
                               float outline) {
@@ -374,11 +342,13 @@ OutlinedText outlined_text_at(float x, float y, bool centre_x, std::string_view 
 
 bool draw_outlined_text_scaled(ImDrawList* dl, const OutlinedText& t, ImVec2 centre, float scale) {
   if (t.text.empty()) return true;
-  return g_outlined_text_scaler && g_outlined_text_scaler(dl, t, centre, scale);
+  const OutlinedTextScaler scaler = renderer_services().outlined_text_scaler;
+  return scaler && scaler(dl, t, centre, scale);
 }
 
 void prepare_outlined_text(ImDrawList* dl, const OutlinedText& t) {
-  if (!t.text.empty() && g_outlined_text_preparer) g_outlined_text_preparer(dl, t);
+  const OutlinedTextPreparer preparer = renderer_services().outlined_text_preparer;
+  if (!t.text.empty() && preparer) preparer(dl, t);
 }
 
 void paint_outline_copies(ImDrawList* dl, const OutlinedText& t) {
@@ -398,7 +368,8 @@ void paint_outlined_text(ImDrawList* dl, float x, float y, bool centre_x, std::s
   if (text.empty()) return;
   const OutlinedText t =
       outlined_text_at(x, y, centre_x, text, font, text_colour, outline_colour, outline);
-  if (g_outlined_text_painter && g_outlined_text_painter(dl, t)) return;
+  const OutlinedTextPainter painter = renderer_services().outlined_text_painter;
+  if (painter && painter(dl, t)) return;
   paint_outline_copies(dl, t);
 }
 

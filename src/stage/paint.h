@@ -1,6 +1,8 @@
 // Small drawing routines shared by the stage and the panels: meshes, the gold
 // stage button, outlined text, fitting a text size, cutting a text, a lottery
-// ball and arc points. They hold no state.
+// ball and arc points. They hold no state of their own: where the renderer
+// lends them a texture, draw callbacks or pictures, they find them in
+// renderer_services.h, and without them they paint directly.
 //
 // Colours: every `Rgba` handed to these routines is premultiplied (a colour
 // written without an alpha is opaque, where it makes no difference). ImGui
@@ -47,11 +49,8 @@ inline ImU32 transparent_of(ImU32 straight) { return straight & ~IM_COL32_A_MASK
 // texture sampled without filtering, once the renderer has made one: the same
 // colours, but a software renderer shades such a pixel for a fraction of a
 // filtered sample of the font atlas. Lines stay outside (their soft edges
-// come from the atlas), and so does text.
-ImTextureID create_flat_fill_texture();  // needs the OpenGL context; nullptr on failure
-void destroy_flat_fill_texture(ImTextureID texture);
-// The texture in use; nullptr (the default, and in tests): the atlas's texel.
-void set_flat_fill_texture(ImTextureID texture);
+// come from the atlas), and so does text. Without the texture (and in tests)
+// the fills sample the atlas's texel.
 class FlatFill {
  public:
   explicit FlatFill(ImDrawList* dl);
@@ -66,11 +65,8 @@ class FlatFill {
 // An opaque flat fill (every vertex at alpha 255) is painted inside an
 // OpaqueFill: the renderer writes its pixels instead of blending them over
 // what lies under, the same pixels for a third less work on a software
-// renderer. The hooks turn blending off and on again; nullptr (the default,
-// and in tests): the fill blends as any other.
-void set_opaque_fill_hooks(ImDrawCallback blending_off, ImDrawCallback blending_on);
-void stop_blending(const ImDrawList*, const ImDrawCmd*);     // flat_fill_gl.cpp
-void restart_blending(const ImDrawList*, const ImDrawCmd*);  // likewise
+// renderer. Without the renderer's hooks (and in tests) the fill blends as
+// any other.
 class OpaqueFill {
  public:
   explicit OpaqueFill(ImDrawList* dl);
@@ -88,11 +84,6 @@ class OpaqueFill {
 // UnfilteredText, where the renderer has a sampler for it: the same pixels for
 // less work. Text found drawn otherwise keeps the filter. Nothing may move
 // the text's vertices after the scope ends.
-bool start_unfiltered_text();  // needs the OpenGL context (3.3); false: text stays filtered
-void stop_unfiltered_text();
-// The draw callbacks that bind and unbind the sampler; nullptr (the default,
-// and in tests): none.
-void set_unfiltered_text_hooks(ImDrawCallback bind, ImDrawCallback unbind);
 class UnfilteredText {
  public:
   explicit UnfilteredText(ImDrawList* dl);
@@ -184,11 +175,9 @@ struct OutlinedText {
 // The 12 copies and the text, drawn into `dl`.
 void paint_outline_copies(ImDrawList* dl, const OutlinedText& t);
 // A big outlined name shades every pixel 13 times. Where the renderer can
-// hold the finished picture in a texture, a painter set here draws it as one
-// quad instead and returns true; false (and by default, and in tests): the
-// copies are drawn. The painter must give the copies' pixels.
-using OutlinedTextPainter = bool (*)(ImDrawList* dl, const OutlinedText& t);
-void set_outlined_text_painter(OutlinedTextPainter painter);
+// hold the finished picture in a texture, its painter (renderer_services.h)
+// draws it as one quad instead; without it (and in tests) the copies are
+// drawn. The painter must give the copies' pixels.
 // A card popping in scales its texts every frame, and a text drawn at a new
 // size each frame would be all 13 copies each frame. Its finished picture,
 // made ahead while the card is still to come, is drawn scaled instead:
@@ -202,17 +191,6 @@ OutlinedText outlined_text_at(float x, float y, bool centre_x, std::string_view 
                               StageFont font, Rgba text_colour, Rgba outline_colour, float outline);
 bool draw_outlined_text_scaled(ImDrawList* dl, const OutlinedText& t, ImVec2 centre, float scale);
 void prepare_outlined_text(ImDrawList* dl, const OutlinedText& t);
-using OutlinedTextScaler = bool (*)(ImDrawList* dl, const OutlinedText& t, ImVec2 centre,
-                                    float scale);
-using OutlinedTextPreparer = void (*)(ImDrawList* dl, const OutlinedText& t);
-void set_outlined_text_picture_hooks(OutlinedTextScaler scaler, OutlinedTextPreparer preparer);
-// The painter on OpenGL (outline_gl.cpp): pictures kept per text, size,
-// colours and place while they are drawn frame after frame. Start needs the
-// OpenGL context (framebuffer objects, stage/picture.h); false: the copies
-// stay. Stop frees the pictures and the framebuffer, before the context goes
-// and after the wheel's pictures (wheel_view.h), which share it.
-bool start_outlined_text_pictures();
-void stop_outlined_text_pictures();
 
 // Plain stage text: with its top-left corner at `pos`, or centred on `centre`.
 void paint_text(ImDrawList* dl, ImVec2 pos, StageFont font, Rgba colour, std::string_view text);

@@ -12,6 +12,7 @@
 
 #include "stage/paint.h"
 #include "stage/picture.h"
+#include "stage/renderer_services.h"
 #include "stage/wheel_view.h"
 
 namespace kv {
@@ -120,14 +121,13 @@ bool paint_wheel_picture(ImDrawList* dl, const WheelTurningPart& part) {
 
 }  // namespace
 
-bool start_wheel_pictures() {
+bool start_wheel_pictures(RendererServices& services) {
   const bool ready = picture_framebuffer_ready();
-  if (ready) set_wheel_picture_painter(paint_wheel_picture);
+  if (ready) services.wheel_picture_painter = paint_wheel_picture;
   return ready;
 }
 
 void stop_wheel_pictures() {
-  set_wheel_picture_painter(nullptr);
   for (WheelPicture& p : g_pictures) drop_picture(p.texture);
   g_pictures = {};
   g_slots.forget();

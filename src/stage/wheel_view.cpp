@@ -17,6 +17,7 @@
 #include "stage/glyph_cache.h"
 #include "stage/paint.h"
 #include "stage/palette.h"
+#include "stage/renderer_services.h"
 
 namespace kv {
 
@@ -264,8 +265,6 @@ void paint_lights(ImDrawList* dl, const WheelLayout& w, bool spinning, bool high
   }
 }
 
-WheelPicturePainter g_wheel_picture_painter = nullptr;  // the GUI thread's alone
-
 // The layers of the turning part: the ground (cells and dividers) and the
 // marks over it (names and studs).
 enum class TurningLayers { All, Ground, Marks };
@@ -340,8 +339,6 @@ WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::v
 
 }  // namespace
 
-void set_wheel_picture_painter(WheelPicturePainter painter) { g_wheel_picture_painter = painter; }
-
 // ---- the wheel ----
 
 std::optional<ViewRect> wheel_cover(const StageViewFrame& frame) {
@@ -394,9 +391,9 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
       auto paint_picture = [&](ImDrawList* to) {
         paint_turning_part(to, w, cells, spans, picture_at, blink, big, in_picture);
       };
-      if (g_wheel_picture_painter &&
-          g_wheel_picture_painter(dl, turning_part(dl, w, cells, spans, picture_at, rotation,
-                                                   spinning, blink, big, paint_picture))) {
+      const WheelPicturePainter painter = renderer_services().wheel_picture_painter;
+      if (painter && painter(dl, turning_part(dl, w, cells, spans, picture_at, rotation, spinning,
+                                              blink, big, paint_picture))) {
         if (in_picture == TurningLayers::Ground)
           paint_turning_part(dl, w, cells, spans, rotation, blink, big, TurningLayers::Marks);
       } else {

@@ -111,14 +111,14 @@ struct WheelViewClicks {
 WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, const App& app);
 // The turning part of the wheel (cells with the winner's blink, dividers,
 // names and studs) turns rigidly with it: names do not flip. Where the
-// renderer can keep it as a finished picture, a painter set here draws it
-// and returns true; false (and by default, and in tests): it is painted
-// directly. At rest the painter must give the painted pixels. While the
-// wheel spins the picture holds only the cells and dividers, made at the
-// landing angle and turned: the names and studs are painted directly over it
-// each frame, so the names stay as sharp as at rest, the studs' highlight
-// keeps to the light's side, and the turned picture comes to stand texel on
-// pixel as the wheel stops.
+// renderer can keep it as a finished picture, the renderer's painter
+// (renderer_services.h) draws it and returns true; false (and without one,
+// as in tests): it is painted directly. At rest the painter must give the
+// painted pixels. While the wheel spins the picture holds only the cells and
+// dividers, made at the landing angle and turned: the names and studs are
+// painted directly over it each frame, so the names stay as sharp as at
+// rest, the studs' highlight keeps to the light's side, and the turned
+// picture comes to stand texel on pixel as the wheel stops.
 struct WheelPictureKey {  // everything that decides the part's pixels
   std::vector<std::string> names;
   std::vector<float> spans;  // start and end of each cell
@@ -142,13 +142,6 @@ struct WheelTurningPart {
   // dividers in a spin) with the wheel at `key.rotation`.
   std::function<void(ImDrawList*)> paint;
 };
-using WheelPicturePainter = bool (*)(ImDrawList* dl, const WheelTurningPart& part);
-void set_wheel_picture_painter(WheelPicturePainter painter);
-// The painter on OpenGL (wheel_picture_gl.cpp), through the framebuffer of
-// start_outlined_text_pictures: false where there is none. Stop frees the
-// pictures, before that framebuffer goes.
-bool start_wheel_pictures();
-void stop_wheel_pictures();
 
 // The square inside the wheel that its cells and hub paint opaque: what is
 // painted under it never shows. Empty while the wheel is too small to paint.
