@@ -57,8 +57,14 @@ data=$dir/Korvane-Ruvella資料.dat
 frames=$dir/frames.log
 frames_for_program=$frames
 [ -n "${KV_LIVE_EMULATOR:-}" ] && frames_for_program="Z:${frames//\//\\}"
-KV_FRAME_LOG=$frames_for_program SDL_AUDIODRIVER=dummy "${run[@]}" "$exe" --size 1280x820 \
-  >"$dir/program.log" 2>&1 &
+# On Linux with a software renderer the window shows each frame by drawing
+# only what changed into the back buffer it keeps; KV_FRAME_CHECK draws each
+# such frame whole as well and counts those whose pixels differ.
+check=$dir/frame_check.txt
+check_for_program=
+[ -z "${KV_LIVE_EMULATOR:-}" ] && check_for_program=$check
+KV_FRAME_LOG=$frames_for_program KV_FRAME_CHECK=$check_for_program SDL_AUDIODRIVER=dummy \
+  "${run[@]}" "$exe" --size 1280x820 >"$dir/program.log" 2>&1 &
 app_pid=$!
 
 # ---- finding the windows ----
@@ -209,4 +215,11 @@ count=$(grep -c . <<<"$records" || true)
 awk -F'\t' '$3 != 1 { exit 1 }' <<<"$records" || fail "a record of another list"
 [ "$(cut -f4 <<<"$records" | tr -d '\n')" = 001 ] || fail "not the newest record alone voided"
 [ "$(cut -f8 <<<"$records" | sort -u | grep -c '^[甲乙丙丁戊]$')" = 3 ] || fail "the winners are not three names of the list"
+if [ -n "$check_for_program" ]; then
+  read -r _ partial _ differing <"$check" || fail "no frame check written"
+  # Xvfb renders in software (Mesa): frames are drawn in part there.
+  [ "${partial:-0}" -gt 0 ] || fail "no frame was drawn only where it changed"
+  [ "$differing" = 0 ] || fail "$differing of $partial frames drawn in part differ from the whole frame"
+  echo "live test: $partial frames drawn only where they changed, all as the whole frame"
+fi
 echo "live test: 3 draws (0 ms, 100 ms, Space), one voided, the list deleted behind a box, closed"

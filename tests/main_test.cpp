@@ -177,58 +177,6 @@ TEST(FramePacing, NextFrameWaitsForWhatIsLeftOfTheGap) {
   }
 }
 
-// A frame is skipped only when its draw data is the last presented one in
-// every part the picture depends on.
-TEST(FrameSignature, SameOnlyWhenEveryPartOfTheDrawDataIsTheSame) {
-  struct Frame {
-    ImDrawList list{nullptr};
-    ImDrawList* lists[1] = {&list};
-    ImDrawData data;
-    std::size_t glyphs = 1;
-    Frame() {
-      ImDrawCmd cmd;
-      cmd.ClipRect = ImVec4(0, 0, 100, 50);
-      cmd.TextureId = reinterpret_cast<ImTextureID>(std::intptr_t{7});
-      cmd.ElemCount = 3;
-      list.CmdBuffer.push_back(cmd);
-      for (int i = 0; i < 3; ++i) {
-        list.VtxBuffer.push_back(ImDrawVert{ImVec2(10.0f * i, 5), ImVec2(0, 0), IM_COL32_WHITE});
-        list.IdxBuffer.push_back(static_cast<ImDrawIdx>(i));
-      }
-      data.Valid = true;
-      data.CmdLists = lists;
-      data.CmdListsCount = 1;
-      data.DisplaySize = ImVec2(100, 50);
-      data.FramebufferScale = ImVec2(1, 1);
-    }
-  };
-  using Change = void (*)(Frame&);
-  const std::pair<const char*, Change> changes[] = {
-      {"vertex moved", [](Frame& f) { f.list.VtxBuffer[1].pos.x += 0.25f; }},
-      {"vertex colour", [](Frame& f) { f.list.VtxBuffer[2].col = IM_COL32(1, 2, 3, 4); }},
-      {"texture coordinate", [](Frame& f) { f.list.VtxBuffer[0].uv.y = 0.5f; }},
-      {"index", [](Frame& f) { f.list.IdxBuffer[2] = 1; }},
-      {"clip rectangle", [](Frame& f) { f.list.CmdBuffer[0].ClipRect.z = 99; }},
-      {"texture", [](Frame& f) { f.list.CmdBuffer[0].TextureId = nullptr; }},
-      {"window size", [](Frame& f) { f.data.DisplaySize.x = 120; }},
-      {"pixel scale", [](Frame& f) { f.data.FramebufferScale = ImVec2(1.5f, 1.5f); }},
-      {"glyph pages redrawn", [](Frame& f) { f.glyphs = 2; }},
-      {"one more vertex", [](Frame& f) { f.list.VtxBuffer.push_back(f.list.VtxBuffer.back()); }},
-  };
-  for (const auto& [name, change] : changes) {
-    SCOPED_TRACE(name);
-    FrameSignature shown;
-    Frame a, b;
-    EXPECT_FALSE(shown.same_as_last(a.data, a.glyphs));  // nothing on screen yet
-    EXPECT_TRUE(shown.same_as_last(b.data, b.glyphs));
-    change(b);
-    EXPECT_FALSE(shown.same_as_last(b.data, b.glyphs));
-    EXPECT_TRUE(shown.same_as_last(b.data, b.glyphs));
-    shown.forget();  // the window's picture was lost
-    EXPECT_FALSE(shown.same_as_last(b.data, b.glyphs));
-  }
-}
-
 TEST(DataLocation, ExecutableFolderWhenWritableAndNoProbeLeft) {
   ScopedFakePlatform fake;
   TempDir dir{kTempPrefix};

@@ -7,15 +7,41 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/timeline.h"
 #include "model/pot.h"
 #include "stage/celebration_paint.h"
 #include "stage/machine_view.h"
 #include "stage/overlay.h"
 #include "stage/paint.h"
+#include "stage/picture.h"
 #include "stage/stage_frame.h"
 
 namespace kv {
+
+namespace {
+
+// The parts of `rects` outside `hole`.
+std::vector<ViewRect> rects_outside(const std::vector<ViewRect>& rects, const ViewRect& hole) {
+  std::vector<ViewRect> out;
+  for (const ViewRect& r : rects) {
+    const ViewRect in{std::max(r.x0, hole.x0), std::max(r.y0, hole.y0), std::min(r.x1, hole.x1),
+                      std::min(r.y1, hole.y1)};
+    if (!(in.x0 < in.x1 && in.y0 < in.y1)) {
+      out.push_back(r);
+      continue;
+    }
+    if (r.y0 < in.y0) out.push_back({r.x0, r.y0, r.x1, in.y0});
+    if (in.y1 < r.y1) out.push_back({r.x0, in.y1, r.x1, r.y1});
+    if (r.x0 < in.x0) out.push_back({r.x0, in.y0, in.x0, in.y1});
+    if (in.x1 < r.x1) out.push_back({in.x1, in.y0, r.x1, in.y1});
+  }
+  return out;
+}
+
+}  // namespace
 
 void stage_ui(App& app, const ViewRect& stage) {
   // A child window of its own: its clickable areas never scroll the panel.
@@ -48,14 +74,18 @@ void stage_ui(App& app, const ViewRect& stage) {
   }
 
   // Whatever an opaque part painted later covers is left out of what lies
-  // under it (software renderers pay for hidden pixels too).
+  // under it (software renderers pay for hidden pixels too). The
+  // background's polygon reaches past every corner of the stage: the stage
+  // is an opaque ground (picture.h) but where something is left out of it.
+  std::vector<ViewRect> ground{stage};
   auto leave_out = [&](const ViewRect& r) {
     leave_out_of_commands(dl, first_cmd, ImVec4(r.x0, r.y0, r.x1, r.y1));
+    ground = rects_outside(ground, r);
   };
   StageClicks clicks;
   paint_stage_background(dl, layout, app.now);
   if (!machine)
-    if (const std::optional<ViewRect> cover = wheel_cover(layout.view_frame())) leave_out(*cover);
+    for (const ViewRect& cover : wheel_cover(layout.view_frame())) leave_out(cover);
   paint_lanterns(dl, layout, app.now);
   paint_stage_title(dl, layout, app.data);
   if (machine) {
@@ -79,6 +109,7 @@ void stage_ui(App& app, const ViewRect& stage) {
     prepare_overlay_texts(dl, overlay_layout(stage, 0.0f, winners, false, false), app);
   }
   paint_notice(dl, layout, app);
+  for (const ViewRect& r : ground) note_opaque_ground(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1));
   ImGui::EndChild();
 
   run_stage_actions(app, clicks, stage);

@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/frame.h"
+#include "main/frame_damage.h"
 #include "main/startup.h"
 #include "platform/result.h"
 
@@ -58,6 +60,16 @@ class NativeWindow {
 
   virtual void drawable_size(int& width, int& height) = 0;
   virtual void swap() = 0;
+  // Whether present_part can show a frame: the back buffer then keeps its
+  // pixels until the next frame, which may render only what changed. After
+  // swap() they are undefined, as ever.
+  virtual bool keeps_back_buffer() { return false; }
+  // Shows these pixels of the back buffer (rows from the top); the window
+  // goes on showing the rest. Only where keeps_back_buffer().
+  virtual void present_part(const std::vector<PixelRect>& rects) {
+    (void)rects;
+    swap();
+  }
   // Called when the user logs off or the system shuts down, where the process
   // may end as soon as the window system's message has been answered: what
   // must not be lost is written from here. Where the session's end comes as

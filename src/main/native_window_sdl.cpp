@@ -128,6 +128,13 @@ class SdlWindow final : public NativeWindow {
     if (!gl_) return sdl_error("OpenGL 3.2 無法啟動");
     SDL_GL_MakeCurrent(window_, gl_);
     SDL_GL_SetSwapInterval(1);
+    if (x11_) {
+      using GetString = const unsigned char* (*)(unsigned);
+      constexpr unsigned kRenderer = 0x1F01;  // GL_RENDERER
+      auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+      const unsigned char* renderer = get_string ? get_string(kRenderer) : nullptr;
+      copier_ = BackBufferCopier::for_current_context(reinterpret_cast<const char*>(renderer));
+    }
     start_ = SDL_GetPerformanceCounter();
     return {};
   }
@@ -250,6 +257,16 @@ class SdlWindow final : public NativeWindow {
     SDL_GL_GetDrawableSize(window_, &width, &height);
   }
   void swap() override { SDL_GL_SwapWindow(window_); }
+  bool keeps_back_buffer() override { return copier_.has_value(); }
+  void present_part(const std::vector<PixelRect>& rects) override {
+    if (!copier_) {
+      swap();
+      return;
+    }
+    int width = 0, height = 0;
+    drawable_size(width, height);
+    for (const PixelRect& r : rects) copier_->copy(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+  }
   void set_fullscreen(bool on) override {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // From now on SDL's idea of the window's size may be only what it asked
@@ -343,6 +360,7 @@ class SdlWindow final : public NativeWindow {
   float min_width_ = 0.0f, min_height_ = 0.0f;
 
   bool fullscreen_asked_ = false;
+  std::optional<BackBufferCopier> copier_;
 
   // The window's size as the X server has it, once full screen was asked for
   // (one round trip to the server a frame); nothing elsewhere.

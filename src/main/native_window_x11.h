@@ -24,4 +24,22 @@ std::optional<PixelSize> x11_window_size(SDL_Window* window);
 // the window is not on X11 or the property is not set.
 std::string x11_resource_text(SDL_Window* window);
 
+// Shows parts of the back buffer of the window's OpenGL context (GLX, current
+// on this thread) without swapping buffers (GLX_MESA_copy_sub_buffer): the
+// back buffer then keeps every pixel from one frame to the next. Offered
+// only where a software renderer draws (`renderer`: GL_RENDERER), which pays
+// for each pixel it shades; a graphics card draws the whole window for
+// nothing and keeps its swap in step with the display.
+class BackBufferCopier {
+ public:
+  static std::optional<BackBufferCopier> for_current_context(const char* renderer);
+  // Pixels from the bottom left, as OpenGL counts them.
+  void copy(int x, int y, int width, int height) const;
+
+ private:
+  void* display_ = nullptr;  // Display*, kept out of this header (see above)
+  unsigned long drawable_ = 0;
+  void (*copy_)() = nullptr;  // glXCopySubBufferMESA
+};
+
 }  // namespace kv

@@ -8,11 +8,14 @@
 #include <imgui_impl_opengl3_loader.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "app/frame.h"
 #include "app/pixel_scale.h"
@@ -113,6 +116,59 @@ struct FrameLog {
   }
 };
 
+// The whole pixels inside each of the frame's opaque grounds.
+std::vector<PixelRect> ground_pixels(const ImDrawData& d, const std::vector<ImVec4>& grounds) {
+  std::vector<PixelRect> out;
+  const ImVec2 o = d.DisplayPos, s = d.FramebufferScale;
+  for (const ImVec4& g : grounds) {
+    const PixelRect r{static_cast<int>(std::ceil((g.x - o.x) * s.x)),
+                      static_cast<int>(std::ceil((g.y - o.y) * s.y)),
+                      static_cast<int>(std::floor((g.z - o.x) * s.x)),
+                      static_cast<int>(std::floor((g.w - o.y) * s.y))};
+    if (!r.empty()) out.push_back(r);
+  }
+  return out;
+}
+
+// With KV_FRAME_CHECK naming a file, every frame rendered only where it
+// changed is rendered again whole, and the two pictures are compared; at the
+// end the file gets "partial N differing M". The window test reads it.
+class FrameCheck {
+ public:
+  FrameCheck() {
+    if (auto path = platform().env("KV_FRAME_CHECK"); path && !path->empty()) path_ = *path;
+  }
+  ~FrameCheck() {
+    if (path_.empty()) return;
+    if (std::FILE* f = std::fopen(path_.c_str(), "w")) {
+      std::fprintf(f, "partial %ld differing %ld\n", partial_, differing_);
+      std::fclose(f);
+    }
+  }
+  FrameCheck(const FrameCheck&) = delete;
+  FrameCheck& operator=(const FrameCheck&) = delete;
+
+  void before_partial(const ImDrawData& d) {
+    if (path_.empty()) return;
+    commands_.resize(static_cast<std::size_t>(d.CmdListsCount));
+    for (int n = 0; n < d.CmdListsCount; ++n) commands_[n] = d.CmdLists[n]->CmdBuffer;
+  }
+  void after_partial(ImDrawData& d, NativeWindow& window) {
+    if (path_.empty()) return;
+    ++partial_;
+    const CapturedImage cut = capture_frame(window);
+    for (int n = 0; n < d.CmdListsCount; ++n) d.CmdLists[n]->CmdBuffer.swap(commands_[n]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(&d);
+    if (capture_frame(window).rgba != cut.rgba) ++differing_;
+  }
+
+ private:
+  std::string path_;
+  std::vector<ImVector<ImDrawCmd>> commands_;
+  long partial_ = 0, differing_ = 0;
+};
+
 // A software renderer (llvmpipe) compiles its pipeline for each mix of
 // texture, filter, blending and target the first time it draws with that mix:
 // some tens of milliseconds of the first frame. The stage's mixes are drawn
@@ -180,19 +236,6 @@ void warm_up_renderer() {
 }
 
 }  // namespace
-
-bool FrameSignature::same_as_last(const ImDrawData& d, std::size_t glyph_state) {
-  current_.clear();
-  auto put = [&](const auto& value) { append_bytes(current_, &value, sizeof value); };
-  put(glyph_state);
-  put(d.DisplayPos.x), put(d.DisplayPos.y), put(d.DisplaySize.x), put(d.DisplaySize.y);
-  put(d.FramebufferScale.x), put(d.FramebufferScale.y), put(d.CmdListsCount);
-  for (int n = 0; n < d.CmdListsCount; ++n) append_draw_list_bytes(current_, *d.CmdLists[n]);
-  const bool same = last_valid_ && current_ == last_;
-  current_.swap(last_);
-  last_valid_ = true;
-  return same;
-}
 
 double frame_gap_left(double frame_began, double now, double min_gap) {
   if (frame_began < 0.0 || !(min_gap > 0.0)) return 0.0;
@@ -270,13 +313,15 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   // (stage/paint.h); dropped before the context goes.
   struct FlatFillTexture {
     ImTextureID id = create_flat_fill_texture();
-    explicit FlatFillTexture(RendererServices& services) { add_flat_fill_services(services, id); }
+    FlatFillTexture(RendererServices& services, const char* glsl_version) {
+      add_flat_fill_services(services, id, glsl_version);
+    }
     ~FlatFillTexture() {
       if (id) destroy_flat_fill_texture(id);
     }
     FlatFillTexture(const FlatFillTexture&) = delete;
     FlatFillTexture& operator=(const FlatFillTexture&) = delete;
-  } flat_fill{services};
+  } flat_fill{services, window.glsl_version()};
   struct UnfilteredTextSampler {
     explicit UnfilteredTextSampler(RendererServices& services) { start_unfiltered_text(services); }
     ~UnfilteredTextSampler() { stop_unfiltered_text(); }
@@ -342,7 +387,12 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
 
   // ---- the frame loop ----
   FrameLog frame_log;
-  FrameSignature shown;
+  FrameCheck frame_check;
+  FrameDamage shown;
+  // The back buffer holds the picture the window shows: a frame may render
+  // and show only what changed.
+  bool buffer_kept = false;
+  bool window_asked = false;
   double wait_seconds = 0.0;
   double frame_began = -1.0;
   // A screenshot run's clock counts frames, not seconds: it runs unpaced.
@@ -371,7 +421,10 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
       // The new atlas may reuse the old texture's name.
       drop_window_pictures();
     }
-    if (window.take_repaint_request()) shown.forget();
+    if (window.take_repaint_request()) {
+      shown.forget();
+      window_asked = true;
+    }
 
     ImGui_ImplOpenGL3_NewFrame();
     window.imgui_new_frame();
@@ -394,20 +447,51 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     // A frame that would show the picture already on screen is neither
     // rendered nor presented: a software renderer would spend a core on it.
     // Input that changes nothing and a page or a dialog at rest come here;
-    // the wait below stays the same.
-    const bool unchanged =
-        shown.same_as_last(*ImGui::GetDrawData(), glyphs) && !app->window.capture;
-    if (!unchanged) {
+    // the wait below stays the same. Where the back buffer keeps the last
+    // frame, only the pixels that can differ are rendered and shown (at rest,
+    // the turning rays, the lanterns and the pulsing button).
+    ImDrawData& draw = *ImGui::GetDrawData();
+    const FrameDamage::Change change =
+        shown.compare(draw, glyphs + 7919u * glyph_cache_stats().glyphs);
+    if (!change.none() || app->window.capture) {
+      const bool partial = buffer_kept && !change.full && !app->window.capture;
       int w = 0, h = 0;
       window.drawable_size(w, h);
       glViewport(0, 0, w, h);
       glClearColor(kDeepRed.r / 255.f, kDeepRed.g / 255.f, kDeepRed.b / 255.f, 1.f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      if (partial) {
+        frame_check.before_partial(draw);
+        shown.limit_to(draw, change.rects);
+        // A clear cut to a rectangle costs a software renderer as much as
+        // painting it: only what no opaque ground will cover is cleared.
+        const std::vector<PixelRect> grounds = ground_pixels(draw, take_opaque_grounds());
+        glEnable(GL_SCISSOR_TEST);
+        for (const PixelRect& changed : change.rects)
+          for (const PixelRect& r : outside(changed, grounds)) {
+            glScissor(r.x0, h - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+            glClear(GL_COLOR_BUFFER_BIT);
+          }
+        glDisable(GL_SCISSOR_TEST);
+      } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      ImGui_ImplOpenGL3_RenderDrawData(&draw);
+      if (partial) frame_check.after_partial(draw, window);
 
       // ---- the capture ----
       if (app->window.capture) save_screenshot_png(*app->window.capture, capture_frame(window));
-      window.swap();
+      if (partial) {
+        window.present_part(change.rects);
+      } else if (window.keeps_back_buffer() && !window_asked) {
+        window.present_part({PixelRect{0, 0, w, h}});
+        buffer_kept = true;
+      } else {
+        // A swap lets the driver take the window's new size; the back
+        // buffer's pixels are undefined after it.
+        window.swap();
+        buffer_kept = false;
+      }
+      window_asked = false;
       frame_log.frame(window.seconds(), *app);
     }
 

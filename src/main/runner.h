@@ -28,24 +28,6 @@ double frame_gap_left(double frame_began, double now, double min_gap);
 // first frame.
 double frame_slot(double frame_began, double now, double min_gap);
 
-// What a frame paints, as ImGui's draw data (every list's commands, vertices
-// and indices) with a number that changes whenever the stage's glyph pages
-// are redrawn: two frames with the same signature show the same picture, and
-// the second need not be rendered.
-class FrameSignature {
- public:
-  // Takes the signature of `draw_data`; true when it is the same as the one
-  // taken before (never for the first, nor after forget()).
-  bool same_as_last(const ImDrawData& draw_data, std::size_t glyph_state);
-  // The next frame is compared with nothing (the window's picture was lost,
-  // a texture changed under the same draw data...).
-  void forget() { last_valid_ = false; }
-
- private:
-  std::vector<unsigned char> last_, current_;
-  bool last_valid_ = false;
-};
-
 RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
                   const std::string& data_path);
 

@@ -5,6 +5,7 @@
 #include <imgui_impl_opengl3_loader.h>
 
 #include <cstdint>
+#include <string>
 
 #include "stage/gl_names.h"
 #include "stage/renderer_services.h"
@@ -31,6 +32,152 @@ Sampler g_sampler;  // the GUI thread's alone
 void bind_unfiltered(const ImDrawList*, const ImDrawCmd*) { g_sampler.bind(0, g_sampler.name); }
 void unbind_unfiltered(const ImDrawList*, const ImDrawCmd*) { g_sampler.bind(0, 0); }
 
+// ---- the colour-only program ----
+// Flat fills sample the white texel: the colour is the vertex colour, which a
+// program without the texture gives exactly, for about a third less work per
+// pixel on a software renderer. Made at its first use, from the attribute
+// places of the program it stands in for (ImGui's), and given that program's
+// projection each time.
+using BindAttribLocation = void(APIENTRY*)(GLuint, GLuint, const GLchar*);
+using GetUniformfv = void(APIENTRY*)(GLuint, GLint, GLfloat*);
+
+struct FlatProgram {
+  std::string version;  // the GLSL version line ImGui's shaders use
+  GLuint program = 0;
+  GLint projection = -1;
+  GLuint made_for = 0;  // the program whose attribute places it shares
+  GLint for_projection = -1;
+  GLuint replaced = 0;            // the program to go back to
+  int depth = 0;                  // fills open inside the one that switched
+  ImTextureID texture = nullptr;  // the fill texture
+  bool failed = false;
+};
+FlatProgram g_flat;  // the GUI thread's alone
+
+GLuint compile(GLenum kind, const std::string& source) {
+  const GLuint shader = glCreateShader(kind);
+  if (!shader) return 0;
+  const GLchar* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+void begin_flat_program(const ImDrawList* list, const ImDrawCmd* cmd);
+
+void drop_flat_program() {
+  if (g_flat.program) glDeleteProgram(g_flat.program);
+  g_flat.program = 0;
+  g_flat.made_for = 0;
+  g_flat.projection = g_flat.for_projection = -1;
+}
+
+bool make_flat_program(GLuint imgui) {
+  drop_flat_program();
+  auto bind = reinterpret_cast<BindAttribLocation>(imgl3wGetProcAddress("glBindAttribLocation"));
+  if (!bind || g_flat.version.empty()) return false;
+  const GLint position = glGetAttribLocation(imgui, "Position");
+  const GLint colour = glGetAttribLocation(imgui, "Color");
+  const GLint projection = glGetUniformLocation(imgui, "ProjMtx");
+  if (position < 0 || colour < 0 || projection < 0) return false;
+  const GLuint vs = compile(GL_VERTEX_SHADER, g_flat.version + R"(
+uniform mat4 ProjMtx;
+in vec2 Position;
+in vec4 Color;
+out vec4 Frag_Color;
+void main() {
+  Frag_Color = Color;
+  gl_Position = ProjMtx * vec4(Position.xy, 0, 1);
+}
+)");
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, g_flat.version + R"(
+in vec4 Frag_Color;
+out vec4 Out_Color;
+void main() { Out_Color = Frag_Color; }
+)");
+  const GLuint program = vs && fs ? glCreateProgram() : 0;
+  if (program) {
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    bind(program, static_cast<GLuint>(position), "Position");
+    bind(program, static_cast<GLuint>(colour), "Color");
+    glLinkProgram(program);
+    glDetachShader(program, vs);
+    glDetachShader(program, fs);
+  }
+  if (vs) glDeleteShader(vs);
+  if (fs) glDeleteShader(fs);
+  GLint linked = 0;
+  if (program) glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    if (program) glDeleteProgram(program);
+    return false;
+  }
+  g_flat.program = program;
+  g_flat.projection = glGetUniformLocation(program, "ProjMtx");
+  g_flat.made_for = imgui;
+  g_flat.for_projection = projection;
+  return g_flat.projection >= 0;
+}
+
+void end_flat_program(const ImDrawList*, const ImDrawCmd*);
+
+// Whether every command from `cmd` to the end of its fill draws with the
+// fill texture (a fill that took another texture inside keeps ImGui's
+// program).
+bool only_fills_until_end(const ImDrawList* list, const ImDrawCmd* cmd) {
+  int depth = 1;
+  for (const ImDrawCmd* c = cmd + 1; list && c < list->CmdBuffer.end(); ++c) {
+    if (c->UserCallback == begin_flat_program) ++depth;
+    if (c->UserCallback == end_flat_program && --depth == 0) return true;
+    if (!c->UserCallback && c->ElemCount > 0 && c->GetTexID() != g_flat.texture) return false;
+  }
+  return false;
+}
+
+void begin_flat_program(const ImDrawList* list, const ImDrawCmd* cmd) {
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  const auto imgui = static_cast<GLuint>(current);
+  if (g_flat.program && imgui == g_flat.program) {
+    ++g_flat.depth;  // a fill inside a fill
+    return;
+  }
+  g_flat.depth = 0;
+  if (g_flat.failed || !imgui || !only_fills_until_end(list, cmd)) return;
+  if (g_flat.made_for != imgui && !make_flat_program(imgui)) {
+    // Fills keep ImGui's program: the same pixels, a little slower.
+    drop_flat_program();
+    g_flat.failed = true;
+    return;
+  }
+  static const auto get_uniform =
+      reinterpret_cast<GetUniformfv>(imgl3wGetProcAddress("glGetUniformfv"));
+  if (!get_uniform) return;
+  GLfloat projection[16] = {};
+  get_uniform(imgui, g_flat.for_projection, projection);
+  glUseProgram(g_flat.program);
+  glUniformMatrix4fv(g_flat.projection, 1, GL_FALSE, projection);
+  g_flat.replaced = imgui;
+  g_flat.depth = 1;
+}
+
+void end_flat_program(const ImDrawList*, const ImDrawCmd*) {
+  if (g_flat.depth > 1) {
+    --g_flat.depth;
+    return;
+  }
+  if (g_flat.depth == 1 && g_flat.replaced) glUseProgram(g_flat.replaced);
+  g_flat.depth = 0;
+  g_flat.replaced = 0;
+}
+
 }  // namespace
 
 void stop_blending(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
@@ -52,14 +199,23 @@ ImTextureID create_flat_fill_texture() {
   return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name));
 }
 
-void add_flat_fill_services(RendererServices& services, ImTextureID texture) {
+void add_flat_fill_services(RendererServices& services, ImTextureID texture,
+                            const char* glsl_version) {
   services.flat_fill_texture = texture;
   if (!texture) return;
   services.blending_off = stop_blending;
   services.blending_on = restart_blending;
+  if (!glsl_version) return;
+  g_flat = FlatProgram{};
+  g_flat.version = std::string(glsl_version) + "\n";
+  g_flat.texture = texture;
+  services.flat_begin = begin_flat_program;
+  services.flat_end = end_flat_program;
 }
 
 void destroy_flat_fill_texture(ImTextureID texture) {
+  drop_flat_program();
+  g_flat = FlatProgram{};
   const auto name = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture));
   if (name) glDeleteTextures(1, &name);
 }

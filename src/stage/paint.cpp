@@ -43,14 +43,20 @@ Rgba premultiply(Rgba opaque, float alpha) {
 
 // ---- flat fills ----
 FlatFill::FlatFill(ImDrawList* dl) {
-  const ImTextureID texture = renderer_services().flat_fill_texture;
-  if (!dl || !texture) return;
+  const RendererServices& services = renderer_services();
+  if (!dl || !services.flat_fill_texture) return;
   dl_ = dl;
-  dl_->PushTextureID(texture);
+  dl_->PushTextureID(services.flat_fill_texture);
+  if (services.flat_begin && services.flat_end) {
+    dl_->AddCallback(services.flat_begin, nullptr);
+    program_ = true;
+  }
 }
 
 FlatFill::~FlatFill() {
-  if (dl_) dl_->PopTextureID();
+  if (!dl_) return;
+  if (program_) dl_->AddCallback(renderer_services().flat_end, nullptr);
+  dl_->PopTextureID();
 }
 
 OpaqueFill::OpaqueFill(ImDrawList* dl) : flat_(dl) {

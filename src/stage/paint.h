@@ -60,6 +60,7 @@ class FlatFill {
 
  private:
   ImDrawList* dl_ = nullptr;
+  bool program_ = false;  // drawn by the renderer's program for fills
 };
 
 // An opaque flat fill (every vertex at alpha 255) is painted inside an

@@ -131,6 +131,12 @@ void append_draw_list_bytes(std::vector<unsigned char>& out, const ImDrawList& l
 // changed since the frame before; nothing where the picture framebuffer is
 // not started. The pictures go before the framebuffer does.
 void note_opaque_window(ImDrawList* list, ImVec2 min, ImVec2 max);
+// Rectangles whose every pixel the frame paints opaquely, whatever lies
+// under them (the panels' grounds, the stage's background): nothing need be
+// cleared there first. Told while the frame is laid out (note_opaque_window
+// tells its rectangle too), taken once by the runner.
+void note_opaque_ground(ImVec2 min, ImVec2 max);
+std::vector<ImVec4> take_opaque_grounds();
 void draw_windows_from_pictures(ImDrawData& draw_data, std::size_t glyph_state);
 void drop_window_pictures();
 

@@ -28,6 +28,8 @@ struct RendererServices {
   ImTextureID flat_fill_texture = nullptr;
   // OpaqueFill: blending off and on again; nullptr: the fill blends.
   ImDrawCallback blending_off = nullptr, blending_on = nullptr;
+  // FlatFill: a program of vertex colours alone, and back; nullptr: none.
+  ImDrawCallback flat_begin = nullptr, flat_end = nullptr;
   // UnfilteredText: binding and unbinding the sampler; nullptr: none.
   ImDrawCallback unfiltered_bind = nullptr, unfiltered_unbind = nullptr;
   // paint_outlined_text, draw_outlined_text_scaled, prepare_outlined_text.
@@ -65,7 +67,10 @@ class ScopedRendererServices {
 // blending hooks that go with it.
 ImTextureID create_flat_fill_texture();
 void destroy_flat_fill_texture(ImTextureID texture);
-void add_flat_fill_services(RendererServices& services, ImTextureID texture);
+// With the GLSL version line of ImGui's shaders, fills are drawn by a
+// program of their own (nullptr: ImGui's).
+void add_flat_fill_services(RendererServices& services, ImTextureID texture,
+                            const char* glsl_version);
 void stop_blending(const ImDrawList*, const ImDrawCmd*);
 void restart_blending(const ImDrawList*, const ImDrawCmd*);
 // The sampler of text drawn texel for pixel (OpenGL 3.3).

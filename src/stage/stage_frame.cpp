@@ -219,17 +219,23 @@ void paint_stage_background(ImDrawList* dl, const StageLayout& layout, double no
     ray[ring + 1] = in_ray(kGlowRings[ring], radii[ring] / R);
   }
 
+  // Neighbouring sectors meet on the very same points: an edge worked out
+  // twice could differ in its last bit and leave pixels between them unpainted.
+  ImVec2 edge[kSectors][3];
+  for (int k = 0; k < kSectors; ++k) {
+    const float angle = turn + static_cast<float>(k) * kSector;
+    for (int ring = 0; ring < 3; ++ring)
+      edge[k][ring] =
+          ImVec2(c.x + radii[ring] * std::cos(angle), c.y + radii[ring] * std::sin(angle));
+  }
   Mesh mesh;
   for (int k = 0; k < kSectors; ++k) {
     const ImU32* colour = k % 2 == 0 ? ray : gap;
-    const float from = turn + static_cast<float>(k) * kSector, to = from + kSector;
     const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
     mesh.vertices.push_back({c, colour[0]});
     for (int ring = 0; ring < 3; ++ring)
-      for (float angle : {from, to})
-        mesh.vertices.push_back(
-            {ImVec2(c.x + radii[ring] * std::cos(angle), c.y + radii[ring] * std::sin(angle)),
-             colour[ring + 1]});
+      for (int e : {k, (k + 1) % kSectors})
+        mesh.vertices.push_back({edge[e][ring], colour[ring + 1]});
     mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2});
     for (std::uint32_t ring = 0; ring < 2; ++ring) {
       const std::uint32_t a0 = base + 1 + 2 * ring, a1 = a0 + 1, b0 = a0 + 2, b1 = a0 + 3;

@@ -341,13 +341,21 @@ WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::v
 
 // ---- the wheel ----
 
-std::optional<ViewRect> wheel_cover(const StageViewFrame& frame) {
+std::vector<ViewRect> wheel_cover(const StageViewFrame& frame) {
   const WheelLayout w = wheel_layout(frame.area);
-  // Two points inside the cells' outer edge, clear of its polygon and of the
-  // rim's soft edge.
-  const float half = (w.r - 2.0f) / std::numbers::sqrt2_v<float>;
-  if (w.r < 1.0f || !(half > 0.0f)) return std::nullopt;
-  return ViewRect{w.cx - half, w.cy - half, w.cx + half, w.cy + half};
+  // The rim's solid rings reach to its outermost one's polygon (48 sides
+  // at 1.12 r) less half a pixel of soft edge; the radius taken stays a few
+  // pixels inside. Three rectangles as a staircase in it (corners at 22.5,
+  // 45 and 67.5 degrees) hold 85 % of that disc.
+  const float rho = 1.11f * w.r - 2.0f;
+  if (w.r < 1.0f || !(rho > 0.0f)) return {};
+  std::vector<ViewRect> cover;
+  for (float degrees : {22.5f, 45.0f, 67.5f}) {
+    const float a = degrees * std::numbers::pi_v<float> / 180.0f;
+    const float hx = rho * std::cos(a), hy = rho * std::sin(a);
+    cover.push_back(ViewRect{w.cx - hx, w.cy - hy, w.cx + hx, w.cy + hy});
+  }
+  return cover;
 }
 
 WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, const App& app) {

@@ -143,9 +143,10 @@ struct WheelTurningPart {
   std::function<void(ImDrawList*)> paint;
 };
 
-// The square inside the wheel that its cells and hub paint opaque: what is
-// painted under it never shows. Empty while the wheel is too small to paint.
-std::optional<ViewRect> wheel_cover(const StageViewFrame& frame);
+// Rectangles inside the wheel that its rim, cells and hub paint opaque: what
+// is painted under them never shows. None while the wheel is too small to
+// paint.
+std::vector<ViewRect> wheel_cover(const StageViewFrame& frame);
 
 // ---- template definitions ----
 namespace wheel_detail {

@@ -33,6 +33,9 @@ struct Kept {
 };
 std::vector<Kept> g_kept;
 
+std::vector<ImVec4> g_grounds;
+int g_grounds_frame = -1;
+
 // Everything that decides the pixels of `lists` inside the rectangle.
 void read_contents(std::vector<unsigned char>& out, ImDrawList* const* lists, int count, int x0,
                    int y0, int w, int h, float ps, std::size_t glyph_state) {
@@ -93,8 +96,24 @@ void append_draw_list_bytes(std::vector<unsigned char>& out, const ImDrawList& l
                sizeof(ImDrawIdx) * static_cast<std::size_t>(list.IdxBuffer.Size));
 }
 
+void note_opaque_ground(ImVec2 min, ImVec2 max) {
+  if (!ImGui::GetCurrentContext()) return;
+  const int frame = ImGui::GetFrameCount();
+  if (frame != g_grounds_frame) g_grounds.clear();
+  g_grounds_frame = frame;
+  g_grounds.emplace_back(min.x, min.y, max.x, max.y);
+}
+
+std::vector<ImVec4> take_opaque_grounds() {
+  std::vector<ImVec4> out;
+  if (ImGui::GetCurrentContext() && g_grounds_frame == ImGui::GetFrameCount()) out.swap(g_grounds);
+  g_grounds.clear();
+  return out;
+}
+
 void note_opaque_window(ImDrawList* list, ImVec2 min, ImVec2 max) {
   if (!list || !ImGui::GetCurrentContext()) return;
+  note_opaque_ground(min, max);
   const int frame = ImGui::GetFrameCount();
   if (frame != g_noted_frame) g_noted.clear();
   g_noted_frame = frame;
