@@ -156,6 +156,34 @@ TEST(FrameDamage, ChangedPixelsAreWhereTheChangedCommandWasAndIs) {
   for (const PixelRect& r : moved.rects) EXPECT_TRUE(intersect(r, {101, 51, 119, 69}).empty());
 }
 
+// Each piece is a draw of every command that meets it: pieces that fill
+// nearly all of their bounding box are drawn as the box, pieces far apart
+// stay apart.
+TEST(FrameDamage, PiecesThatFillTheirBoxAreDrawnAsTheBox) {
+  auto make = [](float dy) {
+    Frame f;
+    for (float x : {0.0f, 40.0f, 80.0f})  // boxes side by side
+      f.triangle(0, {x, dy}, {x + 80, dy}, {x, dy + 80});
+    return f;
+  };
+  FrameDamage shown;
+  Frame a = make(0);
+  shown.compare(a.draw(), 1);
+  Frame b = make(4);
+  const FrameDamage::Change c = shown.compare(b.draw(), 1);
+  ASSERT_FALSE(c.full);
+  ASSERT_EQ(c.rects.size(), 1u);
+  EXPECT_TRUE(covers(c.rects, {0, 0, 160, 84}));
+
+  Frame far_apart;
+  far_apart.triangle(0, {0, 0}, {10, 0}, {0, 10});
+  far_apart.triangle(0, {180, 80}, {190, 80}, {180, 90});
+  shown.forget();
+  shown.compare(far_apart.draw(), 1);
+  for (ImDrawVert& v : far_apart.list().VtxBuffer) v.pos.y += 1;
+  EXPECT_GT(shown.compare(far_apart.draw(), 1).rects.size(), 1u);
+}
+
 // A callback sets render state (blending, a program) for every command
 // after it, in later lists too: when it changes, so do their pixels.
 TEST(FrameDamage, AChangedCallbackDamagesTheCommandsAfterIt) {

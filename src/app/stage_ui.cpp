@@ -76,16 +76,20 @@ void stage_ui(App& app, const ViewRect& stage) {
   // Whatever an opaque part painted later covers is left out of what lies
   // under it (software renderers pay for hidden pixels too). The
   // background's polygon reaches past every corner of the stage: the stage
-  // is an opaque ground (picture.h) but where something is left out of it.
+  // is an opaque ground (picture.h), and so is the result card.
   std::vector<ViewRect> ground{stage};
   auto leave_out = [&](const ViewRect& r) {
     leave_out_of_commands(dl, first_cmd, ImVec4(r.x0, r.y0, r.x1, r.y1));
-    ground = rects_outside(ground, r);
   };
   StageClicks clicks;
   paint_stage_background(dl, layout, app.now);
   if (!machine)
-    for (const ViewRect& cover : wheel_cover(layout.view_frame())) leave_out(cover);
+    for (const ViewRect& cover : wheel_cover(layout.view_frame())) {
+      leave_out(cover);
+      // The turning part's picture may leave a pixel between two cells
+      // uncovered.
+      ground = rects_outside(ground, cover);
+    }
   paint_lanterns(dl, layout, app.now);
   paint_stage_title(dl, layout, app.data);
   if (machine) {

@@ -15,12 +15,6 @@ namespace kv {
 namespace {
 
 // ---- pixel rectangles ----
-PixelRect bounding(const PixelRect& a, const PixelRect& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
 // The parts of `r` outside `cut`: up to four rectangles, the bands above and
 // below `cut` full width, those beside it only as tall as `cut`.
 void subtract(const PixelRect& r, const PixelRect& cut, std::vector<PixelRect>& out) {
@@ -181,6 +175,12 @@ std::vector<PixelRect> outside(const PixelRect& r, const std::vector<PixelRect>&
   return pieces;
 }
 
+PixelRect bounding(const PixelRect& a, const PixelRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 void PixelRegion::add(const PixelRect& r) {
   const std::vector<PixelRect> pieces = outside(r, rects_);
   rects_.insert(rects_.end(), pieces.begin(), pieces.end());
@@ -253,8 +253,15 @@ FrameDamage::Change FrameDamage::compare(const ImDrawData& d, std::size_t textur
       new_begin = new_end;
     }
     change.rects = region.rects();
-    const Grid g = grid_of(d);
-    if (change.rects.size() == 1 && change.rects[0] == g.all()) change.full = true;
+    // Every piece is a draw of each command that meets it, and a draw costs
+    // a software renderer as much as some thousands of pixels: pieces that
+    // fill most of their bounding box, or too many of them, become the box.
+    PixelRect box;
+    for (const PixelRect& r : change.rects) box = bounding(box, r);
+    if (!change.rects.empty() &&
+        (change.rects.size() > kMostPieces || region.area() * 100 >= box.area() * kFillPercent))
+      change.rects.assign(1, box);
+    if (change.rects.size() == 1 && change.rects[0] == grid_of(d).all()) change.full = true;
   }
   std::swap(last_, current_);
   last_valid_ = true;

@@ -27,6 +27,7 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 PixelRect intersect(const PixelRect& a, const PixelRect& b);
+PixelRect bounding(const PixelRect& a, const PixelRect& b);
 // The parts of `r` outside every one of `cuts`, never overlapping.
 std::vector<PixelRect> outside(const PixelRect& r, const std::vector<PixelRect>& cuts);
 
@@ -46,6 +47,10 @@ class PixelRegion {
 
 class FrameDamage {
  public:
+  // The changed pixels are drawn as their bounding box when they fill this
+  // much of it, or come in more pieces than this.
+  static constexpr long long kFillPercent = 85;
+  static constexpr std::size_t kMostPieces = 16;
   struct Change {
     bool full = false;             // everything: nothing to compare with
     std::vector<PixelRect> rects;  // else these pixels, never overlapping

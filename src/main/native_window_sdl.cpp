@@ -263,9 +263,15 @@ class SdlWindow final : public NativeWindow {
       swap();
       return;
     }
+    // One copy of the rectangles' bounding box: each copy is a request to
+    // the X server and a wait for the renderer, and the pixels between the
+    // rectangles are the same in the back buffer as on screen.
+    PixelRect box;
+    for (const PixelRect& r : rects) box = bounding(box, r);
+    if (box.empty()) return;
     int width = 0, height = 0;
     drawable_size(width, height);
-    for (const PixelRect& r : rects) copier_->copy(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+    copier_->copy(box.x0, height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
   }
   void set_fullscreen(bool on) override {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
