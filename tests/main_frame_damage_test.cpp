@@ -60,7 +60,7 @@ void blend_off(const ImDrawList*, const ImDrawCmd*) {}
 
 // The scissor box ImGui's OpenGL renderer sets for a command, in pixels from
 // the top (its formula, with Y turned back).
-PixelRect renderer_scissor(const ImDrawData& d, const ImDrawCmd& cmd) {
+PixelBox renderer_scissor(const ImDrawData& d, const ImDrawCmd& cmd) {
   const ImVec2 off = d.DisplayPos, s = d.FramebufferScale;
   const int fb_height = static_cast<int>(d.DisplaySize.y * s.y);
   const ImVec2 mn((cmd.ClipRect.x - off.x) * s.x, (cmd.ClipRect.y - off.y) * s.y);
@@ -72,9 +72,9 @@ PixelRect renderer_scissor(const ImDrawData& d, const ImDrawCmd& cmd) {
   return {x, fb_height - gl_y - h, x + w, fb_height - gl_y};
 }
 
-bool covers(const std::vector<PixelRect>& rects, const PixelRect& r) {
+bool covers(const std::vector<PixelBox>& rects, const PixelBox& r) {
   long long inside = 0;
-  for (const PixelRect& p : rects) inside += intersect(p, r).area();
+  for (const PixelBox& p : rects) inside += intersect(p, r).area();
   return inside == r.area();
 }
 
@@ -142,7 +142,7 @@ TEST(FrameDamage, ChangedPixelsAreWhereTheChangedCommandWasAndIs) {
   EXPECT_TRUE(covers(c.rects, {10, 10, 20, 20}));  // where it was
   EXPECT_TRUE(covers(c.rects, {40, 10, 50, 20}));  // where it is
   long long area = 0;
-  for (const PixelRect& r : c.rects) {
+  for (const PixelBox& r : c.rects) {
     area += r.area();
     EXPECT_TRUE(intersect(r, {100, 50, 120, 70}).empty()) << "the other list's triangle";
   }
@@ -153,7 +153,7 @@ TEST(FrameDamage, ChangedPixelsAreWhereTheChangedCommandWasAndIs) {
   const FrameDamage::Change moved = shown.compare(d.draw(), 1);
   ASSERT_FALSE(moved.full);
   EXPECT_TRUE(covers(moved.rects, {150, 80, 152, 82}));
-  for (const PixelRect& r : moved.rects) EXPECT_TRUE(intersect(r, {101, 51, 119, 69}).empty());
+  for (const PixelBox& r : moved.rects) EXPECT_TRUE(intersect(r, {101, 51, 119, 69}).empty());
 }
 
 // Each piece is a draw of every command that meets it: pieces that fill
@@ -204,7 +204,7 @@ TEST(FrameDamage, AChangedCallbackDamagesTheCommandsAfterIt) {
   ASSERT_FALSE(c.full);
   EXPECT_TRUE(covers(c.rects, {50, 50, 60, 60}));
   EXPECT_TRUE(covers(c.rects, {150, 50, 160, 60}));
-  for (const PixelRect& r : c.rects) EXPECT_TRUE(intersect(r, {2, 2, 5, 5}).empty());
+  for (const PixelBox& r : c.rects) EXPECT_TRUE(intersect(r, {2, 2, 5, 5}).empty());
 }
 
 // The pieces never overlap (a command drawn into two overlapping pieces
@@ -219,12 +219,12 @@ TEST(PixelRegion, PiecesNeverOverlapAndHoldEveryPixelAdded) {
     const int adds = 1 + round % 12;
     for (int i = 0; i < adds; ++i) {
       const int x = at(random), y = at(random);
-      const PixelRect r{x, y, x + side(random), y + side(random)};
+      const PixelBox r{x, y, x + side(random), y + side(random)};
       region.add(r);
       for (int py = r.y0; py < r.y1; ++py)
         for (int px = r.x0; px < r.x1; ++px) wanted[py * 90 + px] = 1;
     }
-    for (const PixelRect& p : region.rects())
+    for (const PixelBox& p : region.rects())
       for (int py = p.y0; py < p.y1; ++py)
         for (int px = p.x0; px < p.x1; ++px) ++got[py * 90 + px];
     EXPECT_EQ(got, wanted) << "round " << round;
@@ -256,8 +256,8 @@ TEST(FrameDamage, CutCommandsGetExactScissorsAndOnlyTheirTriangles) {
     FrameDamage shown;
     shown.compare(f.draw(), 1);
     auto px = [&](float v) { return static_cast<int>(v * scale); };
-    const std::vector<PixelRect> pieces = {{px(10) + 3, px(10) + 2, px(10) + 17, px(10) + 9},
-                                           {px(300) + 1, px(200) + 2, px(300) + 15, px(200) + 12}};
+    const std::vector<PixelBox> pieces = {{px(10) + 3, px(10) + 2, px(10) + 17, px(10) + 9},
+                                          {px(300) + 1, px(200) + 2, px(300) + 15, px(200) + 12}};
     shown.limit_to(f.data, pieces);
     ASSERT_EQ(dl.CmdBuffer.Size, 3);
     EXPECT_EQ(renderer_scissor(f.data, dl.CmdBuffer[0]), pieces[0]);

@@ -17,8 +17,8 @@ namespace {
 // ---- pixel rectangles ----
 // The parts of `r` outside `cut`: up to four rectangles, the bands above and
 // below `cut` full width, those beside it only as tall as `cut`.
-void subtract(const PixelRect& r, const PixelRect& cut, std::vector<PixelRect>& out) {
-  const PixelRect in = intersect(r, cut);
+void subtract(const PixelBox& r, const PixelBox& cut, std::vector<PixelBox>& out) {
+  const PixelBox in = intersect(r, cut);
   if (in.empty()) {
     out.push_back(r);
     return;
@@ -57,13 +57,13 @@ std::uint64_t mix_callback(std::uint64_t h, ImDrawCallback callback) {
 struct Grid {
   ImVec2 offset, scale;
   int width = 0, height = 0;
-  PixelRect all() const { return {0, 0, width, height}; }
+  PixelBox all() const { return {0, 0, width, height}; }
 };
 
 // Every pixel whose centre a shape within these points can cover, and a
 // pixel more for the renderer's rounding; empty for points that are not
 // numbers.
-PixelRect pixels_reached(float min_x, float min_y, float max_x, float max_y, const Grid& g) {
+PixelBox pixels_reached(float min_x, float min_y, float max_x, float max_y, const Grid& g) {
   auto pixel = [](float v, float offset, float scale) {
     return static_cast<double>((v - offset) * scale);
   };
@@ -79,7 +79,7 @@ PixelRect pixels_reached(float min_x, float min_y, float max_x, float max_y, con
 
 // The scissor box ImGui's OpenGL renderer sets for `clip`, as it computes it
 // (whole pixels cut toward zero); empty where it skips the command.
-PixelRect scissor_of(const ImVec4& clip, const Grid& g) {
+PixelBox scissor_of(const ImVec4& clip, const Grid& g) {
   const float min_x = (clip.x - g.offset.x) * g.scale.x, min_y = (clip.y - g.offset.y) * g.scale.y;
   const float max_x = (clip.z - g.offset.x) * g.scale.x, max_y = (clip.w - g.offset.y) * g.scale.y;
   if (!(max_x > min_x) || !(max_y > min_y)) return {};
@@ -93,7 +93,7 @@ PixelRect scissor_of(const ImVec4& clip, const Grid& g) {
 // A clip rectangle for which the renderer sets exactly the scissor box `r`
 // (inside the framebuffer): the edges sit a fraction of a pixel off the
 // whole pixels, so that its cuts toward zero land on them.
-ImVec4 clip_for(const PixelRect& r, const Grid& g) {
+ImVec4 clip_for(const PixelBox& r, const Grid& g) {
   const float min_x = static_cast<float>(r.x0) + 0.25f, max_x = static_cast<float>(r.x1) + 0.5f;
   const float min_y = static_cast<float>(r.y0) - 0.5f, max_y = static_cast<float>(r.y1) - 0.25f;
   return ImVec4(min_x / g.scale.x + g.offset.x, min_y / g.scale.y + g.offset.y,
@@ -112,9 +112,9 @@ Grid grid_of(const ImDrawData& d) {
 // The key and the pixel box of one draw command, whose render state so far
 // is `state`.
 std::uint64_t describe_command(const ImDrawList& list, const ImDrawCmd& cmd, std::uint64_t state,
-                               const Grid& g, PixelRect& box) {
+                               const Grid& g, PixelBox& box) {
   std::uint64_t h = mix_pointer(state, cmd.TextureId);
-  const PixelRect scissor = scissor_of(cmd.ClipRect, g);
+  const PixelBox scissor = scissor_of(cmd.ClipRect, g);
   h = mix(h, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(scissor.x0)) << 32) |
                  static_cast<std::uint32_t>(scissor.y0));
   h = mix(h, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(scissor.x1)) << 32) |
@@ -158,42 +158,42 @@ std::uint64_t describe_command(const ImDrawList& list, const ImDrawCmd& cmd, std
 
 }  // namespace
 
-PixelRect intersect(const PixelRect& a, const PixelRect& b) {
-  PixelRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-              std::min(a.y1, b.y1)};
-  return r.empty() ? PixelRect{} : r;
+PixelBox intersect(const PixelBox& a, const PixelBox& b) {
+  PixelBox r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+             std::min(a.y1, b.y1)};
+  return r.empty() ? PixelBox{} : r;
 }
 
-std::vector<PixelRect> outside(const PixelRect& r, const std::vector<PixelRect>& cuts) {
-  std::vector<PixelRect> pieces, next;
+std::vector<PixelBox> outside(const PixelBox& r, const std::vector<PixelBox>& cuts) {
+  std::vector<PixelBox> pieces, next;
   if (!r.empty()) pieces.push_back(r);
-  for (const PixelRect& cut : cuts) {
+  for (const PixelBox& cut : cuts) {
     next.clear();
-    for (const PixelRect& p : pieces) subtract(p, cut, next);
+    for (const PixelBox& p : pieces) subtract(p, cut, next);
     pieces.swap(next);
   }
   return pieces;
 }
 
-PixelRect bounding(const PixelRect& a, const PixelRect& b) {
+PixelBox bounding(const PixelBox& a, const PixelBox& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-void PixelRegion::add(const PixelRect& r) {
-  const std::vector<PixelRect> pieces = outside(r, rects_);
+void PixelRegion::add(const PixelBox& r) {
+  const std::vector<PixelBox> pieces = outside(r, rects_);
   rects_.insert(rects_.end(), pieces.begin(), pieces.end());
   if (rects_.size() > kMostRects) {
-    PixelRect all;
-    for (const PixelRect& p : rects_) all = bounding(all, p);
+    PixelBox all;
+    for (const PixelBox& p : rects_) all = bounding(all, p);
     rects_.assign(1, all);
   }
 }
 
 long long PixelRegion::area() const {
   long long a = 0;
-  for (const PixelRect& p : rects_) a += p.area();
+  for (const PixelBox& p : rects_) a += p.area();
   return a;
 }
 
@@ -256,8 +256,8 @@ FrameDamage::Change FrameDamage::compare(const ImDrawData& d, std::size_t textur
     // Every piece is a draw of each command that meets it, and a draw costs
     // a software renderer as much as some thousands of pixels: pieces that
     // fill most of their bounding box, or too many of them, become the box.
-    PixelRect box;
-    for (const PixelRect& r : change.rects) box = bounding(box, r);
+    PixelBox box;
+    for (const PixelBox& r : change.rects) box = bounding(box, r);
     if (!change.rects.empty() &&
         (change.rects.size() > kMostPieces || region.area() * 100 >= box.area() * kFillPercent))
       change.rects.assign(1, box);
@@ -269,38 +269,38 @@ FrameDamage::Change FrameDamage::compare(const ImDrawData& d, std::size_t textur
 }
 
 // ---- cutting the commands to the changed pixels ----
-void FrameDamage::limit_to(ImDrawData& d, const std::vector<PixelRect>& rects) const {
+void FrameDamage::limit_to(ImDrawData& d, const std::vector<PixelBox>& rects) const {
   const Grid g = grid_of(d);
   std::size_t item = 0;
   ImVector<ImDrawCmd> out;
-  std::vector<PixelRect> met;
+  std::vector<PixelBox> met;
   for (int n = 0; n < d.CmdListsCount; ++n) {
     ImDrawList& list = *d.CmdLists[n];
     out.resize(0);
     for (int c = 0; c < list.CmdBuffer.Size; ++c) {
       const ImDrawCmd cmd = list.CmdBuffer[c];
       // The boxes are the last compared frame's, which is `d`.
-      const PixelRect box = item < last_.items.size() ? last_.items[item].box : g.all();
+      const PixelBox box = item < last_.items.size() ? last_.items[item].box : g.all();
       ++item;
       if (cmd.UserCallback) {
         out.push_back(cmd);
         continue;
       }
       met.clear();
-      for (const PixelRect& r : rects)
-        if (const PixelRect piece = intersect(box, r); !piece.empty()) met.push_back(piece);
+      for (const PixelBox& r : rects)
+        if (const PixelBox piece = intersect(box, r); !piece.empty()) met.push_back(piece);
       if (met.empty()) continue;
       // A software renderer sets up every triangle it is given, scissored
       // away or not: each piece draws only the triangles that reach it, in
       // their order, from indices added after the list's own.
-      for (const PixelRect& piece : met) {
+      for (const PixelBox& piece : met) {
         const int first = list.IdxBuffer.Size;
         for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
           const ImDrawIdx* tri = list.IdxBuffer.Data + cmd.IdxOffset + t;
           const ImVec2& a = list.VtxBuffer.Data[cmd.VtxOffset + tri[0]].pos;
           const ImVec2& b = list.VtxBuffer.Data[cmd.VtxOffset + tri[1]].pos;
           const ImVec2& e = list.VtxBuffer.Data[cmd.VtxOffset + tri[2]].pos;
-          const PixelRect reach =
+          const PixelBox reach =
               pixels_reached(std::min({a.x, b.x, e.x}), std::min({a.y, b.y, e.y}),
                              std::max({a.x, b.x, e.x}), std::max({a.y, b.y, e.y}), g);
           if (intersect(reach, piece).empty()) continue;

@@ -20,16 +20,16 @@ struct ImDrawData;
 namespace kv {
 
 // Framebuffer pixels, rows from the top; x1 and y1 are past the end.
-struct PixelRect {
+struct PixelBox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool empty() const { return x1 <= x0 || y1 <= y0; }
   long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
-  bool operator==(const PixelRect&) const = default;
+  bool operator==(const PixelBox&) const = default;
 };
-PixelRect intersect(const PixelRect& a, const PixelRect& b);
-PixelRect bounding(const PixelRect& a, const PixelRect& b);
+PixelBox intersect(const PixelBox& a, const PixelBox& b);
+PixelBox bounding(const PixelBox& a, const PixelBox& b);
 // The parts of `r` outside every one of `cuts`, never overlapping.
-std::vector<PixelRect> outside(const PixelRect& r, const std::vector<PixelRect>& cuts);
+std::vector<PixelBox> outside(const PixelBox& r, const std::vector<PixelBox>& cuts);
 
 // A set of pixels as rectangles that never overlap (a command drawn into two
 // overlapping pieces would blend twice). Past `kMostRects` pieces it becomes
@@ -37,12 +37,12 @@ std::vector<PixelRect> outside(const PixelRect& r, const std::vector<PixelRect>&
 class PixelRegion {
  public:
   static constexpr std::size_t kMostRects = 48;
-  void add(const PixelRect& r);
-  const std::vector<PixelRect>& rects() const { return rects_; }
+  void add(const PixelBox& r);
+  const std::vector<PixelBox>& rects() const { return rects_; }
   long long area() const;
 
  private:
-  std::vector<PixelRect> rects_;
+  std::vector<PixelBox> rects_;
 };
 
 class FrameDamage {
@@ -52,8 +52,8 @@ class FrameDamage {
   static constexpr long long kFillPercent = 85;
   static constexpr std::size_t kMostPieces = 16;
   struct Change {
-    bool full = false;             // everything: nothing to compare with
-    std::vector<PixelRect> rects;  // else these pixels, never overlapping
+    bool full = false;            // everything: nothing to compare with
+    std::vector<PixelBox> rects;  // else these pixels, never overlapping
     bool none() const { return !full && rects.empty(); }
   };
   // Compares `d` with the frame compared before. `texture_state` changes
@@ -66,12 +66,12 @@ class FrameDamage {
   // Cuts every command of `d` (the draw data just compared) to `rects`: a
   // command is drawn once in each rectangle its box meets and not at all
   // elsewhere; callbacks stay where they are.
-  void limit_to(ImDrawData& d, const std::vector<PixelRect>& rects) const;
+  void limit_to(ImDrawData& d, const std::vector<PixelBox>& rects) const;
 
  private:
   struct Item {
     std::uint64_t key = 0;
-    PixelRect box;
+    PixelBox box;
   };
   struct Frame {
     std::uint64_t key = 0;               // the window's size, scale, textures, lists

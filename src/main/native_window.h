@@ -66,7 +66,7 @@ class NativeWindow {
   virtual bool keeps_back_buffer() { return false; }
   // Shows these pixels of the back buffer (rows from the top); the window
   // goes on showing the rest. Only where keeps_back_buffer().
-  virtual void present_part(const std::vector<PixelRect>& rects) {
+  virtual void present_part(const std::vector<PixelBox>& rects) {
     (void)rects;
     swap();
   }

@@ -258,7 +258,7 @@ class SdlWindow final : public NativeWindow {
   }
   void swap() override { SDL_GL_SwapWindow(window_); }
   bool keeps_back_buffer() override { return copier_.has_value(); }
-  void present_part(const std::vector<PixelRect>& rects) override {
+  void present_part(const std::vector<PixelBox>& rects) override {
     if (!copier_) {
       swap();
       return;
@@ -266,8 +266,8 @@ class SdlWindow final : public NativeWindow {
     // One copy of the rectangles' bounding box: each copy is a request to
     // the X server and a wait for the renderer, and the pixels between the
     // rectangles are the same in the back buffer as on screen.
-    PixelRect box;
-    for (const PixelRect& r : rects) box = bounding(box, r);
+    PixelBox box;
+    for (const PixelBox& r : rects) box = bounding(box, r);
     if (box.empty()) return;
     int width = 0, height = 0;
     drawable_size(width, height);

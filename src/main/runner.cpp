@@ -117,14 +117,14 @@ struct FrameLog {
 };
 
 // The whole pixels inside each of the frame's opaque grounds.
-std::vector<PixelRect> ground_pixels(const ImDrawData& d, const std::vector<ImVec4>& grounds) {
-  std::vector<PixelRect> out;
+std::vector<PixelBox> ground_pixels(const ImDrawData& d, const std::vector<ImVec4>& grounds) {
+  std::vector<PixelBox> out;
   const ImVec2 o = d.DisplayPos, s = d.FramebufferScale;
   for (const ImVec4& g : grounds) {
-    const PixelRect r{static_cast<int>(std::ceil((g.x - o.x) * s.x)),
-                      static_cast<int>(std::ceil((g.y - o.y) * s.y)),
-                      static_cast<int>(std::floor((g.z - o.x) * s.x)),
-                      static_cast<int>(std::floor((g.w - o.y) * s.y))};
+    const PixelBox r{static_cast<int>(std::ceil((g.x - o.x) * s.x)),
+                     static_cast<int>(std::ceil((g.y - o.y) * s.y)),
+                     static_cast<int>(std::floor((g.z - o.x) * s.x)),
+                     static_cast<int>(std::floor((g.w - o.y) * s.y))};
     if (!r.empty()) out.push_back(r);
   }
   return out;
@@ -393,6 +393,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   // and show only what changed.
   bool buffer_kept = false;
   bool window_asked = false;
+  int shown_width = 0, shown_height = 0;
   double wait_seconds = 0.0;
   double frame_began = -1.0;
   // A screenshot run's clock counts frames, not seconds: it runs unpaced.
@@ -464,10 +465,10 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
         shown.limit_to(draw, change.rects);
         // A clear cut to a rectangle costs a software renderer as much as
         // painting it: only what no opaque ground will cover is cleared.
-        const std::vector<PixelRect> grounds = ground_pixels(draw, take_opaque_grounds());
+        const std::vector<PixelBox> grounds = ground_pixels(draw, take_opaque_grounds());
         glEnable(GL_SCISSOR_TEST);
-        for (const PixelRect& changed : change.rects)
-          for (const PixelRect& r : outside(changed, grounds)) {
+        for (const PixelBox& changed : change.rects)
+          for (const PixelBox& r : outside(changed, grounds)) {
             glScissor(r.x0, h - r.y1, r.x1 - r.x0, r.y1 - r.y0);
             glClear(GL_COLOR_BUFFER_BIT);
           }
@@ -482,8 +483,9 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
       if (app->window.capture) save_screenshot_png(*app->window.capture, capture_frame(window));
       if (partial) {
         window.present_part(change.rects);
-      } else if (window.keeps_back_buffer() && !window_asked) {
-        window.present_part({PixelRect{0, 0, w, h}});
+      } else if (window.keeps_back_buffer() && !window_asked && w == shown_width &&
+                 h == shown_height) {
+        window.present_part({PixelBox{0, 0, w, h}});
         buffer_kept = true;
       } else {
         // A swap lets the driver take the window's new size; the back
@@ -492,6 +494,8 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
         buffer_kept = false;
       }
       window_asked = false;
+      shown_width = w;
+      shown_height = h;
       frame_log.frame(window.seconds(), *app);
     }
 
