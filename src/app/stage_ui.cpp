@@ -69,10 +69,14 @@ void stage_ui(App& app, const ViewRect& stage) {
   clicks.start = clicks.start || buttons.start;
   if (buttons.reveal_all) reveal_all(app);
   paint_between_draws_card(dl, layout, app);
-  paint_particles(app.celebration.particles, dl);
+  // The pieces' mesh is built once: the overlay paints it again in front of
+  // its card.
+  static thread_local Mesh particles;  // reused across frames
+  build_particle_mesh(app.celebration.particles, particles);
+  paint_particle_mesh(dl, particles, overlay && overlay_repaints_particles_opaque(*overlay));
   if (overlay) {
     leave_out(overlay_cover(*overlay));
-    paint_overlay(dl, first_vertex, *overlay, overlay_input, app);
+    paint_overlay(dl, first_vertex, *overlay, overlay_input, app, particles);
     clicks.overlay = overlay_input.clicked;
   } else if (std::holds_alternative<ResultsShown>(app.phase)) {
     const std::size_t winners = press_winners(app.data.records, app.press.records).size();

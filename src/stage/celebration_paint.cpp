@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "stage/paint.h"
@@ -83,8 +84,35 @@ void paint_particles(const std::vector<Particle>& particles, ImDrawList* dl) {
   // pieces, rebuilt every frame.
   static thread_local Mesh mesh;
   build_particle_mesh(particles, mesh);
+  paint_particle_mesh(dl, mesh, false);
+}
+
+void paint_particle_mesh(ImDrawList* dl, const Mesh& mesh, bool painted_again_opaque) {
   const FlatFill flat(dl);
-  add_mesh(dl, mesh);
+  if (!painted_again_opaque) {
+    add_mesh(dl, mesh);
+    return;
+  }
+  static thread_local Mesh seen;  // reused across frames, as above
+  static thread_local std::vector<std::uint32_t> moved_to;
+  seen.clear();
+  moved_to.assign(mesh.vertices.size(), UINT32_MAX);
+  auto opaque = [&](std::uint32_t i) {
+    return (mesh.vertices[i].colour & IM_COL32_A_MASK) == IM_COL32_A_MASK;
+  };
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const std::uint32_t* corner = &mesh.indices[t];
+    if (opaque(corner[0]) && opaque(corner[1]) && opaque(corner[2])) continue;
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t& to = moved_to[corner[k]];
+      if (to == UINT32_MAX) {
+        to = static_cast<std::uint32_t>(seen.vertices.size());
+        seen.vertices.push_back(mesh.vertices[corner[k]]);
+      }
+      seen.indices.push_back(to);
+    }
+  }
+  add_mesh(dl, seen);
 }
 
 }  // namespace kv

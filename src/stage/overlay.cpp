@@ -374,15 +374,20 @@ void paint_winner_grid(ImDrawList* dl, const OverlayLayout& l,
   }
 }
 
-void paint_faded_particles(ImDrawList* dl, const std::vector<Particle>& particles, float opacity) {
-  Mesh mesh;
-  build_particle_mesh(particles, mesh);
+// The celebration's mesh in front of the card, its alpha scaled by `opacity`.
+void paint_faded_particles(ImDrawList* dl, const Mesh& particles, float opacity) {
+  const FlatFill flat(dl);
+  if (opacity >= 1.0f) {
+    add_mesh(dl, particles);
+    return;
+  }
+  static thread_local Mesh mesh;  // reused across frames
+  mesh = particles;
   for (MeshVertex& v : mesh.vertices) {
     const auto alpha = static_cast<float>((v.colour >> IM_COL32_A_SHIFT) & 0xFF) * opacity;
     v.colour = (v.colour & ~IM_COL32_A_MASK) |
                (static_cast<ImU32>(std::lround(alpha)) << IM_COL32_A_SHIFT);
   }
-  const FlatFill flat(dl);
   add_mesh(dl, mesh);
 }
 
@@ -398,13 +403,21 @@ void prepare_overlay_texts(ImDrawList* dl, const OverlayLayout& layout, const Ap
     prepare_outlined_text(dl, t.laid_out());
 }
 
+bool overlay_repaints_particles_opaque(const OverlayLayout& l) {
+  return l.particle_opacity >= 1.0f;
+}
+
 void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& l,
-                   const OverlayInput& input, const App& app) {
+                   const OverlayInput& input, const App& app, const Mesh& particles) {
   const ViewRect& s = l.stage;
   // The card is opaque: what the rays would paint under its solid middle is
-  // never seen, and a software renderer pays for it all the same.
+  // never seen, and a software renderer pays for it all the same. The rays
+  // start on the largest circle inside the card and leave out the body's
+  // rectangle (overlay_cover) too: a wide card hides much of them outside
+  // that circle.
   const float hidden_x = 0.5f * l.card.width() - 2.0f, hidden_y = 0.5f * l.card.height() - 2.0f;
   dim_painted(dl, stage_first_vertex, l.dim_alpha);
+  const int rays_first_cmd = dl->CmdBuffer.Size - 1;
   std::optional<FlatFill> flat(std::in_place, dl);
 
   // Rays behind the card, from the edge of the largest circle inside it; the
@@ -441,6 +454,8 @@ void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& 
   }
   add_mesh(dl, rays);
   flat.reset();
+  const ViewRect cover = overlay_cover(l);
+  leave_out_of_commands(dl, rays_first_cmd, ImVec4(cover.x0, cover.y0, cover.x1, cover.y1));
 
   paint_card(dl, l);
 
@@ -474,8 +489,7 @@ void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& 
                        app.now);
   }
 
-  if (l.particle_opacity > 0.0f)
-    paint_faded_particles(dl, app.celebration.particles, l.particle_opacity);
+  if (l.particle_opacity > 0.0f) paint_faded_particles(dl, particles, l.particle_opacity);
 }
 
 }  // namespace kv
