@@ -413,7 +413,7 @@ TEST(ParticleMesh, UnderAnOpaqueCopyOnlyWhatShowsThrough) {
   ASSERT_EQ(expected.size(), 3u * (2 + 2 + 1));
 
   const int first_index = dl->IdxBuffer.Size, first_vertex = dl->VtxBuffer.Size;
-  paint_particle_mesh(dl, m, true);
+  paint_particle_mesh(dl, m, ParticlesHidden{true});
   ASSERT_EQ(dl->IdxBuffer.Size - first_index, int(expected.size()));
   // No vertex that nothing uses.
   EXPECT_LE(dl->VtxBuffer.Size - first_vertex, int(expected.size()));
@@ -424,10 +424,42 @@ TEST(ParticleMesh, UnderAnOpaqueCopyOnlyWhatShowsThrough) {
     EXPECT_EQ(v.col, expected[i].colour) << i;
   }
 
-  // Without the copy over it, the whole mesh.
+  // Without anything over it, the whole mesh.
   const int before = dl->IdxBuffer.Size;
-  paint_particle_mesh(dl, m, false);
+  paint_particle_mesh(dl, m);
   EXPECT_EQ(dl->IdxBuffer.Size - before, int(m.indices.size()));
+}
+
+// Under an opaque rectangle: the triangles wholly inside it are left out, one
+// that reaches out of it is painted whole (what of it is covered does not show).
+TEST(ParticleMesh, UnderAnOpaqueRectangleWhatReachesOut) {
+  testing_headless::HeadlessImGui gui;
+  ImDrawList* dl = gui.list();
+  const ImVec4 cover(50, 150, 150, 250);  // around (100, 200), where piece() lies
+  struct Case {
+    const char* what;
+    ParticleKind kind;
+    float x;
+    std::size_t kept_triangles;
+  };
+  // A paper at angle 0 spans x - 10 .. x + 10; both its triangles reach its
+  // right edge.
+  const Case cases[] = {
+      {"paper inside", ParticleKind::Paper, 100, 0},
+      {"paper across the edge", ParticleKind::Paper, 145, 2},
+      {"paper outside", ParticleKind::Paper, 400, 2},
+      {"coin inside", ParticleKind::Coin, 100, 0},
+      {"coin outside", ParticleKind::Coin, 400, 16 + 16 + 2},
+  };
+  for (const Case& c : cases) {
+    Particle p = piece(c.kind);
+    p.x = c.x;
+    Mesh m;
+    build_particle_mesh({p}, m);
+    const int first = dl->IdxBuffer.Size;
+    paint_particle_mesh(dl, m, ParticlesHidden{false, cover});
+    EXPECT_EQ(std::size_t(dl->IdxBuffer.Size - first), 3 * c.kept_triangles) << c.what;
+  }
 }
 
 }  // namespace

@@ -73,9 +73,18 @@ void stage_ui(App& app, const ViewRect& stage) {
   // its card.
   static thread_local Mesh particles;  // reused across frames
   build_particle_mesh(app.celebration.particles, particles);
-  paint_particle_mesh(dl, particles, overlay && overlay_repaints_particles_opaque(*overlay));
+  ParticlesHidden hidden;
   if (overlay) {
-    leave_out(overlay_cover(*overlay));
+    const ViewRect cover = overlay_cover(*overlay);
+    leave_out(cover);
+    // The pieces come after the cut: cut into four commands around the card,
+    // their many small triangles would each be set up four times. Those
+    // wholly under the card are left out instead, the rest painted whole.
+    hidden.by_cover = ImVec4(cover.x0, cover.y0, cover.x1, cover.y1);
+    hidden.by_opaque_copy = overlay_repaints_particles_opaque(*overlay);
+  }
+  paint_particle_mesh(dl, particles, hidden);
+  if (overlay) {
     paint_overlay(dl, first_vertex, *overlay, overlay_input, app, particles);
     clicks.overlay = overlay_input.clicked;
   } else if (std::holds_alternative<ResultsShown>(app.phase)) {
