@@ -218,20 +218,10 @@ void paint_card(ImDrawList* dl, const OverlayLayout& l) {
   paint_rounded_frame(dl, min_of(r), max_of(r), radius_points(3.6f * u), straight_colour(kGold),
                       1.5f * 1.4f * u + 3.0f);
   // The body: its soft edge as a frame reaching under its middle, painted
-  // opaque without blending. The middle's corners lie well inside the solid
-  // part of the rounded corners (0.3 of the rounding in, and 2 pixels).
+  // opaque without blending.
   r = inset(c, 2.2f * u);
-  const float body_rounding = radius_points(3.0f * u);
-  const float middle_in = std::ceil(0.3f * body_rounding + 2.0f);
-  if (middle_in + 2.0f < body_rounding) {
-    paint_rounded_frame(dl, min_of(r), max_of(r), body_rounding, straight_colour(kCardBody),
-                        middle_in + 2.0f);
-    const OpaqueFill opaque(dl);
-    const ViewRect middle = inset(r, middle_in);
-    dl->AddRectFilled(min_of(middle), max_of(middle), straight_colour(kCardBody));
-  } else {
-    dl->AddRectFilled(min_of(r), max_of(r), straight_colour(kCardBody), body_rounding);
-  }
+  paint_opaque_rounded_rect(dl, min_of(r), max_of(r), radius_points(3.0f * u),
+                            straight_colour(kCardBody));
   flat.reset();
   r = inset(c, 4.4f * u);
   dl->AddRect(min_of(r), max_of(r), straight_colour(kGold), radius_points(2.0f * u), 0, 1.5f);

@@ -256,6 +256,25 @@ void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding,
   fill_path_band(dl, colour, band);
 }
 
+void paint_opaque_rounded_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding,
+                               ImU32 colour) {
+  // The rounding ImGui draws: at most half a side less one point.
+  const float drawn =
+      std::min({rounding, 0.5f * (max.x - min.x) - 1.0f, 0.5f * (max.y - min.y) - 1.0f});
+  // The middle's corners lie well inside the solid part of the rounded
+  // corners (0.3 of the rounding in, and 2 pixels); the frame reaches 2 more
+  // under it.
+  const float middle_in = std::ceil(0.3f * drawn + 2.0f);
+  if (!(middle_in + 2.0f < drawn)) {
+    dl->AddRectFilled(min, max, colour, rounding);
+    return;
+  }
+  paint_rounded_frame(dl, min, max, rounding, colour, middle_in + 2.0f);
+  const OpaqueFill opaque(dl);
+  dl->AddRectFilled(ImVec2(min.x + middle_in, min.y + middle_in),
+                    ImVec2(max.x - middle_in, max.y - middle_in), colour);
+}
+
 void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
   if (!dl || first_cmd < 0 || first_cmd >= dl->CmdBuffer.Size) return;
   dl->AddDrawCmd();
@@ -379,9 +398,12 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
   const float h = max.y - min.y;
   const float r = std::clamp(std::round(h / 2.0f), 0.0f, 255.0f);
   std::optional<FlatFill> flat(std::in_place, dl);
-  dl->AddRectFilled(ImVec2(min.x, min.y + 4.0f), ImVec2(max.x, max.y + 4.0f),
-                    straight_colour(kButtonShadow), r);
-  dl->AddRectFilled(min, max, straight_colour(kDarkGold), r);
+  // The shadow (4 points down) and the body as frames reaching well under
+  // the next layer, whose solid part covers the rest; the face opaque.
+  // Software renderers pay for every pixel of every layer.
+  paint_rounded_frame(dl, ImVec2(min.x, min.y + 4.0f), ImVec2(max.x, max.y + 4.0f), r,
+                      straight_colour(kButtonShadow), 4.0f + 3.0f);
+  paint_rounded_frame(dl, min, max, r, straight_colour(kDarkGold), 1.5f * 2.5f + 3.0f);
   ImU32 face;
   if (hovered) {
     face = straight_colour(kPaleGold);
@@ -394,8 +416,8 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
     face = straight_colour(pulse(kGold.r, kButtonFaceBright.r), pulse(kGold.g, kButtonFaceBright.g),
                            pulse(kGold.b, kButtonFaceBright.b));
   }
-  dl->AddRectFilled(ImVec2(min.x + 2.5f, min.y + 2.5f), ImVec2(max.x - 2.5f, max.y - 2.5f), face,
-                    r);
+  paint_opaque_rounded_rect(dl, ImVec2(min.x + 2.5f, min.y + 2.5f),
+                            ImVec2(max.x - 2.5f, max.y - 2.5f), r, face);
   flat.reset();
   const UnfilteredText unfiltered(dl);
   const StageFont font = fit_text_size(label, 0.54f * h, 0.88f * w);
