@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -307,10 +308,28 @@ void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
       out.push_back(cmd);
       continue;
     }
+    // Where its shapes lie, a point wider (glyphs are still snapped to whole
+    // pixels after this): a piece beside them would paint nothing, and the
+    // renderer would still take every vertex and triangle through it.
+    ImVec4 shapes(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (unsigned k = 0; k < cmd.ElemCount; ++k) {
+      const ImVec2 p =
+          dl->VtxBuffer[static_cast<int>(cmd.VtxOffset +
+                                         dl->IdxBuffer[static_cast<int>(cmd.IdxOffset + k)])]
+              .pos;
+      shapes = ImVec4(std::min(shapes.x, p.x), std::min(shapes.y, p.y), std::max(shapes.z, p.x),
+                      std::max(shapes.w, p.y));
+    }
+    shapes = ImVec4(shapes.x - 1.0f, shapes.y - 1.0f, shapes.z + 1.0f, shapes.w + 1.0f);
+    if (!(hole.x < shapes.z && shapes.x < hole.z && hole.y < shapes.w && shapes.y < hole.w)) {
+      out.push_back(cmd);
+      continue;
+    }
     auto piece = [&](float x0, float y0, float x1, float y1) {
       x0 = std::max(x0, c.x), y0 = std::max(y0, c.y), x1 = std::min(x1, c.z),
       y1 = std::min(y1, c.w);
       if (!(x0 < x1 && y0 < y1)) return;
+      if (!(x0 < shapes.z && shapes.x < x1 && y0 < shapes.w && shapes.y < y1)) return;
       ImDrawCmd part = cmd;
       part.ClipRect = ImVec4(x0, y0, x1, y1);
       out.push_back(part);
