@@ -451,21 +451,23 @@ void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& 
 
   if (l.content) {
     // While the card still scales, its outlined texts are their finished
-    // pictures scaled with it (see draw_outlined_text_scaled).
+    // pictures scaled with it (see draw_outlined_text_scaled). The texts are
+    // fitted to this frame's card only where a picture cannot be drawn: a
+    // size fitted anew each frame loads its glyphs anew.
     const float scale = overlay_pop_scale(l.e);
-    const std::vector<CardText> texts = card_texts(l, app);
-    std::vector<CardText> still;
-    if (scale != 1.0f) still = card_texts(still_layout(l), app);
+    const bool scaling = scale != 1.0f;
+    const std::vector<CardText> still = card_texts(scaling ? still_layout(l) : l, app);
+    std::vector<CardText> texts;
     const ImVec2 centre((l.stage.x0 + l.stage.x1) / 2.0f, (l.stage.y0 + l.stage.y1) / 2.0f);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      const CardText& t = texts[i];
-      if (i < still.size() && draw_outlined_text_scaled(dl, still[i].laid_out(), centre, scale))
-        continue;
+    for (std::size_t i = 0; i < still.size(); ++i) {
+      if (scaling && draw_outlined_text_scaled(dl, still[i].laid_out(), centre, scale)) continue;
+      if (scaling && texts.empty()) texts = card_texts(l, app);
+      const CardText& t = scaling ? texts[i] : still[i];
       paint_outlined_text(dl, t.at.x, t.at.y, true, t.text, t.font, t.colour, t.outline_colour,
                           t.outline);
     }
     const std::vector<std::string> names = press_winners(app.data.records, app.press.records);
-    if (names.size() == 1 && texts.size() == 1)
+    if (names.size() == 1 && still.size() == 1)
       paint_long_name(dl, l, names.front());
     else if (names.size() >= 2)
       paint_winner_grid(dl, l, names);
