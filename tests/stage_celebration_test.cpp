@@ -382,5 +382,85 @@ TEST(ParticleMesh, PaintedAsOneShape) {
   EXPECT_EQ(dl->VtxBuffer.Size, int(m.vertices.size()));
 }
 
+// Painted under a copy of the same mesh: what the copy hides is left out, the
+// triangles that show through it are kept whole, in order.
+TEST(ParticleMesh, UnderAnOpaqueCopyOnlyWhatShowsThrough) {
+  testing_headless::HeadlessImGui gui;
+  ImDrawList* dl = gui.list();
+  Particle back = piece(ParticleKind::Paper);
+  back.angle = std::numbers::pi_v<float> / 1.3f;  // alpha 191
+  Particle fading = piece(ParticleKind::Paper);
+  fading.age = 5 - 0.3f;  // half faded
+  Particle moving_spark = piece(ParticleKind::Spark);
+  moving_spark.vx = 200;  // its streak fades to transparent
+  const std::vector<Particle> pieces{piece(ParticleKind::Paper), back, piece(ParticleKind::Coin),
+                                     fading, moving_spark};
+  Mesh m;
+  build_particle_mesh(pieces, m);
+  struct Corner {
+    ImVec2 pos;
+    ImU32 colour;
+  };
+  auto opaque = [](ImU32 c) { return (c & IM_COL32_A_MASK) == IM_COL32_A_MASK; };
+  std::vector<Corner> expected;
+  for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+    const MeshVertex* v[3] = {&m.vertices[m.indices[t]], &m.vertices[m.indices[t + 1]],
+                              &m.vertices[m.indices[t + 2]]};
+    if (opaque(v[0]->colour) && opaque(v[1]->colour) && opaque(v[2]->colour)) continue;
+    for (const MeshVertex* c : v) expected.push_back({c->pos, c->colour});
+  }
+  // The back and the faded paper (two triangles each) and the spark's streak.
+  ASSERT_EQ(expected.size(), 3u * (2 + 2 + 1));
+
+  const int first_index = dl->IdxBuffer.Size, first_vertex = dl->VtxBuffer.Size;
+  paint_particle_mesh(dl, m, ParticlesHidden{true});
+  ASSERT_EQ(dl->IdxBuffer.Size - first_index, int(expected.size()));
+  // No vertex that nothing uses.
+  EXPECT_LE(dl->VtxBuffer.Size - first_vertex, int(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const ImDrawVert& v = dl->VtxBuffer[dl->IdxBuffer[first_index + static_cast<int>(i)]];
+    EXPECT_EQ(v.pos.x, expected[i].pos.x) << i;
+    EXPECT_EQ(v.pos.y, expected[i].pos.y) << i;
+    EXPECT_EQ(v.col, expected[i].colour) << i;
+  }
+
+  // Without anything over it, the whole mesh.
+  const int before = dl->IdxBuffer.Size;
+  paint_particle_mesh(dl, m);
+  EXPECT_EQ(dl->IdxBuffer.Size - before, int(m.indices.size()));
+}
+
+// Under an opaque rectangle: the triangles wholly inside it are left out, one
+// that reaches out of it is painted whole (what of it is covered does not show).
+TEST(ParticleMesh, UnderAnOpaqueRectangleWhatReachesOut) {
+  testing_headless::HeadlessImGui gui;
+  ImDrawList* dl = gui.list();
+  const ImVec4 cover(50, 150, 150, 250);  // around (100, 200), where piece() lies
+  struct Case {
+    const char* what;
+    ParticleKind kind;
+    float x;
+    std::size_t kept_triangles;
+  };
+  // A paper at angle 0 spans x - 10 .. x + 10; both its triangles reach its
+  // right edge.
+  const Case cases[] = {
+      {"paper inside", ParticleKind::Paper, 100, 0},
+      {"paper across the edge", ParticleKind::Paper, 145, 2},
+      {"paper outside", ParticleKind::Paper, 400, 2},
+      {"coin inside", ParticleKind::Coin, 100, 0},
+      {"coin outside", ParticleKind::Coin, 400, 16 + 16 + 2},
+  };
+  for (const Case& c : cases) {
+    Particle p = piece(c.kind);
+    p.x = c.x;
+    Mesh m;
+    build_particle_mesh({p}, m);
+    const int first = dl->IdxBuffer.Size;
+    paint_particle_mesh(dl, m, ParticlesHidden{false, cover});
+    EXPECT_EQ(std::size_t(dl->IdxBuffer.Size - first), 3 * c.kept_triangles) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kv

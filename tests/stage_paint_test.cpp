@@ -523,6 +523,37 @@ TEST_F(Painters, LeftOutHolePaintsEveryOtherPixelOnce) {
   }
 }
 
+// Pieces beside the shapes of a command would paint nothing: they are left
+// out, and a command whose shapes keep clear of the hole stays whole.
+TEST_F(Painters, LeftOutHoleCutsOnlyWhereTheShapesLie) {
+  struct Case {
+    const char* what;
+    ImVec2 min, max;  // the one rectangle painted
+    int pieces;       // commands it ends up in
+  };
+  const ImVec4 hole(10, 10, 20, 20);
+  for (const Case& k : {
+           Case{"clear of the hole", {25, 0}, {40, 30}, 1},
+           Case{"above and left of it", {0, 0}, {15, 15}, 2},
+           Case{"around it", {0, 0}, {40, 30}, 4},
+           Case{"inside it", {12, 12}, {18, 18}, 0},
+       }) {
+    SCOPED_TRACE(k.what);
+    gui.next_frame();
+    dl = gui.list();
+    dl->PushClipRect({0, 0}, {40, 30});
+    const int first = dl->CmdBuffer.Size - 1;
+    dl->AddRectFilled(k.min, k.max, IM_COL32(1, 2, 3, 255));
+    const ImDrawCmd whole = dl->CmdBuffer[first];
+    leave_out_of_commands(dl, first, hole);
+    dl->PopClipRect();
+    int pieces = 0;
+    for (int i = first; i < dl->CmdBuffer.Size; ++i)
+      pieces += dl->CmdBuffer[i].IdxOffset == whole.IdxOffset && dl->CmdBuffer[i].ElemCount > 0;
+    EXPECT_EQ(pieces, k.pieces);
+  }
+}
+
 // A clip rectangle that does not lie on whole pixels would be cut up
 // differently by the scissor: such a command is kept whole.
 TEST_F(Painters, LeftOutHoleKeepsACommandOffThePixelGrid) {

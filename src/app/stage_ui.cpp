@@ -103,10 +103,23 @@ void stage_ui(App& app, const ViewRect& stage) {
   clicks.start = clicks.start || buttons.start;
   if (buttons.reveal_all) reveal_all(app);
   paint_between_draws_card(dl, layout, app);
-  paint_particles(app.celebration.particles, dl);
+  // The pieces' mesh is built once: the overlay paints it again in front of
+  // its card.
+  static thread_local Mesh particles;  // reused across frames
+  build_particle_mesh(app.celebration.particles, particles);
+  ParticlesHidden hidden;
   if (overlay) {
-    leave_out(overlay_cover(*overlay));
-    paint_overlay(dl, first_vertex, *overlay, overlay_input, app);
+    const ViewRect cover = overlay_cover(*overlay);
+    leave_out(cover);
+    // The pieces come after the cut: cut into four commands around the card,
+    // their many small triangles would each be set up four times. Those
+    // wholly under the card are left out instead, the rest painted whole.
+    hidden.by_cover = ImVec4(cover.x0, cover.y0, cover.x1, cover.y1);
+    hidden.by_opaque_copy = overlay_repaints_particles_opaque(*overlay);
+  }
+  paint_particle_mesh(dl, particles, hidden);
+  if (overlay) {
+    paint_overlay(dl, first_vertex, *overlay, overlay_input, app, particles);
     clicks.overlay = overlay_input.clicked;
   } else if (std::holds_alternative<ResultsShown>(app.phase)) {
     const std::size_t winners = press_winners(app.data.records, app.press.records).size();

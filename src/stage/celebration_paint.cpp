@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "stage/paint.h"
@@ -83,8 +84,44 @@ void paint_particles(const std::vector<Particle>& particles, ImDrawList* dl) {
   // pieces, rebuilt every frame.
   static thread_local Mesh mesh;
   build_particle_mesh(particles, mesh);
+  paint_particle_mesh(dl, mesh);
+}
+
+void paint_particle_mesh(ImDrawList* dl, const Mesh& mesh, const ParticlesHidden& hidden) {
   const FlatFill flat(dl);
-  add_mesh(dl, mesh);
+  const ImVec4& cover = hidden.by_cover;
+  const bool covered = cover.x < cover.z && cover.y < cover.w;
+  if (!hidden.by_opaque_copy && !covered) {
+    add_mesh(dl, mesh);
+    return;
+  }
+  static thread_local Mesh seen;  // reused across frames, as above
+  static thread_local std::vector<std::uint32_t> moved_to;
+  seen.clear();
+  moved_to.assign(mesh.vertices.size(), UINT32_MAX);
+  auto opaque = [&](std::uint32_t i) {
+    return (mesh.vertices[i].colour & IM_COL32_A_MASK) == IM_COL32_A_MASK;
+  };
+  // A triangle is convex: with its corners inside the rectangle, so is all of it.
+  auto inside = [&](std::uint32_t i) {
+    const ImVec2 p = mesh.vertices[i].pos;
+    return p.x >= cover.x && p.x <= cover.z && p.y >= cover.y && p.y <= cover.w;
+  };
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const std::uint32_t* corner = &mesh.indices[t];
+    if (hidden.by_opaque_copy && opaque(corner[0]) && opaque(corner[1]) && opaque(corner[2]))
+      continue;
+    if (covered && inside(corner[0]) && inside(corner[1]) && inside(corner[2])) continue;
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t& to = moved_to[corner[k]];
+      if (to == UINT32_MAX) {
+        to = static_cast<std::uint32_t>(seen.vertices.size());
+        seen.vertices.push_back(mesh.vertices[corner[k]]);
+      }
+      seen.indices.push_back(to);
+    }
+  }
+  add_mesh(dl, seen);
 }
 
 }  // namespace kv

@@ -218,20 +218,10 @@ void paint_card(ImDrawList* dl, const OverlayLayout& l) {
   paint_rounded_frame(dl, min_of(r), max_of(r), radius_points(3.6f * u), straight_colour(kGold),
                       1.5f * 1.4f * u + 3.0f);
   // The body: its soft edge as a frame reaching under its middle, painted
-  // opaque without blending. The middle's corners lie well inside the solid
-  // part of the rounded corners (0.3 of the rounding in, and 2 pixels).
+  // opaque without blending.
   r = inset(c, 2.2f * u);
-  const float body_rounding = radius_points(3.0f * u);
-  const float middle_in = std::ceil(0.3f * body_rounding + 2.0f);
-  if (middle_in + 2.0f < body_rounding) {
-    paint_rounded_frame(dl, min_of(r), max_of(r), body_rounding, straight_colour(kCardBody),
-                        middle_in + 2.0f);
-    const OpaqueFill opaque(dl);
-    const ViewRect middle = inset(r, middle_in);
-    dl->AddRectFilled(min_of(middle), max_of(middle), straight_colour(kCardBody));
-  } else {
-    dl->AddRectFilled(min_of(r), max_of(r), straight_colour(kCardBody), body_rounding);
-  }
+  paint_opaque_rounded_rect(dl, min_of(r), max_of(r), radius_points(3.0f * u),
+                            straight_colour(kCardBody));
   flat.reset();
   r = inset(c, 4.4f * u);
   dl->AddRect(min_of(r), max_of(r), straight_colour(kGold), radius_points(2.0f * u), 0, 1.5f);
@@ -374,15 +364,20 @@ void paint_winner_grid(ImDrawList* dl, const OverlayLayout& l,
   }
 }
 
-void paint_faded_particles(ImDrawList* dl, const std::vector<Particle>& particles, float opacity) {
-  Mesh mesh;
-  build_particle_mesh(particles, mesh);
+// The celebration's mesh in front of the card, its alpha scaled by `opacity`.
+void paint_faded_particles(ImDrawList* dl, const Mesh& particles, float opacity) {
+  const FlatFill flat(dl);
+  if (opacity >= 1.0f) {
+    add_mesh(dl, particles);
+    return;
+  }
+  static thread_local Mesh mesh;  // reused across frames
+  mesh = particles;
   for (MeshVertex& v : mesh.vertices) {
     const auto alpha = static_cast<float>((v.colour >> IM_COL32_A_SHIFT) & 0xFF) * opacity;
     v.colour = (v.colour & ~IM_COL32_A_MASK) |
                (static_cast<ImU32>(std::lround(alpha)) << IM_COL32_A_SHIFT);
   }
-  const FlatFill flat(dl);
   add_mesh(dl, mesh);
 }
 
@@ -398,13 +393,21 @@ void prepare_overlay_texts(ImDrawList* dl, const OverlayLayout& layout, const Ap
     prepare_outlined_text(dl, t.laid_out());
 }
 
+bool overlay_repaints_particles_opaque(const OverlayLayout& l) {
+  return l.particle_opacity >= 1.0f;
+}
+
 void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& l,
-                   const OverlayInput& input, const App& app) {
+                   const OverlayInput& input, const App& app, const Mesh& particles) {
   const ViewRect& s = l.stage;
   // The card is opaque: what the rays would paint under its solid middle is
-  // never seen, and a software renderer pays for it all the same.
+  // never seen, and a software renderer pays for it all the same. The rays
+  // start on the largest circle inside the card and leave out the body's
+  // rectangle (overlay_cover) too: a wide card hides much of them outside
+  // that circle.
   const float hidden_x = 0.5f * l.card.width() - 2.0f, hidden_y = 0.5f * l.card.height() - 2.0f;
   dim_painted(dl, stage_first_vertex, l.dim_alpha);
+  const int rays_first_cmd = dl->CmdBuffer.Size - 1;
   std::optional<FlatFill> flat(std::in_place, dl);
 
   // Rays behind the card, from the edge of the largest circle inside it; the
@@ -441,26 +444,30 @@ void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& 
   }
   add_mesh(dl, rays);
   flat.reset();
+  const ViewRect cover = overlay_cover(l);
+  leave_out_of_commands(dl, rays_first_cmd, ImVec4(cover.x0, cover.y0, cover.x1, cover.y1));
 
   paint_card(dl, l);
 
   if (l.content) {
     // While the card still scales, its outlined texts are their finished
-    // pictures scaled with it (see draw_outlined_text_scaled).
+    // pictures scaled with it (see draw_outlined_text_scaled). The texts are
+    // fitted to this frame's card only where a picture cannot be drawn: a
+    // size fitted anew each frame loads its glyphs anew.
     const float scale = overlay_pop_scale(l.e);
-    const std::vector<CardText> texts = card_texts(l, app);
-    std::vector<CardText> still;
-    if (scale != 1.0f) still = card_texts(still_layout(l), app);
+    const bool scaling = scale != 1.0f;
+    const std::vector<CardText> still = card_texts(scaling ? still_layout(l) : l, app);
+    std::vector<CardText> texts;
     const ImVec2 centre((l.stage.x0 + l.stage.x1) / 2.0f, (l.stage.y0 + l.stage.y1) / 2.0f);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      const CardText& t = texts[i];
-      if (i < still.size() && draw_outlined_text_scaled(dl, still[i].laid_out(), centre, scale))
-        continue;
+    for (std::size_t i = 0; i < still.size(); ++i) {
+      if (scaling && draw_outlined_text_scaled(dl, still[i].laid_out(), centre, scale)) continue;
+      if (scaling && texts.empty()) texts = card_texts(l, app);
+      const CardText& t = scaling ? texts[i] : still[i];
       paint_outlined_text(dl, t.at.x, t.at.y, true, t.text, t.font, t.colour, t.outline_colour,
                           t.outline);
     }
     const std::vector<std::string> names = press_winners(app.data.records, app.press.records);
-    if (names.size() == 1 && texts.size() == 1)
+    if (names.size() == 1 && still.size() == 1)
       paint_long_name(dl, l, names.front());
     else if (names.size() >= 2)
       paint_winner_grid(dl, l, names);
@@ -474,8 +481,7 @@ void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& 
                        app.now);
   }
 
-  if (l.particle_opacity > 0.0f)
-    paint_faded_particles(dl, app.celebration.particles, l.particle_opacity);
+  if (l.particle_opacity > 0.0f) paint_faded_particles(dl, particles, l.particle_opacity);
 }
 
 }  // namespace kv

@@ -24,6 +24,7 @@
 namespace kv {
 
 struct App;
+struct Mesh;
 
 // ---- actions and texts ----
 // OverlayAction: core/stage_view.h.
@@ -111,7 +112,12 @@ ViewRect overlay_cover(const OverlayLayout& layout);
 void prepare_overlay_texts(ImDrawList* dl, const OverlayLayout& layout, const App& app);
 // Paints the overlay over the stage painted into `dl` from vertex
 // `stage_first_vertex` on, which it dims in place (see dim_painted).
+// `particles` is the celebration's mesh of this frame (build_particle_mesh),
+// painted again in front of the card.
 void paint_overlay(ImDrawList* dl, int stage_first_vertex, const OverlayLayout& layout,
-                   const OverlayInput& input, const App& app);
+                   const OverlayInput& input, const App& app, const Mesh& particles);
+// Whether paint_overlay paints the celebration's mesh again unchanged, at
+// full opacity (see paint_particle_mesh).
+bool overlay_repaints_particles_opaque(const OverlayLayout& layout);
 
 }  // namespace kv

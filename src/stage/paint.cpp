@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -262,6 +263,25 @@ void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding,
   fill_path_band(dl, colour, band);
 }
 
+void paint_opaque_rounded_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding,
+                               ImU32 colour) {
+  // The rounding ImGui draws: at most half a side less one point.
+  const float drawn =
+      std::min({rounding, 0.5f * (max.x - min.x) - 1.0f, 0.5f * (max.y - min.y) - 1.0f});
+  // The middle's corners lie well inside the solid part of the rounded
+  // corners (0.3 of the rounding in, and 2 pixels); the frame reaches 2 more
+  // under it.
+  const float middle_in = std::ceil(0.3f * drawn + 2.0f);
+  if (!(middle_in + 2.0f < drawn)) {
+    dl->AddRectFilled(min, max, colour, rounding);
+    return;
+  }
+  paint_rounded_frame(dl, min, max, rounding, colour, middle_in + 2.0f);
+  const OpaqueFill opaque(dl);
+  dl->AddRectFilled(ImVec2(min.x + middle_in, min.y + middle_in),
+                    ImVec2(max.x - middle_in, max.y - middle_in), colour);
+}
+
 void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
   if (!dl || first_cmd < 0 || first_cmd >= dl->CmdBuffer.Size) return;
   dl->AddDrawCmd();
@@ -294,10 +314,28 @@ void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
       out.push_back(cmd);
       continue;
     }
+    // Where its shapes lie, a point wider (glyphs are still snapped to whole
+    // pixels after this): a piece beside them would paint nothing, and the
+    // renderer would still take every vertex and triangle through it.
+    ImVec4 shapes(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (unsigned k = 0; k < cmd.ElemCount; ++k) {
+      const ImVec2 p =
+          dl->VtxBuffer[static_cast<int>(cmd.VtxOffset +
+                                         dl->IdxBuffer[static_cast<int>(cmd.IdxOffset + k)])]
+              .pos;
+      shapes = ImVec4(std::min(shapes.x, p.x), std::min(shapes.y, p.y), std::max(shapes.z, p.x),
+                      std::max(shapes.w, p.y));
+    }
+    shapes = ImVec4(shapes.x - 1.0f, shapes.y - 1.0f, shapes.z + 1.0f, shapes.w + 1.0f);
+    if (!(hole.x < shapes.z && shapes.x < hole.z && hole.y < shapes.w && shapes.y < hole.w)) {
+      out.push_back(cmd);
+      continue;
+    }
     auto piece = [&](float x0, float y0, float x1, float y1) {
       x0 = std::max(x0, c.x), y0 = std::max(y0, c.y), x1 = std::min(x1, c.z),
       y1 = std::min(y1, c.w);
       if (!(x0 < x1 && y0 < y1)) return;
+      if (!(x0 < shapes.z && shapes.x < x1 && y0 < shapes.w && shapes.y < y1)) return;
       ImDrawCmd part = cmd;
       part.ClipRect = ImVec4(x0, y0, x1, y1);
       out.push_back(part);
@@ -385,9 +423,12 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
   const float h = max.y - min.y;
   const float r = std::clamp(std::round(h / 2.0f), 0.0f, 255.0f);
   std::optional<FlatFill> flat(std::in_place, dl);
-  dl->AddRectFilled(ImVec2(min.x, min.y + 4.0f), ImVec2(max.x, max.y + 4.0f),
-                    straight_colour(kButtonShadow), r);
-  dl->AddRectFilled(min, max, straight_colour(kDarkGold), r);
+  // The shadow (4 points down) and the body as frames reaching well under
+  // the next layer, whose solid part covers the rest; the face opaque.
+  // Software renderers pay for every pixel of every layer.
+  paint_rounded_frame(dl, ImVec2(min.x, min.y + 4.0f), ImVec2(max.x, max.y + 4.0f), r,
+                      straight_colour(kButtonShadow), 4.0f + 3.0f);
+  paint_rounded_frame(dl, min, max, r, straight_colour(kDarkGold), 1.5f * 2.5f + 3.0f);
   ImU32 face;
   if (hovered) {
     face = straight_colour(kPaleGold);
@@ -400,8 +441,8 @@ void paint_stage_button(ImDrawList* dl, ImVec2 min, ImVec2 max, std::string_view
     face = straight_colour(pulse(kGold.r, kButtonFaceBright.r), pulse(kGold.g, kButtonFaceBright.g),
                            pulse(kGold.b, kButtonFaceBright.b));
   }
-  dl->AddRectFilled(ImVec2(min.x + 2.5f, min.y + 2.5f), ImVec2(max.x - 2.5f, max.y - 2.5f), face,
-                    r);
+  paint_opaque_rounded_rect(dl, ImVec2(min.x + 2.5f, min.y + 2.5f),
+                            ImVec2(max.x - 2.5f, max.y - 2.5f), r, face);
   flat.reset();
   const UnfilteredText unfiltered(dl);
   const StageFont font = fit_text_size(label, 0.54f * h, 0.88f * w);

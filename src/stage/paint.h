@@ -141,6 +141,10 @@ void paint_ring(ImDrawList* dl, ImVec2 centre, float radius, float hole, ImU32 c
 // whole rectangle when the band is as wide as the rounding or half of a side.
 void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, ImU32 colour,
                          float band);
+// AddRectFilled (all corners rounded) in an opaque colour, painted as a frame
+// round a middle written without blending (OpaqueFill): the same pixels.
+void paint_opaque_rounded_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding,
+                               ImU32 colour);
 
 // Leaves the rectangle `hole` (screen coordinates, as clip rectangles are)
 // out of the draw commands of `dl` from index `first_cmd` on: each becomes up
