@@ -273,7 +273,7 @@ void FrameDamage::limit_to(ImDrawData& d, const std::vector<PixelBox>& rects) co
   const Grid g = grid_of(d);
   std::size_t item = 0;
   ImVector<ImDrawCmd> out;
-  std::vector<PixelBox> met;
+  std::vector<PixelBox> met, reach;
   for (int n = 0; n < d.CmdListsCount; ++n) {
     ImDrawList& list = *d.CmdLists[n];
     out.resize(0);
@@ -290,20 +290,31 @@ void FrameDamage::limit_to(ImDrawData& d, const std::vector<PixelBox>& rects) co
       for (const PixelBox& r : rects)
         if (const PixelBox piece = intersect(box, r); !piece.empty()) met.push_back(piece);
       if (met.empty()) continue;
+      // A command wholly inside one piece is drawn as it is: its own scissor
+      // and shapes keep it there.
+      if (met.size() == 1 && met[0] == box) {
+        out.push_back(cmd);
+        continue;
+      }
       // A software renderer sets up every triangle it is given, scissored
       // away or not: each piece draws only the triangles that reach it, in
       // their order, from indices added after the list's own.
+      reach.clear();
+      for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
+        const ImDrawIdx* tri = list.IdxBuffer.Data + cmd.IdxOffset + t;
+        const ImVec2& a = list.VtxBuffer.Data[cmd.VtxOffset + tri[0]].pos;
+        const ImVec2& b = list.VtxBuffer.Data[cmd.VtxOffset + tri[1]].pos;
+        const ImVec2& e = list.VtxBuffer.Data[cmd.VtxOffset + tri[2]].pos;
+        reach.push_back(pixels_reached(std::min({a.x, b.x, e.x}), std::min({a.y, b.y, e.y}),
+                                       std::max({a.x, b.x, e.x}), std::max({a.y, b.y, e.y}), g));
+      }
       for (const PixelBox& piece : met) {
         const int first = list.IdxBuffer.Size;
-        for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
-          const ImDrawIdx* tri = list.IdxBuffer.Data + cmd.IdxOffset + t;
-          const ImVec2& a = list.VtxBuffer.Data[cmd.VtxOffset + tri[0]].pos;
-          const ImVec2& b = list.VtxBuffer.Data[cmd.VtxOffset + tri[1]].pos;
-          const ImVec2& e = list.VtxBuffer.Data[cmd.VtxOffset + tri[2]].pos;
-          const PixelBox reach =
-              pixels_reached(std::min({a.x, b.x, e.x}), std::min({a.y, b.y, e.y}),
-                             std::max({a.x, b.x, e.x}), std::max({a.y, b.y, e.y}), g);
-          if (intersect(reach, piece).empty()) continue;
+        for (std::size_t k = 0; k < reach.size(); ++k) {
+          const PixelBox& r = reach[k];
+          if (r.x1 <= piece.x0 || piece.x1 <= r.x0 || r.y1 <= piece.y0 || piece.y1 <= r.y0)
+            continue;
+          const ImDrawIdx* tri = list.IdxBuffer.Data + cmd.IdxOffset + 3 * k;
           const ImDrawIdx i0 = tri[0], i1 = tri[1], i2 = tri[2];
           list.IdxBuffer.push_back(i0);
           list.IdxBuffer.push_back(i1);
