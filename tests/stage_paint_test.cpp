@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -462,10 +463,38 @@ TEST_F(Painters, BandsFallBackToTheWholeShape) {
   EXPECT_EQ(dl->VtxBuffer.Size, whole);
 }
 
+// Whether a triangle of `cmd` covers the point p (edges included).
+bool command_covers(const ImDrawList* dl, const ImDrawCmd& cmd, ImVec2 p) {
+  for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
+    const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset;
+    const ImVec2 a = v[dl->IdxBuffer[static_cast<int>(cmd.IdxOffset + t)]].pos;
+    const ImVec2 b = v[dl->IdxBuffer[static_cast<int>(cmd.IdxOffset + t + 1)]].pos;
+    const ImVec2 c = v[dl->IdxBuffer[static_cast<int>(cmd.IdxOffset + t + 2)]].pos;
+    auto cross = [&](ImVec2 u, ImVec2 w) {
+      return (w.x - u.x) * (p.y - u.y) - (w.y - u.y) * (p.x - u.x);
+    };
+    const float d0 = cross(a, b), d1 = cross(b, c), d2 = cross(c, a);
+    if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0)) return true;
+  }
+  return false;
+}
+
+// The commands a cut command became: those from `first` whose indices lie
+// before `end`, the index count right after the cut.
+std::vector<ImDrawCmd> pieces_of(const ImDrawList* dl, int first, int end) {
+  std::vector<ImDrawCmd> pieces;
+  for (int i = first; i < dl->CmdBuffer.Size; ++i) {
+    const ImDrawCmd& c = dl->CmdBuffer[i];
+    if (c.IdxOffset >= static_cast<unsigned>(end)) break;
+    if (c.ElemCount > 0) pieces.push_back(c);
+  }
+  return pieces;
+}
+
 // Every pixel of the clip rectangle is painted by exactly one piece, except
 // those of the hole (shrunk to whole pixels), which none paints; the pieces
-// share the command's vertices, and what is added afterwards starts a
-// command of its own.
+// share the command's vertices and keep the triangles that reach them, and
+// what is added afterwards starts a command of its own.
 TEST_F(Painters, LeftOutHolePaintsEveryOtherPixelOnce) {
   struct Case {
     ImVec4 hole;
@@ -485,20 +514,26 @@ TEST_F(Painters, LeftOutHolePaintsEveryOtherPixelOnce) {
     dl = gui.list();
     dl->PushClipRect({0, 0}, {40, 30});
     const int first = dl->CmdBuffer.Size - 1;
-    dl->AddRectFilled({0, 0}, {40, 30}, IM_COL32(1, 2, 3, 255));
+    // A fan of thin triangles from a corner: most miss most pieces.
+    for (int i = 0; i < 12; ++i) {
+      const float t0 = static_cast<float>(i) / 12.0f, t1 = static_cast<float>(i + 1) / 12.0f;
+      auto edge = [](float t) { return t < 0.5f ? ImVec2(40, 60 * t) : ImVec2(80 * (1 - t), 30); };
+      dl->PrimReserve(3, 3);
+      dl->PrimVtx({0, 0}, ImGui::GetFontTexUvWhitePixel(), IM_COL32(1, 2, 3, 255));
+      dl->PrimVtx(edge(t0), ImGui::GetFontTexUvWhitePixel(), IM_COL32(1, 2, 3, 255));
+      dl->PrimVtx(edge(t1), ImGui::GetFontTexUvWhitePixel(), IM_COL32(1, 2, 3, 255));
+    }
     const ImDrawCmd whole = dl->CmdBuffer[first];
     leave_out_of_commands(dl, first, k.hole);
+    const int end = dl->IdxBuffer.Size;
     dl->AddRectFilled({0, 0}, {5, 5}, IM_COL32(4, 5, 6, 255));
     dl->PopClipRect();
 
-    std::vector<ImDrawCmd> pieces;
-    for (int i = first; i < dl->CmdBuffer.Size; ++i) {
-      const ImDrawCmd& c = dl->CmdBuffer[i];
-      if (c.IdxOffset != whole.IdxOffset) break;
-      EXPECT_EQ(c.ElemCount, whole.ElemCount);
+    const std::vector<ImDrawCmd> pieces = pieces_of(dl, first, end);
+    for (const ImDrawCmd& c : pieces) {
+      EXPECT_LE(c.ElemCount, whole.ElemCount);
       EXPECT_EQ(c.TextureId, whole.TextureId);
       EXPECT_EQ(c.VtxOffset, whole.VtxOffset);
-      pieces.push_back(c);
     }
     if (k.left_out.z - k.left_out.x < 40) {
       ASSERT_FALSE(pieces.empty());
@@ -508,8 +543,8 @@ TEST_F(Painters, LeftOutHolePaintsEveryOtherPixelOnce) {
         const float px = x + 0.5f, py = y + 0.5f;
         int painted = 0;
         for (const ImDrawCmd& c : pieces)
-          painted +=
-              px > c.ClipRect.x && px < c.ClipRect.z && py > c.ClipRect.y && py < c.ClipRect.w;
+          painted += px > c.ClipRect.x && px < c.ClipRect.z && py > c.ClipRect.y &&
+                     py < c.ClipRect.w && command_covers(dl, c, {px, py});
         const bool hidden =
             px > k.left_out.x && px < k.left_out.z && py > k.left_out.y && py < k.left_out.w;
         ASSERT_EQ(painted, hidden ? 0 : 1) << x << "," << y;
@@ -517,10 +552,61 @@ TEST_F(Painters, LeftOutHolePaintsEveryOtherPixelOnce) {
     }
     // The rectangle added afterwards is in a command after the pieces, whole.
     const ImDrawCmd& after = dl->CmdBuffer[first + static_cast<int>(pieces.size())];
-    EXPECT_EQ(after.IdxOffset, whole.IdxOffset + whole.ElemCount);
+    EXPECT_EQ(after.IdxOffset, static_cast<unsigned>(end));
+    EXPECT_EQ(after.ElemCount, 6u);
     EXPECT_EQ(after.ClipRect.z, 40.0f);
     EXPECT_EQ(after.ClipRect.w, 30.0f);
   }
+}
+
+// The fan's thin triangles each reach only some of the pieces around a hole
+// in its middle: no piece is handed all of them.
+TEST_F(Painters, LeftOutHoleHandsEachPieceOnlyTheTrianglesThatReachIt) {
+  dl->PushClipRect({0, 0}, {100, 100});
+  const int first = dl->CmdBuffer.Size - 1;
+  dl->AddCircleFilled({50, 50}, 49, IM_COL32(1, 2, 3, 255), 36);
+  const ImDrawCmd whole = dl->CmdBuffer[first];
+  leave_out_of_commands(dl, first, {20, 20, 80, 80});
+  const std::vector<ImDrawCmd> pieces = pieces_of(dl, first, dl->IdxBuffer.Size);
+  dl->PopClipRect();
+  ASSERT_EQ(pieces.size(), 4u);
+  unsigned handed = 0;
+  for (const ImDrawCmd& c : pieces) handed += c.ElemCount;
+  EXPECT_LT(handed, 2 * whole.ElemCount);
+}
+
+// ImGui goes on in the command before the fresh one when the next shapes are
+// drawn the same way, counting on its indices to end the buffer: that holds
+// after a cut too, so a kept command and what is added to it draw as one.
+TEST_F(Painters, LeftOutHoleLeavesTheLastCommandEndingTheIndices) {
+  dl->PushClipRect({0, 0}, {40, 30});
+  const int first = dl->CmdBuffer.Size - 1;
+  dl->AddRectFilled({0, 0}, {40, 30}, IM_COL32(1, 2, 3, 255));  // cut
+  const auto other = reinterpret_cast<ImTextureID>(std::intptr_t{42});
+  dl->PushTextureID(other);
+  dl->AddRectFilled({30, 22}, {38, 28}, IM_COL32(4, 5, 6, 255));  // kept whole
+  leave_out_of_commands(dl, first, {10, 8, 20, 16});
+  dl->PushTextureID(other);  // the same again: ImGui goes on in the kept command
+  dl->AddRectFilled({32, 24}, {36, 26}, IM_COL32(7, 8, 9, 255));
+  dl->PopTextureID();
+  dl->PopTextureID();
+  dl->PopClipRect();
+  std::vector<const ImDrawCmd*> drawn;
+  for (const ImDrawCmd& c : dl->CmdBuffer)
+    if (c.TextureId == other && c.ElemCount > 0) drawn.push_back(&c);
+  ASSERT_EQ(drawn.size(), 1u);
+  const ImDrawCmd& kept = *drawn[0];
+  ASSERT_EQ(kept.ElemCount, 12u);
+  // Its triangles are its own rectangle's and the added one's, nothing else.
+  for (unsigned k = 0; k < kept.ElemCount; ++k) {
+    const ImVec2 p =
+        dl->VtxBuffer[static_cast<int>(kept.VtxOffset +
+                                       dl->IdxBuffer[static_cast<int>(kept.IdxOffset + k)])]
+            .pos;
+    EXPECT_TRUE(p.x >= 30 && p.x <= 38 && p.y >= 22 && p.y <= 28) << p.x << "," << p.y;
+  }
+  EXPECT_TRUE(command_covers(dl, kept, {31, 23}));
+  EXPECT_TRUE(command_covers(dl, kept, {34, 25}));
 }
 
 // Pieces beside the shapes of a command would paint nothing: they are left
@@ -544,13 +630,37 @@ TEST_F(Painters, LeftOutHoleCutsOnlyWhereTheShapesLie) {
     dl->PushClipRect({0, 0}, {40, 30});
     const int first = dl->CmdBuffer.Size - 1;
     dl->AddRectFilled(k.min, k.max, IM_COL32(1, 2, 3, 255));
-    const ImDrawCmd whole = dl->CmdBuffer[first];
     leave_out_of_commands(dl, first, hole);
+    const int end = dl->IdxBuffer.Size;
     dl->PopClipRect();
-    int pieces = 0;
-    for (int i = first; i < dl->CmdBuffer.Size; ++i)
-      pieces += dl->CmdBuffer[i].IdxOffset == whole.IdxOffset && dl->CmdBuffer[i].ElemCount > 0;
-    EXPECT_EQ(pieces, k.pieces);
+    EXPECT_EQ(static_cast<int>(pieces_of(dl, first, end).size()), k.pieces);
+  }
+}
+
+// A triangle and a rectangle meet unless one of the triangle's edges or its
+// bounding box parts them; edges that touch count as meeting.
+TEST(TriangleMeetsRect, OnlyAnEdgeOrTheBoundingBoxPartsThem) {
+  struct Case {
+    const char* what;
+    ImVec2 a, b, c;
+    bool meets;
+  };
+  const ImVec4 r(10, 10, 20, 20);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& k : {
+           Case{"inside", {12, 12}, {18, 12}, {15, 18}, true},
+           Case{"around", {0, 0}, {60, 0}, {0, 60}, true},
+           Case{"crossing one side", {5, 15}, {15, 14}, {5, 16}, true},
+           Case{"beside, boxes apart", {0, 0}, {5, 0}, {0, 5}, false},
+           Case{"past the corner, boxes overlapping", {0, 19}, {19, 0}, {0, 0}, false},
+           Case{"turned the other way round", {0, 19}, {0, 0}, {19, 0}, false},
+           Case{"touching the corner", {0, 20}, {20, 0}, {0, 0}, true},
+           Case{"thin sliver along a side", {0, 10}, {30, 10}, {0, 10.001f}, true},
+           Case{"a point (no area) inside", {15, 15}, {15, 15}, {15, 15}, true},
+           Case{"not a number", {nan, 15}, {5, 5}, {0, 5}, true},
+       }) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(triangle_meets_rect(k.a, k.b, k.c, r), k.meets);
   }
 }
 

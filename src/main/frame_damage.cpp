@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "stage/paint.h"
+
 namespace kv {
 
 namespace {
@@ -310,11 +312,18 @@ void FrameDamage::limit_to(ImDrawData& d, const std::vector<PixelBox>& rects) co
       }
       for (const PixelBox& piece : met) {
         const int first = list.IdxBuffer.Size;
+        // A pixel wider, in the vertices' units.
+        const ImVec4 wider((static_cast<float>(piece.x0) - 1.0f) / g.scale.x + g.offset.x,
+                           (static_cast<float>(piece.y0) - 1.0f) / g.scale.y + g.offset.y,
+                           (static_cast<float>(piece.x1) + 1.0f) / g.scale.x + g.offset.x,
+                           (static_cast<float>(piece.y1) + 1.0f) / g.scale.y + g.offset.y);
         for (std::size_t k = 0; k < reach.size(); ++k) {
           const PixelBox& r = reach[k];
           if (r.x1 <= piece.x0 || piece.x1 <= r.x0 || r.y1 <= piece.y0 || piece.y1 <= r.y0)
             continue;
           const ImDrawIdx* tri = list.IdxBuffer.Data + cmd.IdxOffset + 3 * k;
+          const ImDrawVert* v = list.VtxBuffer.Data + cmd.VtxOffset;
+          if (!triangle_meets_rect(v[tri[0]].pos, v[tri[1]].pos, v[tri[2]].pos, wider)) continue;
           const ImDrawIdx i0 = tri[0], i1 = tri[1], i2 = tri[2];
           list.IdxBuffer.push_back(i0);
           list.IdxBuffer.push_back(i1);

@@ -282,6 +282,26 @@ void paint_opaque_rounded_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rou
                     ImVec2(max.x - middle_in, max.y - middle_in), colour);
 }
 
+bool triangle_meets_rect(ImVec2 a, ImVec2 b, ImVec2 c, const ImVec4& r) {
+  if ((a.x < r.x && b.x < r.x && c.x < r.x) || (a.x > r.z && b.x > r.z && c.x > r.z) ||
+      (a.y < r.y && b.y < r.y && c.y < r.y) || (a.y > r.w && b.y > r.w && c.y > r.w))
+    return false;
+  const ImVec2 p[3] = {a, b, c};
+  const ImVec2 corners[4] = {{r.x, r.y}, {r.z, r.y}, {r.x, r.w}, {r.z, r.w}};
+  for (int i = 0; i < 3; ++i) {
+    const ImVec2 u = p[i], v = p[(i + 1) % 3], w = p[(i + 2) % 3];
+    const float nx = v.y - u.y, ny = u.x - v.x;
+    auto side = [&](ImVec2 q) { return nx * (q.x - u.x) + ny * (q.y - u.y); };
+    const float inside = side(w);
+    bool beyond = true;
+    for (const ImVec2& q : corners)
+      if (!(inside > 0.0f ? side(q) < 0.0f : inside < 0.0f ? side(q) > 0.0f : false))
+        beyond = false;
+    if (beyond) return false;
+  }
+  return true;
+}
+
 void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
   if (!dl || first_cmd < 0 || first_cmd >= dl->CmdBuffer.Size) return;
   dl->AddDrawCmd();
@@ -303,6 +323,8 @@ void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
     return whole(c.x * scale.x) && whole(c.y * scale.y) && whole(c.z * scale.x) &&
            whole(c.w * scale.y);
   };
+  // A pixel, in the clip rectangles' units.
+  const float margin = 1.0f / std::min(scale.x, scale.y);
   ImVector<ImDrawCmd> out;
   out.reserve(dl->CmdBuffer.Size + 3 * (last - first_cmd));
   for (int i = 0; i < first_cmd; ++i) out.push_back(dl->CmdBuffer[i]);
@@ -336,8 +358,25 @@ void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
       y1 = std::min(y1, c.w);
       if (!(x0 < x1 && y0 < y1)) return;
       if (!(x0 < shapes.z && shapes.x < x1 && y0 < shapes.w && shapes.y < y1)) return;
+      // Only the triangles that reach the piece, a pixel wider: a software
+      // renderer sets up every triangle it is given, scissored away or not.
+      const ImVec4 reach(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
+      const int first = dl->IdxBuffer.Size;
+      for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
+        const ImDrawIdx i0 = dl->IdxBuffer[static_cast<int>(cmd.IdxOffset + t)];
+        const ImDrawIdx i1 = dl->IdxBuffer[static_cast<int>(cmd.IdxOffset + t + 1)];
+        const ImDrawIdx i2 = dl->IdxBuffer[static_cast<int>(cmd.IdxOffset + t + 2)];
+        const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset;
+        if (!triangle_meets_rect(v[i0].pos, v[i1].pos, v[i2].pos, reach)) continue;
+        dl->IdxBuffer.push_back(i0);
+        dl->IdxBuffer.push_back(i1);
+        dl->IdxBuffer.push_back(i2);
+      }
+      if (dl->IdxBuffer.Size == first) return;
       ImDrawCmd part = cmd;
       part.ClipRect = ImVec4(x0, y0, x1, y1);
+      part.IdxOffset = static_cast<unsigned>(first);
+      part.ElemCount = static_cast<unsigned>(dl->IdxBuffer.Size - first);
       out.push_back(part);
     };
     piece(c.x, c.y, c.z, hole.y);        // above
@@ -345,7 +384,22 @@ void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
     piece(hole.z, hole.y, c.z, hole.w);  // right
     piece(c.x, hole.w, c.z, c.w);        // below
   }
+  // ImGui may hand the primitives added next to the command before the
+  // fresh one, when it is drawn the same way, by counting on its indices to
+  // end the buffer: a command kept whole is moved there behind the pieces.
+  if (!out.empty() && !out.back().UserCallback &&
+      out.back().IdxOffset + out.back().ElemCount != static_cast<unsigned>(dl->IdxBuffer.Size)) {
+    ImDrawCmd& before = out.back();
+    const int first = dl->IdxBuffer.Size;
+    for (unsigned k = 0; k < before.ElemCount; ++k) {
+      const ImDrawIdx i = dl->IdxBuffer[static_cast<int>(before.IdxOffset + k)];
+      dl->IdxBuffer.push_back(i);
+    }
+    before.IdxOffset = static_cast<unsigned>(first);
+  }
+  // The fresh command takes the primitives added from now on.
   for (int i = last; i < dl->CmdBuffer.Size; ++i) out.push_back(dl->CmdBuffer[i]);
+  out.back().IdxOffset = static_cast<unsigned>(dl->IdxBuffer.Size);
   dl->CmdBuffer.swap(out);
 }
 

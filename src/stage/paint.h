@@ -146,11 +146,17 @@ void paint_rounded_frame(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding,
 void paint_opaque_rounded_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding,
                                ImU32 colour);
 
+// Whether the triangle a, b, c and the closed rectangle r (x0, y0, x1, y1)
+// can share a point: false only when the rectangle lies wholly beyond one of
+// the triangle's edges or its bounding box. Points that are not numbers
+// count as meeting.
+bool triangle_meets_rect(ImVec2 a, ImVec2 b, ImVec2 c, const ImVec4& r);
+
 // Leaves the rectangle `hole` (screen coordinates, as clip rectangles are)
 // out of the draw commands of `dl` from index `first_cmd` on: each becomes up
 // to four commands clipped to the parts of its clip rectangle around the
-// hole, sharing its vertices. For what lies under something opaque painted
-// later in the same list, which a software renderer would otherwise shade
+// hole, sharing its vertices, each with only the triangles that reach it. For what lies under
+// something opaque painted later in the same list, which a software renderer would otherwise shade
 // for nothing. The hole is shrunk to whole pixels; a command whose clip
 // rectangle does not lie on whole pixels is kept as it is (the scissor would
 // round its pieces differently from the whole). Later primitives go into a
