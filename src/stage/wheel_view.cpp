@@ -325,13 +325,20 @@ WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::v
   const ImVec2 lo = dl->GetClipRectMin(), hi = dl->GetClipRectMax();
   k.clip = {lo.x, lo.y, hi.x, hi.y};
   part.centre = ImVec2(w.cx, w.cy);
-  // The dividers' soft ends reach a little past the cells.
-  part.radius = w.r + 2.0f;
   // The hub's opaque disc, short of its soft edge.
   part.hole = std::max(0.0f, 0.215f * w.r - 2.0f);
-  // The opaque cells, short of the soft edge and the flattening of their
-  // outer polygon.
-  part.solid = w.r - 2.0f;
+  if (spinning) {
+    // The dividers' soft ends reach a little past the cells.
+    part.radius = w.r + 2.0f;
+    // The opaque cells, short of the soft edge and the flattening of their
+    // outer polygon.
+    part.solid = w.r - 2.0f;
+  } else {
+    // With the rim: its shadow, 0.03 r low, reaches 1.16 r, and its solid
+    // rings as far as wheel_cover counts on.
+    part.radius = 1.16f * w.r + 2.0f;
+    part.solid = 1.11f * w.r - 2.0f;
+  }
   part.rotation = rotation;
   part.paint = std::move(paint);
   return part;
@@ -370,18 +377,27 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     // Rim: rings, each painted down to a little inside the next one, whose
     // solid part covers the rest; the cells cover the last ring's inside, and
     // the hub the hole in the cells. Software renderers pay for every pixel.
-    const float under = kRimOverlap;
-    std::optional<FlatFill> flat(std::in_place, dl);
-    paint_ring(dl, {w.cx, w.cy + 0.03f * w.r}, 1.13f * w.r, 1.09f * w.r - under,
-               straight_colour(kWheelShadow));
-    paint_ring(dl, c, 1.12f * w.r, 1.105f * w.r - under, straight_colour(kDarkGold));
-    paint_ring(dl, c, 1.105f * w.r, 1.085f * w.r - under, straight_colour(kGold));
-    paint_ring(dl, c, 1.085f * w.r, 1.005f * w.r - under, straight_colour(kWheelRimRed));
-    paint_ring(dl, c, 1.005f * w.r, cells.empty() ? 0.0f : w.r - under, straight_colour(kDarkGold));
+    auto paint_rim = [&](ImDrawList* to) {
+      const float under = kRimOverlap;
+      const FlatFill flat(to);
+      paint_ring(to, {w.cx, w.cy + 0.03f * w.r}, 1.13f * w.r, 1.09f * w.r - under,
+                 straight_colour(kWheelShadow));
+      paint_ring(to, c, 1.12f * w.r, 1.105f * w.r - under, straight_colour(kDarkGold));
+      paint_ring(to, c, 1.105f * w.r, 1.085f * w.r - under, straight_colour(kGold));
+      paint_ring(to, c, 1.085f * w.r, 1.005f * w.r - under, straight_colour(kWheelRimRed));
+      paint_ring(to, c, 1.005f * w.r, cells.empty() ? 0.0f : w.r - under,
+                 straight_colour(kDarkGold));
+      if (cells.empty()) disc(to, c, w.r, kWheelEmpty);
+    };
+    // Over the edge of the cells, whichever way they were drawn.
+    auto paint_edge = [&](ImDrawList* to) {
+      to->AddCircle(c, w.r, straight_colour(kGold), 0, 3.0f);
+    };
 
-    if (cells.empty()) disc(dl, c, w.r, kWheelEmpty);
-    flat.reset();
-
+    // At rest the picture holds the rim and the edge too: then the turning
+    // rays around the wheel repaint one picture, not every ring over them.
+    const bool rim_in_picture = !spinning && !cells.empty();
+    if (!rim_in_picture) paint_rim(dl);
     if (!cells.empty()) {
       const auto spans = wheel_cell_spans(cells);
       std::optional<std::size_t> blink;
@@ -397,7 +413,9 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
       const double picture_at = show ? show->to_angle : rotation;
       const TurningLayers in_picture = spinning ? TurningLayers::Ground : TurningLayers::All;
       auto paint_picture = [&](ImDrawList* to) {
+        if (rim_in_picture) paint_rim(to);
         paint_turning_part(to, w, cells, spans, picture_at, blink, big, in_picture);
+        if (rim_in_picture) paint_edge(to);
       };
       const WheelPicturePainter painter = renderer_services().wheel_picture_painter;
       if (painter && painter(dl, turning_part(dl, w, cells, spans, picture_at, rotation, spinning,
@@ -405,20 +423,21 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
         if (in_picture == TurningLayers::Ground)
           paint_turning_part(dl, w, cells, spans, rotation, blink, big, TurningLayers::Marks);
       } else {
+        if (rim_in_picture) paint_rim(dl);
         paint_turning_part(dl, w, cells, spans, rotation, blink, big, TurningLayers::All);
+        if (rim_in_picture) paint_edge(dl);
       }
     }
-    // Over the edge of the cells, whichever way they were drawn.
-    dl->AddCircle(c, w.r, straight_colour(kGold), 0, 3.0f);
+    if (!rim_in_picture) paint_edge(dl);
 
-    flat.emplace(dl);
-    paint_lights(dl, w, spinning, app.wheel.highlighted_cell.has_value(), now);
-
-    // Hub and pointer.
-    disc(dl, c, 0.215f * w.r, kDarkGold);
-    disc(dl, c, 0.205f * w.r, kGold);
-    disc(dl, c, 0.175f * w.r, kHubRed);
-    flat.reset();
+    {
+      const FlatFill flat(dl);
+      paint_lights(dl, w, spinning, app.wheel.highlighted_cell.has_value(), now);
+      // Hub and pointer.
+      disc(dl, c, 0.215f * w.r, kDarkGold);
+      disc(dl, c, 0.205f * w.r, kGold);
+      disc(dl, c, 0.175f * w.r, kHubRed);
+    }
     paint_pointer(dl, w, wheel_pointer_kick(now, app.wheel.last_tick_at));
     paint_text_centred(dl, c,
                        StageFont{quantise_text_size((spinning ? 0.17f : 0.135f) * w.r), true},
