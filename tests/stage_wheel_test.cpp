@@ -490,9 +490,14 @@ TEST_F(WheelFrame, TurningPartPictureIsRemadeWhenItsPixelsChange) {
       {"another name", [](App& a) { a.wheel.cells[2].name = "陳大文"; }, 0.1, 1},
       {"another weight", [](App& a) { a.wheel.cells[0].weight = 4; }, 0.1, 1},
       {"turned at rest", [](App& a) { a.wheel.rotation += 0.01; }, 0.1, 1},
+      // At rest the picture holds the lamps, which change over every 0.625 s.
+      {"the lamps change over", [](App&) {}, 0.7, 1},
+      {"the lamps change back", [](App&) {}, 0.1, 0},
+      // Beside a winner's cell they blink too fast: they leave the picture.
       {"the winner blinks on", [](App& a) { a.wheel.highlighted_cell = 3; }, 0.1, 1},
-      {"the blink goes off", [](App&) {}, 0.7, 0},  // sin(5 now) < 0
+      {"the blink goes off", [](App&) {}, 0.7, 1},  // sin(5 now) < 0
       {"the blink comes back", [](App&) {}, 0.1, 0},
+      {"and goes off again", [](App&) {}, 0.7, 0},
       {"big text", [](App& a) { a.data.big_text = true; }, 0.7, 1},
       {"a bigger wheel", [&](App&) { view.area.y1 += 40.0f; }, 0.7, 1},
   };

@@ -251,12 +251,19 @@ void paint_pointer(ImDrawList* dl, const WheelLayout& w, float kick) {
   disc(dl, at(0.0f, 0.025f), 0.028f * w.r, kHubRed);
 }
 
-void paint_lights(ImDrawList* dl, const WheelLayout& w, bool spinning, bool highlighted,
-                  double now) {
+// Bit k for lamp k lit.
+std::uint32_t lit_lamps(bool spinning, bool highlighted, double now) {
+  std::uint32_t lit = 0;
+  for (int k = 0; k < 32; ++k)
+    if (wheel_light_lit(k, spinning, highlighted, now)) lit |= std::uint32_t{1} << k;
+  return lit;
+}
+
+void paint_lights(ImDrawList* dl, const WheelLayout& w, std::uint32_t lit) {
   for (int k = 0; k < 32; ++k) {
     const float a = static_cast<float>(k) * 2.0f * kPi / 32.0f - kPi / 2.0f;
     const ImVec2 p = polar(w.cx, w.cy, 1.045f * w.r, a);
-    if (wheel_light_lit(k, spinning, highlighted, now)) {
+    if (lit >> k & 1u) {
       disc(dl, p, 0.034f * w.r, kLampHalo);
       disc(dl, p, 0.02f * w.r, kLampLit);
     } else {
@@ -308,9 +315,12 @@ void paint_turning_part(ImDrawList* dl, const WheelLayout& w, const std::vector<
 WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::vector<Entry>& cells,
                               const std::vector<WheelCellSpan>& spans, double picture_at,
                               double rotation, bool spinning, std::optional<std::size_t> blink,
-                              bool big, std::function<void(ImDrawList*)> paint) {
+                              bool big, std::optional<std::uint32_t> lamps,
+                              std::function<void(ImDrawList*)> paint) {
   WheelTurningPart part;
   WheelPictureKey& k = part.key;
+  k.lamps = lamps.has_value();
+  k.lit = lamps.value_or(0);
   k.names.reserve(cells.size());
   for (const Entry& e : cells) k.names.push_back(e.name);
   k.spans.reserve(2 * spans.size());
@@ -397,6 +407,11 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
     // At rest the picture holds the rim and the edge too: then the turning
     // rays around the wheel repaint one picture, not every ring over them.
     const bool rim_in_picture = !spinning && !cells.empty();
+    // Its lamps too, unless they blink fast beside a blinking cell: the two
+    // pictures kept could not hold every mix of the two.
+    const bool highlighted = app.wheel.highlighted_cell.has_value();
+    const std::uint32_t lit = lit_lamps(spinning, highlighted, now);
+    const bool lamps_in_picture = rim_in_picture && !highlighted;
     if (!rim_in_picture) paint_rim(dl);
     if (!cells.empty()) {
       const auto spans = wheel_cell_spans(cells);
@@ -416,23 +431,33 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
         if (rim_in_picture) paint_rim(to);
         paint_turning_part(to, w, cells, spans, picture_at, blink, big, in_picture);
         if (rim_in_picture) paint_edge(to);
+        if (lamps_in_picture) {
+          const FlatFill flat(to);
+          paint_lights(to, w, lit);
+        }
       };
       const WheelPicturePainter painter = renderer_services().wheel_picture_painter;
-      if (painter && painter(dl, turning_part(dl, w, cells, spans, picture_at, rotation, spinning,
-                                              blink, big, paint_picture))) {
+      if (painter &&
+          painter(dl, turning_part(dl, w, cells, spans, picture_at, rotation, spinning, blink, big,
+                                   lamps_in_picture ? std::optional(lit) : std::nullopt,
+                                   paint_picture))) {
         if (in_picture == TurningLayers::Ground)
           paint_turning_part(dl, w, cells, spans, rotation, blink, big, TurningLayers::Marks);
       } else {
         if (rim_in_picture) paint_rim(dl);
         paint_turning_part(dl, w, cells, spans, rotation, blink, big, TurningLayers::All);
         if (rim_in_picture) paint_edge(dl);
+        if (lamps_in_picture) {
+          const FlatFill flat(dl);
+          paint_lights(dl, w, lit);
+        }
       }
     }
     if (!rim_in_picture) paint_edge(dl);
 
     {
       const FlatFill flat(dl);
-      paint_lights(dl, w, spinning, app.wheel.highlighted_cell.has_value(), now);
+      if (!lamps_in_picture) paint_lights(dl, w, lit);
       // Hub and pointer.
       disc(dl, c, 0.215f * w.r, kDarkGold);
       disc(dl, c, 0.205f * w.r, kGold);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -129,6 +130,8 @@ struct WheelPictureKey {  // everything that decides the part's pixels
   bool big_text = false;
   std::size_t fonts = 0;  // stage_font_generation
   std::array<float, 4> clip{};
+  bool lamps = false;     // at rest the picture may hold the rim's lamps,
+  std::uint32_t lit = 0;  // these of them lit
   bool operator==(const WheelPictureKey&) const = default;
 };
 struct WheelTurningPart {
