@@ -3,8 +3,8 @@
 // after frame as one textured shape with premultiplied alpha while what
 // decides their pixels stays the same. A software renderer then shades each
 // pixel of a stack of layers once a frame. Outlined texts (outline_gl.cpp),
-// the turning part of the wheel (wheel_picture_gl.cpp) and the panels at
-// rest (window_pictures_gl.cpp) are kept so.
+// the turning part of the wheel (wheel_picture_gl.cpp; at rest with its rim
+// and lamps) and the panels at rest (window_pictures_gl.cpp) are kept so.
 //
 // Sections: when a picture is made (pure); rendering and drawing (OpenGL,
 // picture_gl.cpp); windows kept as pictures (window_pictures_gl.cpp).

@@ -141,8 +141,9 @@ struct WheelTurningPart {
   float hole = 0.0f;      // and what lies within this is painted over later
   float solid = 0.0f;     // from `hole` out to this every pixel is opaque
   double rotation = 0.0;  // the wheel's in this frame
-  // Paints what the picture holds (the whole part at rest; the cells and
-  // dividers in a spin) with the wheel at `key.rotation`.
+  // Paints what the picture holds (at rest the whole part with the rim, its
+  // edge and maybe its lamps; the cells and dividers in a spin) with the
+  // wheel at `key.rotation`.
   std::function<void(ImDrawList*)> paint;
 };
 
