@@ -175,6 +175,21 @@ TEST(FramePacing, NextFrameWaitsForWhatIsLeftOfTheGap) {
     SCOPED_TRACE(testing::Message() << k.began << " " << k.now << " " << k.gap);
     EXPECT_NEAR(frame_slot(k.began, k.now, k.gap), k.wait, 1e-12);
   }
+
+  // A rendered frame is held until the same share of a gap after it began,
+  // however long it took to render; one rendered later goes at once.
+  for (const Case& k :
+       {Case{10.0, 10.0 + 0.002, g, kShowPhase * g - 0.002},
+        Case{10.0, 10.0 + 0.009, g, kShowPhase * g - 0.009},
+        Case{10.0, 10.0 + kShowPhase * g, g, 0.0}, Case{10.0, 10.0 + 1.5 * g, g, 0.0},
+        Case{10.0, 9.0, g, g}, Case{10.0, 10.002, 0.0, 0.0}}) {
+    SCOPED_TRACE(testing::Message() << k.began << " " << k.now << " " << k.gap);
+    EXPECT_NEAR(show_wait(k.began, k.now, k.gap), k.wait, 1e-12);
+    // Shown at the same moment after the frame began.
+    if (k.wait > 0.0 && k.now >= k.began) {
+      EXPECT_NEAR(k.now + k.wait, k.began + kShowPhase * g, 1e-12);
+    }
+  }
 }
 
 TEST(DataLocation, ExecutableFolderWhenWritableAndNoProbeLeft) {

@@ -8,6 +8,7 @@
 #include <imgui_impl_opengl3_loader.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frame.h"
@@ -249,6 +251,22 @@ double frame_slot(double frame_began, double now, double min_gap) {
   return now >= slot && now - slot < min_gap ? slot : now;
 }
 
+namespace {
+
+// Returns once the renderer has painted everything it was given.
+void finish_rendering() {
+  using Finish = void(APIENTRY*)();
+  static const auto finish = reinterpret_cast<Finish>(imgl3wGetProcAddress("glFinish"));
+  if (finish) finish();
+}
+
+}  // namespace
+
+double show_wait(double frame_began, double now, double min_gap) {
+  if (!(min_gap > 0.0)) return 0.0;
+  return std::clamp(frame_began + kShowPhase * min_gap - now, 0.0, min_gap);
+}
+
 RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
                   const std::string& data_path) {
   RunEnd end;
@@ -407,6 +425,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
       open = window.pump(left, input);
     if (!open) break;
     frame_began = frame_slot(frame_began, window.seconds(), min_gap);
+    double held = 0.0;
     input.focused = window.focused();
     input.time = window.seconds();
 
@@ -481,6 +500,14 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
 
       // ---- the capture ----
       if (app->window.capture) save_screenshot_png(*app->window.capture, capture_frame(window));
+      // Copied to the window, a frame shows at once: every frame is shown at
+      // the same moment after it began, rendered to the end first. (A swap
+      // goes at the display's pace, where it has one.)
+      if (buffer_kept || window.keeps_back_buffer()) {
+        finish_rendering();
+        held = show_wait(frame_began, window.seconds(), min_gap);
+        if (held > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(held));
+      }
       if (partial) {
         window.present_part(change.rects);
       } else if (window.keeps_back_buffer() && !window_asked && w == shown_width &&
@@ -501,7 +528,8 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
 
     if (app->window.fullscreen) window.set_fullscreen(*app->window.fullscreen);
     if (app->window.close) break;
-    wait_seconds = app->window.repaint_after.value_or(0.25);
+    // The time a frame was held counts toward the wait for the next.
+    wait_seconds = std::max(0.0, app->window.repaint_after.value_or(0.25) - held);
   }
 
   // ---- shutdown ----

@@ -27,6 +27,16 @@ double frame_gap_left(double frame_began, double now, double min_gap);
 // wake-up); `now` after a longer pause (an idle wait, a slow frame) or for the
 // first frame.
 double frame_slot(double frame_began, double now, double min_gap);
+// Where the window shows a frame the moment it is handed over (a software
+// renderer copying to the window: no vertical blank to wait for), frames
+// that take a few milliseconds more or less to render would reach the screen
+// as unevenly as they finish: each is shown this share of a gap after it
+// began, every frame alike, so that the first frame of a show and the next
+// come a gap apart too.
+inline constexpr double kShowPhase = 0.8;
+// How long to hold a rendered frame that began at `frame_began` before
+// showing it, the time being `now`; 0 without a limit (min_gap 0).
+double show_wait(double frame_began, double now, double min_gap);
 
 RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
                   const std::string& data_path);
