@@ -400,6 +400,7 @@ void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
   // The fresh command takes the primitives added from now on.
   for (int i = last; i < dl->CmdBuffer.Size; ++i) out.push_back(dl->CmdBuffer[i]);
   out.back().IdxOffset = static_cast<unsigned>(dl->IdxBuffer.Size);
+  dl->_IdxWritePtr = dl->IdxBuffer.Data + dl->IdxBuffer.Size;
   dl->CmdBuffer.swap(out);
 }
 
