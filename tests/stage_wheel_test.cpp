@@ -426,14 +426,14 @@ TEST_F(WheelFrame, ThePointerStandsOnTheWinnersPaintedCell) {
   }
 }
 
-// A picture painter that keeps the turning part as the real one does (two
-// PictureSlots: the blinking winner's cell has two pictures) and counts the
+// A picture painter that keeps the turning part as the real one does (as
+// many PictureSlots: the lamps and the winner's cell blink) and counts the
 // pictures it makes and the frames it draws; it draws a 4-vertex quad in the
 // picture's place. Each change that alters the part's pixels makes one frame
 // paint directly and the next one make a new picture; a spin makes one
 // picture and turns it.
 struct CountingPictures {
-  using Slots = PictureSlots<WheelPictureKey, 2>;
+  using Slots = PictureSlots<WheelPictureKey, kWheelPictureSlots>;
   static inline Slots slots;
   static inline int made = 0, drawn = 0, part_vertices = 0;
   static bool paint(ImDrawList* dl, const WheelTurningPart& part) {
@@ -493,11 +493,13 @@ TEST_F(WheelFrame, TurningPartPictureIsRemadeWhenItsPixelsChange) {
       // At rest the picture holds the lamps, which change over every 0.625 s.
       {"the lamps change over", [](App&) {}, 0.7, 1},
       {"the lamps change back", [](App&) {}, 0.1, 0},
-      // Beside a winner's cell they blink too fast: they leave the picture.
+      // Beside a winner's cell they change over every 1/6 s: at 0.1 and 0.7
+      // as at 0.1 before, at 0.2 the other way.
       {"the winner blinks on", [](App& a) { a.wheel.highlighted_cell = 3; }, 0.1, 1},
-      {"the blink goes off", [](App&) {}, 0.7, 1},  // sin(5 now) < 0
+      {"the blink goes off", [](App&) {}, 0.7, 0},  // sin(5 now) < 0
       {"the blink comes back", [](App&) {}, 0.1, 0},
-      {"and goes off again", [](App&) {}, 0.7, 0},
+      {"the lamps change over beside it", [](App&) {}, 0.2, 1},
+      {"and back", [](App&) {}, 0.1, 0},
       {"big text", [](App& a) { a.data.big_text = true; }, 0.7, 1},
       {"a bigger wheel", [&](App&) { view.area.y1 += 40.0f; }, 0.7, 1},
   };

@@ -1,12 +1,10 @@
 // The wheel's turning part kept as a finished picture (wheel_view.h,
-// picture.h). At rest it is made at the wheel's angle, with the rim and
-// (while no winner's cell blinks) its lamps, and drawn texel for pixel: the
-// painted pixels. While the wheel spins, the picture of its cells
-// and dividers, made at the landing angle, is drawn turned by the rotation
-// still to go, filtered, on a polygon around the disc (a square would shade
-// its transparent corners); the turn shrinks to nothing as the wheel stops,
-// and at rest the picture is made anew with the names. A software renderer
-// then shades the cells and dividers once a frame as one texture.
+// picture.h). At rest it is made at the wheel's angle, with the rim and its
+// lamps, and drawn texel for pixel: the painted pixels. While the wheel spins, the picture of its
+// cells and dividers, made at the landing angle, is drawn turned by the rotation still to go,
+// filtered, on a polygon around the disc (a square would shade its transparent corners); the turn
+// shrinks to nothing as the wheel stops, and at rest the picture is made anew with the names. A
+// software renderer then shades the cells and dividers once a frame as one texture.
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -23,14 +21,14 @@ namespace {
 // Sides of the polygon the picture is drawn on.
 constexpr unsigned kSides = 48;
 
-// The winner's cell blinks: both of its pictures are kept.
-using Slots = PictureSlots<WheelPictureKey, 2>;
+// The lamps change over and the winner's cell blinks: every look is kept.
+using Slots = PictureSlots<WheelPictureKey, kWheelPictureSlots>;
 struct WheelPicture {
   PictureTexture texture;
   double made_at = 0.0;  // the wheel's rotation in the picture
 };
-Slots g_slots;                           // the GUI thread's alone
-std::array<WheelPicture, 2> g_pictures;  // likewise, one a slot
+Slots g_slots;                                            // the GUI thread's alone
+std::array<WheelPicture, kWheelPictureSlots> g_pictures;  // likewise, one a slot
 
 // Circumradius of the polygon whose sides touch the part's circle.
 float polygon_radius(float radius) {

@@ -315,12 +315,10 @@ void paint_turning_part(ImDrawList* dl, const WheelLayout& w, const std::vector<
 WheelTurningPart turning_part(ImDrawList* dl, const WheelLayout& w, const std::vector<Entry>& cells,
                               const std::vector<WheelCellSpan>& spans, double picture_at,
                               double rotation, bool spinning, std::optional<std::size_t> blink,
-                              bool big, std::optional<std::uint32_t> lamps,
-                              std::function<void(ImDrawList*)> paint) {
+                              bool big, std::uint32_t lit, std::function<void(ImDrawList*)> paint) {
   WheelTurningPart part;
   WheelPictureKey& k = part.key;
-  k.lamps = lamps.has_value();
-  k.lit = lamps.value_or(0);
+  k.lit = spinning ? 0 : lit;
   k.names.reserve(cells.size());
   for (const Entry& e : cells) k.names.push_back(e.name);
   k.spans.reserve(2 * spans.size());
@@ -404,14 +402,11 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
       to->AddCircle(c, w.r, straight_colour(kGold), 0, 3.0f);
     };
 
-    // At rest the picture holds the rim and the edge too: then the turning
-    // rays around the wheel repaint one picture, not every ring over them.
+    // At rest the picture holds the rim, the edge and the lamps too: then the
+    // turning rays around the wheel repaint one picture, not every ring and
+    // lamp over them.
     const bool rim_in_picture = !spinning && !cells.empty();
-    // Its lamps too, unless they blink fast beside a blinking cell: the two
-    // pictures kept could not hold every mix of the two.
-    const bool highlighted = app.wheel.highlighted_cell.has_value();
-    const std::uint32_t lit = lit_lamps(spinning, highlighted, now);
-    const bool lamps_in_picture = rim_in_picture && !highlighted;
+    const std::uint32_t lit = lit_lamps(spinning, app.wheel.highlighted_cell.has_value(), now);
     if (!rim_in_picture) paint_rim(dl);
     if (!cells.empty()) {
       const auto spans = wheel_cell_spans(cells);
@@ -430,24 +425,22 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
       auto paint_picture = [&](ImDrawList* to) {
         if (rim_in_picture) paint_rim(to);
         paint_turning_part(to, w, cells, spans, picture_at, blink, big, in_picture);
-        if (rim_in_picture) paint_edge(to);
-        if (lamps_in_picture) {
+        if (rim_in_picture) {
+          paint_edge(to);
           const FlatFill flat(to);
           paint_lights(to, w, lit);
         }
       };
       const WheelPicturePainter painter = renderer_services().wheel_picture_painter;
-      if (painter &&
-          painter(dl, turning_part(dl, w, cells, spans, picture_at, rotation, spinning, blink, big,
-                                   lamps_in_picture ? std::optional(lit) : std::nullopt,
-                                   paint_picture))) {
+      if (painter && painter(dl, turning_part(dl, w, cells, spans, picture_at, rotation, spinning,
+                                              blink, big, lit, paint_picture))) {
         if (in_picture == TurningLayers::Ground)
           paint_turning_part(dl, w, cells, spans, rotation, blink, big, TurningLayers::Marks);
       } else {
         if (rim_in_picture) paint_rim(dl);
         paint_turning_part(dl, w, cells, spans, rotation, blink, big, TurningLayers::All);
-        if (rim_in_picture) paint_edge(dl);
-        if (lamps_in_picture) {
+        if (rim_in_picture) {
+          paint_edge(dl);
           const FlatFill flat(dl);
           paint_lights(dl, w, lit);
         }
@@ -457,7 +450,7 @@ WheelViewClicks paint_wheel_view(ImDrawList* dl, const StageViewFrame& frame, co
 
     {
       const FlatFill flat(dl);
-      if (!lamps_in_picture) paint_lights(dl, w, lit);
+      if (!rim_in_picture) paint_lights(dl, w, lit);
       // Hub and pointer.
       disc(dl, c, 0.215f * w.r, kDarkGold);
       disc(dl, c, 0.205f * w.r, kGold);

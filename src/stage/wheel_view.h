@@ -130,10 +130,12 @@ struct WheelPictureKey {  // everything that decides the part's pixels
   bool big_text = false;
   std::size_t fonts = 0;  // stage_font_generation
   std::array<float, 4> clip{};
-  bool lamps = false;     // at rest the picture may hold the rim's lamps,
-  std::uint32_t lit = 0;  // these of them lit
+  std::uint32_t lit = 0;  // at rest the rim's lamps lit (bit k: lamp k)
   bool operator==(const WheelPictureKey&) const = default;
 };
+// Pictures of the turning part kept at once: at rest its lamps change over
+// and a winner's cell blinks, each between two looks.
+inline constexpr std::size_t kWheelPictureSlots = 4;
 struct WheelTurningPart {
   WheelPictureKey key;
   ImVec2 centre;
@@ -142,8 +144,8 @@ struct WheelTurningPart {
   float solid = 0.0f;     // from `hole` out to this every pixel is opaque
   double rotation = 0.0;  // the wheel's in this frame
   // Paints what the picture holds (at rest the whole part with the rim, its
-  // edge and maybe its lamps; the cells and dividers in a spin) with the
-  // wheel at `key.rotation`.
+  // edge and its lamps; the cells and dividers in a spin) with the wheel at
+  // `key.rotation`.
   std::function<void(ImDrawList*)> paint;
 };
 
