@@ -1,10 +1,12 @@
 // The wheel's turning part kept as a finished picture (wheel_view.h,
 // picture.h). At rest it is made at the wheel's angle, with the rim and its
-// lamps, and drawn texel for pixel: the painted pixels. While the wheel spins, the picture of its
-// cells and dividers, made at the landing angle, is drawn turned by the rotation still to go,
-// filtered, on a polygon around the disc (a square would shade its transparent corners); the turn
-// shrinks to nothing as the wheel stops, and at rest the picture is made anew with the names. A
-// software renderer then shades the cells and dividers once a frame as one texture.
+// lamps, and drawn texel for pixel: the painted pixels. While the wheel
+// spins, the picture of its cells and dividers, made at the landing angle, is
+// drawn turned by the rotation still to go, filtered, on a polygon around the
+// disc (a square would shade its transparent corners); the turn shrinks to
+// nothing as the wheel stops, and at rest the picture is made anew with the
+// names. A software renderer then shades the cells and dividers once a frame
+// as one texture.
 #include <array>
 #include <cmath>
 #include <numbers>
