@@ -35,9 +35,12 @@ void unbind_unfiltered(const ImDrawList*, const ImDrawCmd*) { g_sampler.bind(0, 
 // ---- the colour-only program ----
 // Flat fills sample the white texel: the colour is the vertex colour, which a
 // program without the texture gives exactly, for about a third less work per
-// pixel on a software renderer. Made at its first use, from the attribute
-// places of the program it stands in for (ImGui's), and given that program's
-// projection each time.
+// pixel on a software renderer. The colour is blended across a shape without
+// perspective: the projection is flat (w is 1 at every corner), so the
+// colours are the same, and a software renderer saves a division and a
+// product a pixel. Made at its first use, from the attribute places of the
+// program it stands in for (ImGui's), and given that program's projection
+// each time.
 using BindAttribLocation = void(APIENTRY*)(GLuint, GLuint, const GLchar*);
 using GetUniformfv = void(APIENTRY*)(GLuint, GLint, GLfloat*);
 
@@ -90,14 +93,14 @@ bool make_flat_program(GLuint imgui) {
 uniform mat4 ProjMtx;
 in vec2 Position;
 in vec4 Color;
-out vec4 Frag_Color;
+noperspective out vec4 Frag_Color;
 void main() {
   Frag_Color = Color;
   gl_Position = ProjMtx * vec4(Position.xy, 0, 1);
 }
 )");
   const GLuint fs = compile(GL_FRAGMENT_SHADER, g_flat.version + R"(
-in vec4 Frag_Color;
+noperspective in vec4 Frag_Color;
 out vec4 Out_Color;
 void main() { Out_Color = Frag_Color; }
 )");
