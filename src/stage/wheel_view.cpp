@@ -360,12 +360,15 @@ std::vector<ViewRect> wheel_cover(const StageViewFrame& frame) {
   const WheelLayout w = wheel_layout(frame.area);
   // The rim's solid rings reach to its outermost one's polygon (48 sides
   // at 1.12 r) less half a pixel of soft edge; the radius taken stays a few
-  // pixels inside. Three rectangles as a staircase in it (corners at 22.5,
-  // 45 and 67.5 degrees) hold 85 % of that disc.
+  // pixels inside. Two rectangles as a cross in it (corners at 30 and 60
+  // degrees) hold 78 % of that disc. A staircase of three would hold 85 %,
+  // but it cuts what lies around it into more pieces, and a software
+  // renderer pays more for the pieces (their edges cut its tiles) than for
+  // the pixels they spare: measured at rest, 3 % more work than the cross.
   const float rho = 1.11f * w.r - 2.0f;
   if (w.r < 1.0f || !(rho > 0.0f)) return {};
   std::vector<ViewRect> cover;
-  for (float degrees : {22.5f, 45.0f, 67.5f}) {
+  for (float degrees : {30.0f, 60.0f}) {
     const float a = degrees * std::numbers::pi_v<float> / 180.0f;
     const float hx = rho * std::cos(a), hy = rho * std::sin(a);
     cover.push_back(ViewRect{w.cx - hx, w.cy - hy, w.cx + hx, w.cy + hy});
