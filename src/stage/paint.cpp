@@ -379,10 +379,23 @@ void leave_out_of_commands(ImDrawList* dl, int first_cmd, ImVec4 hole) {
       part.ElemCount = static_cast<unsigned>(dl->IdxBuffer.Size - first);
       out.push_back(part);
     };
-    piece(c.x, c.y, c.z, hole.y);        // above
-    piece(c.x, hole.y, hole.x, hole.w);  // left
-    piece(hole.z, hole.y, c.z, hole.w);  // right
-    piece(c.x, hole.w, c.z, c.w);        // below
+    // Beside a hole wider than tall the pieces left and right of it run the
+    // whole height, and those above and below only its width; beside a taller
+    // one the other way round. Each command cut is set up again in every
+    // piece it meets, and the pieces' edges cut a software renderer's tiles:
+    // around the wheel's cross the lanterns at the stage's sides, the title
+    // above and the buttons below then stay whole, each in one piece.
+    if (hole.z - hole.x >= hole.w - hole.y) {
+      piece(c.x, c.y, hole.x, c.w);        // left
+      piece(hole.z, c.y, c.z, c.w);        // right
+      piece(hole.x, c.y, hole.z, hole.y);  // above
+      piece(hole.x, hole.w, hole.z, c.w);  // below
+    } else {
+      piece(c.x, c.y, c.z, hole.y);        // above
+      piece(c.x, hole.y, hole.x, hole.w);  // left
+      piece(hole.z, hole.y, c.z, hole.w);  // right
+      piece(c.x, hole.w, c.z, c.w);        // below
+    }
   }
   // ImGui may hand the primitives added next to the command before the
   // fresh one, when it is drawn the same way, by counting on its indices to

@@ -155,7 +155,8 @@ bool triangle_meets_rect(ImVec2 a, ImVec2 b, ImVec2 c, const ImVec4& r);
 // Leaves the rectangle `hole` (screen coordinates, as clip rectangles are)
 // out of the draw commands of `dl` from index `first_cmd` on: each becomes up
 // to four commands clipped to the parts of its clip rectangle around the
-// hole, sharing its vertices, each with only the triangles that reach it.
+// hole (the two beside the hole's shorter sides run the rectangle's whole
+// length), sharing its vertices, each with only the triangles that reach it.
 // For what lies under something opaque painted later in the same list, which
 // a software renderer would otherwise shade for nothing. The hole is shrunk
 // to whole pixels; a command whose clip rectangle does not lie on whole
