@@ -5,6 +5,7 @@
 #include <imgui_impl_opengl3_loader.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "stage/gl_names.h"
@@ -81,35 +82,23 @@ void drop_flat_program() {
   g_flat.projection = g_flat.for_projection = -1;
 }
 
-bool make_flat_program(GLuint imgui) {
-  drop_flat_program();
+// A program of `vertex` and `fragment` (after ImGui's GLSL version line)
+// reading the attributes `names` at the places ImGui's program `imgui` has
+// them; 0 where it cannot be made.
+GLuint link_beside(GLuint imgui, const char* vertex, const char* fragment,
+                   std::initializer_list<const char*> names) {
   auto bind = reinterpret_cast<BindAttribLocation>(imgl3wGetProcAddress("glBindAttribLocation"));
-  if (!bind || g_flat.version.empty()) return false;
-  const GLint position = glGetAttribLocation(imgui, "Position");
-  const GLint colour = glGetAttribLocation(imgui, "Color");
-  const GLint projection = glGetUniformLocation(imgui, "ProjMtx");
-  if (position < 0 || colour < 0 || projection < 0) return false;
-  const GLuint vs = compile(GL_VERTEX_SHADER, g_flat.version + R"(
-uniform mat4 ProjMtx;
-in vec2 Position;
-in vec4 Color;
-noperspective out vec4 Frag_Color;
-void main() {
-  Frag_Color = Color;
-  gl_Position = ProjMtx * vec4(Position.xy, 0, 1);
-}
-)");
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, g_flat.version + R"(
-noperspective in vec4 Frag_Color;
-out vec4 Out_Color;
-void main() { Out_Color = Frag_Color; }
-)");
+  if (!bind || g_flat.version.empty()) return 0;
+  for (const char* name : names)
+    if (glGetAttribLocation(imgui, name) < 0) return 0;
+  const GLuint vs = compile(GL_VERTEX_SHADER, g_flat.version + vertex);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, g_flat.version + fragment);
   const GLuint program = vs && fs ? glCreateProgram() : 0;
   if (program) {
     glAttachShader(program, vs);
     glAttachShader(program, fs);
-    bind(program, static_cast<GLuint>(position), "Position");
-    bind(program, static_cast<GLuint>(colour), "Color");
+    for (const char* name : names)
+      bind(program, static_cast<GLuint>(glGetAttribLocation(imgui, name)), name);
     glLinkProgram(program);
     glDetachShader(program, vs);
     glDetachShader(program, fs);
@@ -120,8 +109,32 @@ void main() { Out_Color = Frag_Color; }
   if (program) glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (!linked) {
     if (program) glDeleteProgram(program);
-    return false;
+    return 0;
   }
+  return program;
+}
+
+bool make_flat_program(GLuint imgui) {
+  drop_flat_program();
+  const GLint projection = glGetUniformLocation(imgui, "ProjMtx");
+  if (projection < 0) return false;
+  const GLuint program = link_beside(imgui, R"(
+uniform mat4 ProjMtx;
+in vec2 Position;
+in vec4 Color;
+noperspective out vec4 Frag_Color;
+void main() {
+  Frag_Color = Color;
+  gl_Position = ProjMtx * vec4(Position.xy, 0, 1);
+}
+)",
+                                     R"(
+noperspective in vec4 Frag_Color;
+out vec4 Out_Color;
+void main() { Out_Color = Frag_Color; }
+)",
+                                     {"Position", "Color"});
+  if (!program) return false;
   g_flat.program = program;
   g_flat.projection = glGetUniformLocation(program, "ProjMtx");
   g_flat.made_for = imgui;
@@ -181,6 +194,81 @@ void end_flat_program(const ImDrawList*, const ImDrawCmd*) {
   g_flat.replaced = 0;
 }
 
+// ---- the picture program ----
+// Finished pictures (picture.h) are drawn by ImGui's program without
+// perspective, as the fills: the same pixels, a division and two products a
+// pixel less for a software renderer. Drawn between begin_picture_draw and
+// end_picture_draw, whose reset of the render state puts ImGui's program
+// back.
+struct PictureProgram {
+  GLuint program = 0;
+  GLint projection = -1, texture = -1;
+  GLuint made_for = 0;
+  GLint for_projection = -1;
+  bool failed = false;
+};
+PictureProgram g_picture;  // the GUI thread's alone
+
+void drop_picture_program() {
+  if (g_picture.program) glDeleteProgram(g_picture.program);
+  g_picture = PictureProgram{};
+}
+
+bool make_picture_program(GLuint imgui) {
+  drop_picture_program();
+  const GLint projection = glGetUniformLocation(imgui, "ProjMtx");
+  if (projection < 0) return false;
+  const GLuint program = link_beside(imgui, R"(
+uniform mat4 ProjMtx;
+in vec2 Position;
+in vec2 UV;
+in vec4 Color;
+noperspective out vec2 Frag_UV;
+noperspective out vec4 Frag_Color;
+void main() {
+  Frag_UV = UV;
+  Frag_Color = Color;
+  gl_Position = ProjMtx * vec4(Position.xy, 0, 1);
+}
+)",
+                                     R"(
+uniform sampler2D Texture;
+noperspective in vec2 Frag_UV;
+noperspective in vec4 Frag_Color;
+out vec4 Out_Color;
+void main() { Out_Color = Frag_Color * texture(Texture, Frag_UV.st); }
+)",
+                                     {"Position", "UV", "Color"});
+  if (!program) return false;
+  g_picture.program = program;
+  g_picture.projection = glGetUniformLocation(program, "ProjMtx");
+  g_picture.texture = glGetUniformLocation(program, "Texture");
+  g_picture.made_for = imgui;
+  g_picture.for_projection = projection;
+  return g_picture.projection >= 0 && g_picture.texture >= 0;
+}
+
+void begin_picture_program(const ImDrawList*, const ImDrawCmd*) {
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  const auto imgui = static_cast<GLuint>(current);
+  if (g_picture.failed || !imgui || imgui == g_picture.program || imgui == g_flat.program) return;
+  if (g_picture.made_for != imgui && !make_picture_program(imgui)) {
+    // Pictures keep ImGui's program: the same pixels, a little slower.
+    drop_picture_program();
+    g_picture.failed = true;
+    return;
+  }
+  static const auto get_uniform =
+      reinterpret_cast<GetUniformfv>(imgl3wGetProcAddress("glGetUniformfv"));
+  if (!get_uniform) return;
+  GLfloat projection[16] = {};
+  get_uniform(imgui, g_picture.for_projection, projection);
+  glUseProgram(g_picture.program);
+  glUniformMatrix4fv(g_picture.projection, 1, GL_FALSE, projection);
+  glUniform1i(g_picture.texture, 0);
+}
+
 }  // namespace
 
 void stop_blending(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
@@ -214,10 +302,13 @@ void add_flat_fill_services(RendererServices& services, ImTextureID texture,
   g_flat.texture = texture;
   services.flat_begin = begin_flat_program;
   services.flat_end = end_flat_program;
+  g_picture = PictureProgram{};
+  services.picture_begin = begin_picture_program;
 }
 
 void destroy_flat_fill_texture(ImTextureID texture) {
   drop_flat_program();
+  drop_picture_program();
   g_flat = FlatProgram{};
   const auto name = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture));
   if (name) glDeleteTextures(1, &name);

@@ -7,6 +7,7 @@
 
 #include "stage/gl_names.h"
 #include "stage/picture.h"
+#include "stage/renderer_services.h"
 
 namespace kv {
 
@@ -164,6 +165,8 @@ void begin_picture_draw(ImDrawList* dl, const PictureTexture& picture) {
   // The generation tells a new picture from an old one in the same place.
   dl->AddCallback(premultiplied_blend, reinterpret_cast<void*>(picture.generation));
   dl->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(picture.texture)));
+  if (const ImDrawCallback program = renderer_services().picture_begin)
+    dl->AddCallback(program, nullptr);
 }
 
 void end_picture_draw(ImDrawList* dl) {

@@ -30,6 +30,9 @@ struct RendererServices {
   ImDrawCallback blending_off = nullptr, blending_on = nullptr;
   // FlatFill: a program of vertex colours alone, and back; nullptr: none.
   ImDrawCallback flat_begin = nullptr, flat_end = nullptr;
+  // begin_picture_draw (picture.h): ImGui's program without perspective;
+  // nullptr: ImGui's own.
+  ImDrawCallback picture_begin = nullptr;
   // UnfilteredText: binding and unbinding the sampler; nullptr: none.
   ImDrawCallback unfiltered_bind = nullptr, unfiltered_unbind = nullptr;
   // paint_outlined_text, draw_outlined_text_scaled, prepare_outlined_text.
@@ -67,8 +70,8 @@ class ScopedRendererServices {
 // blending hooks that go with it.
 ImTextureID create_flat_fill_texture();
 void destroy_flat_fill_texture(ImTextureID texture);
-// With the GLSL version line of ImGui's shaders, fills are drawn by a
-// program of their own (nullptr: ImGui's).
+// With the GLSL version line of ImGui's shaders, fills and pictures are
+// drawn by programs of their own (nullptr: ImGui's).
 void add_flat_fill_services(RendererServices& services, ImTextureID texture,
                             const char* glsl_version);
 void stop_blending(const ImDrawList*, const ImDrawCmd*);
