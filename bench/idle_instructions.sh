@@ -3,10 +3,12 @@
 # with software OpenGL (Mesa llvmpipe), run under Valgrind's callgrind, which
 # counts the instructions of every thread (the renderer's too). Unlike the CPU
 # time that frame_bench.sh reports, the count does not move with the machine's
-# speed or load, so two builds compare to a percent or two even on a machine
-# whose speed drifts; it weighs neither memory stalls nor caches. Under
-# callgrind the program runs some fifty times slower: frames come about once a
-# second, so the count is taken over a long stretch of idle frames.
+# speed, so two builds compare to a percent or two even on a machine whose
+# speed drifts; it weighs neither memory stalls nor caches. The waiting
+# between frames counts too, and grows on a loaded machine: compare builds
+# run side by side, at the same time. Under callgrind the program runs some
+# fifty times slower: frames come about once a second, so the count is taken
+# over a long stretch of idle frames.
 #
 # Usage: bench/idle_instructions.sh [--build DIR] [--size WxH] [--entries N] [--seconds S]
 # Defaults: ./build, 1280x820, 120 entries, 40 seconds counted.
