@@ -305,10 +305,11 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
       body.indices.insert(body.indices.end(), {a, b, d, a, d, c});
     }
   }
-  {
-    const FlatFill flat(dl);
-    add_mesh(dl, body);
-  }
+  // The body, its ribs (lines 1.6 points wide: their soft edges come from
+  // vertex colours, not from the atlas's line texture), its caps and its
+  // tassel are all fills of the white texel.
+  std::optional<FlatFill> flat(std::in_place, dl);
+  add_mesh(dl, body);
 
   // Ribs following the outline.
   for (float u : {-1.0f, 1.0f, -0.62f, 0.62f}) {
@@ -334,6 +335,7 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
                            at(strand * 0.03f * L * 1.3f, body_y + 0.871f * L)};
     dl->AddPolyline(pts, 2, straight_colour(kGold), 0, 1.6f);
   }
+  flat.reset();
 
   // The character, turned with the lantern.
   const StageFont font{quantise_text_size(0.46f * L), true};
