@@ -48,9 +48,10 @@ inline ImU32 transparent_of(ImU32 straight) { return straight & ~IM_COL32_A_MASK
 // samples ImGui's white texel) are painted inside a FlatFill on a 1 x 1 white
 // texture sampled without filtering, once the renderer has made one: the same
 // colours, but a software renderer shades such a pixel for a fraction of a
-// filtered sample of the font atlas. Lines stay outside (their soft edges
-// come from the atlas), and so does text. Without the texture (and in tests)
-// the fills sample the atlas's texel.
+// filtered sample of the font atlas. Lines of a whole number of points stay
+// outside (their soft edges come from the atlas's line texture; lines of
+// other widths have them in their vertex colours), and so does text. Without
+// the texture (and in tests) the fills sample the atlas's texel.
 class FlatFill {
  public:
   explicit FlatFill(ImDrawList* dl);
