@@ -157,10 +157,28 @@ bool only_fills_until_end(const ImDrawList* list, const ImDrawCmd* cmd) {
   return false;
 }
 
-void begin_flat_program(const ImDrawList* list, const ImDrawCmd* cmd) {
+// The program in use: ImGui's, where a draw callback runs.
+GLuint current_program() {
   GLint current = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-  const auto imgui = static_cast<GLuint>(current);
+  return static_cast<GLuint>(current);
+}
+
+// Puts `program` in use with the projection ImGui's program `imgui` holds at
+// `from`, as its uniform `to`; false where that cannot be read.
+bool use_with_projection(GLuint program, GLint to, GLuint imgui, GLint from) {
+  static const auto get_uniform =
+      reinterpret_cast<GetUniformfv>(imgl3wGetProcAddress("glGetUniformfv"));
+  if (!get_uniform) return false;
+  GLfloat projection[16] = {};
+  get_uniform(imgui, from, projection);
+  glUseProgram(program);
+  glUniformMatrix4fv(to, 1, GL_FALSE, projection);
+  return true;
+}
+
+void begin_flat_program(const ImDrawList* list, const ImDrawCmd* cmd) {
+  const GLuint imgui = current_program();
   if (g_flat.program && imgui == g_flat.program) {
     ++g_flat.depth;  // a fill inside a fill
     return;
@@ -173,13 +191,7 @@ void begin_flat_program(const ImDrawList* list, const ImDrawCmd* cmd) {
     g_flat.failed = true;
     return;
   }
-  static const auto get_uniform =
-      reinterpret_cast<GetUniformfv>(imgl3wGetProcAddress("glGetUniformfv"));
-  if (!get_uniform) return;
-  GLfloat projection[16] = {};
-  get_uniform(imgui, g_flat.for_projection, projection);
-  glUseProgram(g_flat.program);
-  glUniformMatrix4fv(g_flat.projection, 1, GL_FALSE, projection);
+  if (!use_with_projection(g_flat.program, g_flat.projection, imgui, g_flat.for_projection)) return;
   g_flat.replaced = imgui;
   g_flat.depth = 1;
 }
@@ -249,9 +261,7 @@ void main() { Out_Color = Frag_Color * texture(Texture, Frag_UV.st); }
 }
 
 void begin_picture_program(const ImDrawList*, const ImDrawCmd*) {
-  GLint current = 0;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-  const auto imgui = static_cast<GLuint>(current);
+  const GLuint imgui = current_program();
   if (g_picture.failed || !imgui || imgui == g_picture.program || imgui == g_flat.program) return;
   if (g_picture.made_for != imgui && !make_picture_program(imgui)) {
     // Pictures keep ImGui's program: the same pixels, a little slower.
@@ -259,14 +269,8 @@ void begin_picture_program(const ImDrawList*, const ImDrawCmd*) {
     g_picture.failed = true;
     return;
   }
-  static const auto get_uniform =
-      reinterpret_cast<GetUniformfv>(imgl3wGetProcAddress("glGetUniformfv"));
-  if (!get_uniform) return;
-  GLfloat projection[16] = {};
-  get_uniform(imgui, g_picture.for_projection, projection);
-  glUseProgram(g_picture.program);
-  glUniformMatrix4fv(g_picture.projection, 1, GL_FALSE, projection);
-  glUniform1i(g_picture.texture, 0);
+  if (use_with_projection(g_picture.program, g_picture.projection, imgui, g_picture.for_projection))
+    glUniform1i(g_picture.texture, 0);
 }
 
 }  // namespace
