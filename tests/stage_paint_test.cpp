@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -573,6 +574,43 @@ TEST_F(Painters, LeftOutHoleHandsEachPieceOnlyTheTrianglesThatReachIt) {
   unsigned handed = 0;
   for (const ImDrawCmd& c : pieces) handed += c.ElemCount;
   EXPECT_LT(handed, 2 * whole.ElemCount);
+}
+
+// The pieces beside a hole's shorter sides run the whole length of the clip
+// rectangle: around a wide hole, whole-height columns at its left and right;
+// around a tall one, whole-width bands above and below. A shape beside the
+// hole then stays in one piece.
+TEST_F(Painters, LeftOutHoleRunsThePiecesBesideItsShorterSidesTheWholeLength) {
+  struct Case {
+    ImVec4 hole;
+    std::vector<ImVec4> pieces;
+  };
+  for (const Case& k : {
+           Case{{20, 40, 80, 60},
+                {{0, 0, 20, 100}, {80, 0, 100, 100}, {20, 0, 80, 40}, {20, 60, 80, 100}}},
+           Case{{40, 20, 60, 80},
+                {{0, 0, 100, 20}, {0, 20, 40, 80}, {60, 20, 100, 80}, {0, 80, 100, 100}}},
+           Case{{30, 30, 70, 70},  // square: as a wide one
+                {{0, 0, 30, 100}, {70, 0, 100, 100}, {30, 0, 70, 30}, {30, 70, 70, 100}}},
+       }) {
+    SCOPED_TRACE(testing::Message()
+                 << k.hole.x << "," << k.hole.y << " " << k.hole.z << "," << k.hole.w);
+    gui.next_frame();
+    dl = gui.list();
+    dl->PushClipRect({0, 0}, {100, 100});
+    const int first = dl->CmdBuffer.Size - 1;
+    dl->AddRectFilled({0, 0}, {100, 100}, IM_COL32(1, 2, 3, 255));
+    leave_out_of_commands(dl, first, k.hole);
+    const std::vector<ImDrawCmd> pieces = pieces_of(dl, first, dl->IdxBuffer.Size);
+    dl->PopClipRect();
+    std::vector<std::array<float, 4>> got, want;
+    for (const ImDrawCmd& c : pieces)
+      got.push_back({c.ClipRect.x, c.ClipRect.y, c.ClipRect.z, c.ClipRect.w});
+    for (const ImVec4& r : k.pieces) want.push_back({r.x, r.y, r.z, r.w});
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
 }
 
 // ImGui goes on in the command before the fresh one when the next shapes are
