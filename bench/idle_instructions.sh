@@ -8,20 +8,26 @@
 # between frames counts too, and grows on a loaded machine: compare builds
 # run side by side, at the same time. Under callgrind the program runs some
 # fifty times slower: frames come about once a second, so the count is taken
-# over a long stretch of idle frames.
+# over a long stretch of idle frames, and the program's clock is slowed
+# (KV_CLOCK_SCALE) so that a counted frame moves the stage on by about as
+# much as a frame at the idle rate does. At full speed the wheel's lamps
+# take turns in one frame of about eleven, and that frame repaints the whole
+# wheel; on the window's own clock they would change in every counted frame.
 #
 # Usage: bench/idle_instructions.sh [--build DIR] [--size WxH] [--entries N] [--seconds S]
-# Defaults: ./build, 1280x820, 120 entries, 40 seconds counted.
+#                                   [--clock-scale X]
+# Defaults: ./build, 1280x820, 120 entries, 40 seconds counted, clock scale 0.07.
 set -euo pipefail
 . "$(dirname "$0")/xvfb_lib.sh"
 
-build=build size=1280x820 entries=120 seconds=40
+build=build size=1280x820 entries=120 seconds=40 clock=0.07
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --entries) entries=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --clock-scale) clock=$2; shift 2 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
@@ -53,7 +59,7 @@ frames() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
 
 # Nothing is counted until the program is at rest; the renderer's generated
 # code is followed as it is made.
-(cd "$work" && KV_FRAME_LOG=$log exec valgrind --tool=callgrind --smc-check=all \
+(cd "$work" && KV_FRAME_LOG=$log KV_CLOCK_SCALE=$clock exec valgrind --tool=callgrind --smc-check=all \
   --instr-atstart=no --callgrind-out-file="$work/callgrind.out" \
   "$work/Korvane-Ruvella" --size "$size" >/dev/null 2>"$work/valgrind.log") &
 app_pid=$!
@@ -84,4 +90,7 @@ sleep 1
 
 instructions=$(grep -h "^totals:" "$work"/callgrind.out.* | awk '{s += $2} END {print s + 0}')
 echo "window $size, $entries entries, $seconds s counted, $((last - first)) idle frames"
+# The idle rate is a frame every 50 ms and a little: compare this with it.
+span=$(awk -v a="$first" -v b="$last" 'NR == a {t0 = $1} NR == b {t1 = $1} END {print t1 - t0}' "$log")
+python3 -c "n = max(1, $last - $first); print('program clock a frame: %.0f ms' % ($span * $clock / n * 1000))"
 python3 -c "import sys; n = max(1, $last - $first); print('instructions a frame: %.1f million' % ($instructions / n / 1e6))"

@@ -21,6 +21,7 @@
 
 #include "app/frame.h"
 #include "app/pixel_scale.h"
+#include "main/args.h"
 #include "main/font_texture.h"
 #include "main/native_window.h"
 #include "platform/platform.h"
@@ -117,6 +118,19 @@ struct FrameLog {
     std::fflush(file);
   }
 };
+
+// With KV_CLOCK_SCALE a positive number, the program's clock runs that many
+// times as fast as the window's (the frame pacing keeps real time). Under
+// Valgrind a frame takes most of a second: bench/idle_instructions.sh slows
+// the clock so that what changes from one counted frame to the next is what
+// changes in 50 ms, not what changes in a second (the wheel's lamps, which
+// take turns every 0.625 s, would otherwise change in every frame counted).
+double clock_scale() {
+  const auto text = platform().env("KV_CLOCK_SCALE");
+  if (!text) return 1.0;
+  const std::optional<double> scale = parse_decimal(*text);
+  return scale && *scale > 0.0 ? *scale : 1.0;
+}
 
 // The whole pixels inside each of the frame's opaque grounds.
 std::vector<PixelBox> ground_pixels(const ImDrawData& d, const std::vector<ImVec4>& grounds) {
@@ -416,6 +430,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
   double frame_began = -1.0;
   // A screenshot run's clock counts frames, not seconds: it runs unpaced.
   const double min_gap = launch.shot ? 0.0 : kMinFrameSeconds;
+  const double scale = clock_scale();
   for (;;) {
     FrameInput input;
     if (!window.pump(wait_seconds, input)) break;
@@ -427,7 +442,7 @@ RunEnd run_window(const WindowOptions& options, const LaunchOptions& launch,
     frame_began = frame_slot(frame_began, window.seconds(), min_gap);
     double held = 0.0;
     input.focused = window.focused();
-    input.time = window.seconds();
+    input.time = scale * window.seconds();
 
     // The window moved to a monitor of another DPI.
     bool rescaled = false;
