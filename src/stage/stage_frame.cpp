@@ -308,34 +308,35 @@ void paint_lantern(ImDrawList* dl, const StageLayout& layout, float f, const cha
   // The body, its ribs (lines 1.6 points wide: their soft edges come from
   // vertex colours, not from the atlas's line texture), its caps and its
   // tassel are all fills of the white texel.
-  std::optional<FlatFill> flat(std::in_place, dl);
-  add_mesh(dl, body);
+  {
+    const FlatFill flat(dl);
+    add_mesh(dl, body);
 
-  // Ribs following the outline.
-  for (float u : {-1.0f, 1.0f, -0.62f, 0.62f}) {
-    ImVec2 pts[21];
-    for (int i = 0; i < 21; ++i) pts[i] = outline_point(u, (2.0f * i / 20.0f - 1.0f) * 0.96f);
-    const ImU32 col = std::fabs(u) == 1.0f ? straight_colour(kGold)
-                                           : straight_colour(premultiply(kGold, 90.0f / 255.0f));
-    dl->AddPolyline(pts, 21, col, 0, 1.6f);
+    // Ribs following the outline.
+    for (float u : {-1.0f, 1.0f, -0.62f, 0.62f}) {
+      ImVec2 pts[21];
+      for (int i = 0; i < 21; ++i) pts[i] = outline_point(u, (2.0f * i / 20.0f - 1.0f) * 0.96f);
+      const ImU32 col = std::fabs(u) == 1.0f ? straight_colour(kGold)
+                                             : straight_colour(premultiply(kGold, 90.0f / 255.0f));
+      dl->AddPolyline(pts, 21, col, 0, 1.6f);
+    }
+
+    // Caps above and below.
+    auto cap = [&](float from, float to, Rgba colour) {
+      const float hw = 0.22f * L;
+      dl->AddQuadFilled(at(-hw, body_y + from), at(hw, body_y + from), at(hw, body_y + to),
+                        at(-hw, body_y + to), straight_colour(colour));
+    };
+    cap(-0.465f * L, -0.355f * L, kLanternTopCap);
+    cap(0.355f * L, 0.465f * L, kLanternBottomCap);
+
+    // Tassel.
+    for (int strand = -3; strand <= 3; ++strand) {
+      const ImVec2 pts[2] = {at(strand * 0.03f * L, body_y + 0.451f * L),
+                             at(strand * 0.03f * L * 1.3f, body_y + 0.871f * L)};
+      dl->AddPolyline(pts, 2, straight_colour(kGold), 0, 1.6f);
+    }
   }
-
-  // Caps above and below.
-  auto cap = [&](float from, float to, Rgba colour) {
-    const float hw = 0.22f * L;
-    dl->AddQuadFilled(at(-hw, body_y + from), at(hw, body_y + from), at(hw, body_y + to),
-                      at(-hw, body_y + to), straight_colour(colour));
-  };
-  cap(-0.465f * L, -0.355f * L, kLanternTopCap);
-  cap(0.355f * L, 0.465f * L, kLanternBottomCap);
-
-  // Tassel.
-  for (int strand = -3; strand <= 3; ++strand) {
-    const ImVec2 pts[2] = {at(strand * 0.03f * L, body_y + 0.451f * L),
-                           at(strand * 0.03f * L * 1.3f, body_y + 0.871f * L)};
-    dl->AddPolyline(pts, 2, straight_colour(kGold), 0, 1.6f);
-  }
-  flat.reset();
 
   // The character, turned with the lantern.
   const StageFont font{quantise_text_size(0.46f * L), true};
